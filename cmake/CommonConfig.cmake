@@ -1,0 +1,18 @@
+# Compiler settings shared by every target of the project.
+add_library(sorvinex_flags INTERFACE)
+target_compile_features(sorvinex_flags INTERFACE cxx_std_20)
+if(MSVC)
+  target_compile_options(sorvinex_flags INTERFACE /W4 /utf-8)
+else()
+  target_compile_options(sorvinex_flags INTERFACE -Wall -Wextra)
+endif()
+if(WIN32)
+  target_compile_definitions(sorvinex_flags INTERFACE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+endif()
+
+# Sanitizer build of core and platform: -DSORVINEX_SANITIZE=address,undefined
+set(SORVINEX_SANITIZE "" CACHE STRING "Sanitizers for all targets (e.g. address,undefined or thread)")
+if(SORVINEX_SANITIZE)
+  target_compile_options(sorvinex_flags INTERFACE -fsanitize=${SORVINEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(sorvinex_flags INTERFACE -fsanitize=${SORVINEX_SANITIZE})
+endif()

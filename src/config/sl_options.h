@@ -1,0 +1,117 @@
+#pragma once
+// The options store: process-wide option variables, "options.ini" and "history.ini" in
+// the configuration folder, installed or portable mode.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvinex {
+
+inline constexpr const char* OPTIONS_FILE = "options.ini";
+inline constexpr const char* HISTORY_FILE = "history.ini";
+inline constexpr const char* SETUP_FLAG_FILE = "setup.flag";
+inline constexpr const char* CONFIG_FOLDER_NAME = "Sorvinex";
+
+// Stored options.
+inline std::atomic<bool> OptNachVerzeichnissenSuchen{false};  // read by the search worker
+inline bool OptFensterZentriert = true;
+inline int OptFensterLinks = 200;
+inline int OptFensterTop = 200;
+inline bool OptMinimierenInSystray = false;
+inline bool OptSuchhistorySpeichern = false;
+inline int OptMaxHistoryEntries = 10;
+inline std::string OptPfadDatenbank;
+inline bool OptStartscreen = true;
+inline bool OptShowAdminOptions = true;
+inline bool OptSaveFolderSearch = true;
+inline bool OptRegistryEntry = false;
+inline bool OptAutoBackup = false;
+inline int OptMaxBackups = 5;
+inline std::string OptManualBackupPath;
+inline std::string OptAutoBackupPath;
+inline std::string OptDateAutobackup;
+inline std::string OptDateManualBackup;
+inline bool OptAutoUpdate = false;
+inline int OptUpdateIntervall = 1;
+inline std::string OptLastUpdate;
+
+// Never stored.
+inline bool OptInstalled = false;
+inline bool OptFensterpositionSpeichern = false;
+inline bool AllowOptionsSave = false;
+inline std::atomic<bool> OptSearchWholeWords{false};
+inline std::atomic<bool> SearchActive{false};
+
+// What the options window's controls hold; the store copies them when saving.
+struct OptionsWindowValues {
+    bool minimizeToTray = false;
+    bool saveHistory = false;
+    int historyEntries = 10;
+    std::string dataPath;
+    bool startCentered = true;
+    bool saveWindowPosition = false;
+    bool startScreen = true;
+    bool showAdminOptions = true;
+    bool autoUpdate = false;
+    int updateIntervall = 1;
+    bool saveFolderSearch = true;
+    bool autoBackup = false;
+    int maxBackups = 5;
+    bool registryEntry = false;
+};
+
+// The windows the store reads from and writes into.
+class OptionsHost {
+public:
+    virtual ~OptionsHost() = default;
+    // The main window's "search folders" check box.
+    virtual bool searchFoldersChecked() const = 0;
+    // The options window's values, or nothing while that window has never shown the loaded
+    // options (its controls would then hold only their initial values).
+    virtual std::optional<OptionsWindowValues> optionsWindowValues() const = 0;
+    virtual int mainWindowLeft() const = 0;
+    virtual int mainWindowTop() const = 0;
+    // The search box's list.
+    virtual std::vector<std::string> searchHistoryItems() const = 0;
+    virtual void setSearchHistoryItems(const std::vector<std::string>& items) = 0;
+    virtual void setSearchHistoryDropDownCount(int rows) = 0;
+    virtual void setClearSearchHistoryEnabled(bool enabled) = 0;
+    // Shows the manual backup folder in the options window when it exists.
+    virtual void showManualBackupPath(const std::string& path) = 0;
+    // An orderly end of the program after the current event.
+    virtual void terminateApplication() = 0;
+};
+
+// Installs the host (not owned); without one the store touches no window.
+void setOptionsHost(OptionsHost* host);
+
+// The standard catalogue folder, the fallback of the catalogue folder option.
+void setStandardDataPath(const std::string& path);
+const std::string& standardDataPath();
+
+// Where the program file lies; defaults to the running executable's folder.
+void setProgramFolder(const std::string& folder);
+std::string programFolder();  // with trailing delimiter
+
+// Restores every variable to its value at program start.
+void resetOptionsToProgramStart();
+
+// Replaces the system's drive check (for machines whose drives tests cannot remove).
+void setDriveExistsFunction(std::function<bool(char)> check);
+
+bool setupFlagExists();
+// The standard catalogue folder for a mode: "data" in the configuration folder when
+// installed, else "data" beside the program.
+std::string standardDataPathFor(bool installed);
+std::string GetConfigPath();
+bool DriveExists(char driveLetter);
+void LoadOptions();
+void SaveOptions();
+void SaveFolderSearch();
+void SetAutobackupDate();
+void LoadSearchHistory();
+void SaveSearchHistory();
+
+}  // namespace sorvinex

@@ -1,0 +1,29 @@
+#pragma once
+// Single-instance guard: a named system object held for the life of the process.
+#include <string>
+
+namespace sorvinex::platform {
+
+class SingleInstance {
+public:
+    // Tries to become the holder of `name`. Never blocks.
+    explicit SingleInstance(const std::string& name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // False when the object could not be created or another process already holds it.
+    bool acquired() const { return acquired_; }
+    // Frees the name for the next start; safe to call twice.
+    void release();
+
+private:
+    bool acquired_ = false;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace sorvinex::platform

@@ -1,0 +1,112 @@
+#include "util/atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "util/fs_path.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string temporaryNameFor(const fs::path& target) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                  static_cast<unsigned long long>(rng()));
+    return fromPath(target) + suffix;
+}
+
+#ifndef _WIN32
+bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& why) {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    std::string why;
+    const fs::path target = toPath(path);
+    const std::string tmp = temporaryNameFor(target);
+    bool ok = false;
+#ifdef _WIN32
+    {
+        std::ofstream out(toPath(tmp), std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+            ok = static_cast<bool>(out);
+        }
+        if (!ok) why = "cannot write " + tmp;
+    }
+#else
+    ok = writeAllPosix(tmp, bytes, why);
+#endif
+    if (ok) {
+        std::error_code ec;
+        fs::rename(toPath(tmp), target, ec);
+        if (ec) {
+            ok = false;
+            why = ec.message();
+        }
+    }
+    if (!ok) {
+        std::error_code ignored;
+        fs::remove(toPath(tmp), ignored);
+        if (error) *error = why;
+    }
+    return ok;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
+    std::ifstream in(toPath(path), std::ios::binary);
+    if (!in) return false;
+    std::error_code ec;
+    auto size = fs::file_size(toPath(path), ec);
+    if (ec || size > maxBytes) return false;
+    out.assign(static_cast<size_t>(size), '\0');
+    in.read(out.data(), static_cast<std::streamsize>(size));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,18 @@
+#pragma once
+// Files written completely or not at all: a temporary file beside the target, flushed,
+// then renamed over the target.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sorvinex {
+
+// On failure the target is untouched, no temporary file is left and `error` (when
+// given) holds the reason.
+bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* error = nullptr);
+
+// Reads a whole file of at most `maxBytes`; false when it cannot be read or is larger.
+bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);
+
+}  // namespace sorvinex

@@ -1,0 +1,30 @@
+#pragma once
+// Small byte-level text helpers. Case rules map only ASCII A-Z.
+#include <string>
+#include <string_view>
+
+#include "platform/local_time.h"
+
+namespace sorvinex {
+
+std::string asciiLower(std::string_view s);
+std::string asciiUpper(std::string_view s);
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
+bool endsWithIgnoreAsciiCase(std::string_view s, std::string_view suffix);
+// Removes leading and trailing control characters and blanks (bytes <= 0x20).
+std::string_view trimView(std::string_view s);
+std::string trim(std::string_view s);
+
+// Formats a time with the tokens yyyy, mm (month), dd, hh, nn (minutes), ss; every other
+// character is copied.
+std::string formatDateTime(const platform::LocalTime& t, std::string_view pattern);
+
+// Parses a whole decimal 32-bit integer (optional sign); false on anything else.
+bool parseInt32(std::string_view s, int& out);
+
+// Joins a folder and a name with exactly one platform separator.
+std::string joinPath(std::string_view folder, std::string_view name);
+// Adds the platform separator when the path does not end in one.
+std::string withTrailingDelimiter(std::string_view path);
+
+}  // namespace sorvinex

@@ -1,0 +1,71 @@
+#pragma once
+// A dialog seam for tests: records every call and answers from prepared queues.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace sorvinex::test {
+
+struct DialogCall {
+    std::string kind;  // "startDialog", "question", "messageBox", "showMessage", "folder", "file"
+    std::string headline;
+    std::string text;
+    int icon = 0;     // TDialogIcon or MessageIcon as int
+    int buttons = 0;  // TDialogButtons, or the number of captioned buttons
+    std::vector<std::string> buttonCaptions;
+};
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    ScriptedDialogs() { setDialogs(this); }
+    ~ScriptedDialogs() override { setDialogs(nullptr); }
+
+    std::vector<DialogCall> calls;
+    std::deque<TDialogResult> startDialogAnswers;  // empty: drCancel
+    std::deque<int> questionAnswers;               // empty: -1 (closed)
+    std::deque<std::string> folderAnswers;         // empty: cancelled
+    std::deque<std::string> fileAnswers;           // empty: cancelled
+
+    TDialogResult startDialog(const std::string& headline, const std::string& question,
+                              TDialogIcon icon, TDialogButtons buttons) override {
+        calls.push_back({"startDialog", headline, question, icon, buttons, {}});
+        return pop(startDialogAnswers, drCancel);
+    }
+    int questionDialog(const std::string& caption, const std::string& text, MessageIcon icon,
+                       const std::vector<std::string>& buttons) override {
+        calls.push_back({"question", caption, text, static_cast<int>(icon),
+                         static_cast<int>(buttons.size()), buttons});
+        return pop(questionAnswers, -1);
+    }
+    void messageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
+        calls.push_back({"messageBox", title, text, static_cast<int>(icon), 1, {}});
+    }
+    void showMessage(const std::string& text) override {
+        calls.push_back({"showMessage", {}, text, 0, 1, {}});
+    }
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& start) override {
+        calls.push_back({"folder", title, start, 0, 0, {}});
+        if (folderAnswers.empty()) return std::nullopt;
+        return pop(folderAnswers, std::string());
+    }
+    std::optional<std::string> chooseFile(const std::string& title, const std::string& start,
+                                          const std::string& filter) override {
+        calls.push_back({"file", title, start + "|" + filter, 0, 0, {}});
+        if (fileAnswers.empty()) return std::nullopt;
+        return pop(fileAnswers, std::string());
+    }
+
+private:
+    template <class T>
+    static T pop(std::deque<T>& q, T fallback) {
+        if (q.empty()) return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
+
+}  // namespace sorvinex::test
