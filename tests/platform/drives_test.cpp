@@ -1,1 +1,147 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/drives.h"
+#include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include "platform/user_folders.h"
+#else
+#include "platform/posix/mount_labels.h"
+#endif
+
+namespace sorvinex::platform {
+namespace {
+
+#ifndef _WIN32
+
+TEST(DriveExists, IsTrueForEveryLetterWithoutDriveLetters) {
+    for (const char letter : {'A', 'C', 'z', '?'})
+        EXPECT_TRUE(driveExists(letter)) << letter;
+}
+
+// A fake /dev with device files and a by-label folder of relative links, as udev makes them.
+class MountLabelFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* device : {"sda1", "sdb1", "sdc1", "sdd1", "sde1", "my disk"})
+            dir_.write(std::string("dev/") + device, "");
+        std::filesystem::create_directories(dir_.path() / "dev/disk/by-label");
+        link("SYSTEM", "sda1");
+        link("USB\\x20STICK", "sdb1");
+        link("Backup", "sdc1");
+        link("A\\x2fB\\x5cC", "sde1");
+        link("Spaced", "my disk");
+        // sdd1 has no label
+    }
+
+    void link(const std::string& label, const std::string& device) {
+        std::filesystem::create_symlink("../../" + device,
+                                        dir_.path() / "dev/disk/by-label" / label);
+    }
+
+    std::string device(const std::string& name) const { return dir_.file("dev/" + name); }
+    std::string byLabel() const { return dir_.file("dev/disk/by-label"); }
+
+    // Source and mount point as the kernel writes them: blank as \040.
+    static std::string escaped(const std::string& s) {
+        std::string out;
+        for (const char c : s)
+            out += c == ' ' ? std::string("\\040") : std::string(1, c);
+        return out;
+    }
+
+    std::string line(int id, const std::string& mountPoint, const std::string& fsType,
+                     const std::string& source, const std::string& optional = "shared:1") const {
+        return std::to_string(id) + " 1 8:" + std::to_string(id) + " / " + escaped(mountPoint) +
+               " rw,relatime " + optional + " - " + fsType + " " + escaped(source) + " rw\n";
+    }
+
+    std::string mountinfo() const {
+        return line(21, "/", "ext4", device("sda1")) + line(22, "/proc", "proc", "proc", "") +
+               line(23, "/media/usb", "vfat", device("sdb1"), "shared:7 master:2") +
+               line(24, "/media/my disk", "ext4", device("my disk")) +
+               line(25, "/mnt/plain", "ext4", device("sdd1")) +
+               line(26, "/media/cam", "vfat", device("sdd1")) +
+               line(27, "/media/cam", "vfat", device("sdc1")) +  // hides the mount above
+               line(28, "/srv/odd", "xfs", device("sde1"));
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_F(MountLabelFixture, LabelOfTheMountHoldingThePath) {
+    const struct {
+        const char* path;
+        const char* label;
+    } cases[] = {
+        {"/", "SYSTEM"},
+        {"/home/u/photos", "SYSTEM"},
+        {"/media/usb", "USB STICK"},  // the longer mount point wins over /
+        {"/media/usb/", "USB STICK"},
+        {"/media/usb/2024/holiday", "USB STICK"},
+        {"/media/usb2/x", "SYSTEM"},  // a prefix only counts at a folder boundary
+        {"/media/my disk/a", "Spaced"},
+        {"/media/my", "SYSTEM"},
+        {"/mnt/plain/x", ""},  // device without a label
+        {"/proc/self", ""},    // no device file at all
+        {"/media/cam/dcim", "Backup"},
+        {"/srv/odd", "A/B\\C"},
+        {"relative/path", ""},
+        {"", ""},
+    };
+    const std::string table = mountinfo();
+    for (const auto& c : cases)
+        EXPECT_EQ(volumeLabelFrom(c.path, table, byLabel()), c.label) << c.path;
+}
+
+TEST_F(MountLabelFixture, EmptyWithoutTableOrLabelFolder) {
+    EXPECT_EQ(volumeLabelFrom("/media/usb", "", byLabel()), "");
+    EXPECT_EQ(volumeLabelFrom("/media/usb", mountinfo(), dir_.file("dev/disk/missing")), "");
+    EXPECT_EQ(volumeLabelFrom("/media/usb", "garbage line\n\n21 1 8:1 /\n", byLabel()), "");
+}
+
+TEST(MountHolding, ReadsEscapedFieldsAndDeviceNumbers) {
+    const std::string table =
+        "36 35 98:0 /mnt1 /mnt\\040two\\011tab rw,noatime master:1 - ext3 /dev/my\\134disk "
+        "rw,errors=continue\n";
+    const auto m = mountHolding("/mnt two\ttab/file", table);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->mountPoint, "/mnt two\ttab");
+    EXPECT_EQ(m->source, "/dev/my\\disk");
+    EXPECT_EQ(m->devMajor, 98u);
+    EXPECT_EQ(m->devMinor, 0u);
+}
+
+TEST(DecodeUdevName, DecodesHexEscapesOnly) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"USB\\x20STICK", "USB STICK"},
+        {"Caf\\xc3\\xa9", "Caf\xc3\xa9"},
+        {"a\\x2Fb", "a/b"},
+        {"plain", "plain"},
+        {"bad\\xZZ", "bad\\xZZ"},
+        {"cut\\x2", "cut\\x2"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeUdevName(c.in), c.out) << c.in;
+}
+
+#else
+
+TEST(DriveExists, IsTrueForTheDriveOfThisProgram) {
+    const std::string file = programFile();
+    ASSERT_GE(file.size(), 2u);
+    ASSERT_EQ(file[1], ':');
+    EXPECT_TRUE(driveExists(file[0]));
+}
+
+#endif
+
+}  // namespace
+}  // namespace sorvinex::platform

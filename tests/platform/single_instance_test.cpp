@@ -1,1 +1,278 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "support/env_var.h"
+#include "platform/single_instance.h"
+#include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace sorvinex::platform {
+namespace {
+
+// Names differ per test so runs side by side (and on Windows, system-wide) never meet.
+std::string uniqueName(const std::string& base) {
+    std::random_device rd;
+    return "Sorvinex_test_" + base + "_" + std::to_string(rd()) + std::to_string(rd());
+}
+
+// Each test gets its own lock folder.
+class SingleInstanceTest : public testing::Test {
+protected:
+    test::TempDir runtime_;
+    test::EnvVar runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.str()};
+};
+
+TEST_F(SingleInstanceTest, SecondHolderOfANameIsRefusedUntilRelease) {
+    const std::string name = uniqueName("pair");
+    SingleInstance first(name);
+    ASSERT_TRUE(first.acquired());
+    {
+        SingleInstance second(name);
+        EXPECT_FALSE(second.acquired());
+    }
+    first.release();
+    EXPECT_FALSE(first.acquired());
+    first.release();  // a second release is harmless
+
+    SingleInstance third(name);
+    EXPECT_TRUE(third.acquired());
+}
+
+TEST_F(SingleInstanceTest, DestructionFreesTheName) {
+    const std::string name = uniqueName("scope");
+    {
+        SingleInstance held(name);
+        ASSERT_TRUE(held.acquired());
+    }
+    SingleInstance again(name);
+    EXPECT_TRUE(again.acquired());
+}
+
+TEST_F(SingleInstanceTest, DifferentNamesAreIndependent) {
+    SingleInstance a(uniqueName("a"));
+    SingleInstance b(uniqueName("b"));
+    EXPECT_TRUE(a.acquired());
+    EXPECT_TRUE(b.acquired());
+}
+
+#ifndef _WIN32
+
+TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheTempFolder) {
+    test::TempDir temp;
+    test::EnvVar tempEnv("TEMP", temp.str());
+    const std::string name = uniqueName("where");
+    const std::string inTemp = name + "-" + std::to_string(getuid()) + ".lock";
+    const std::string notAFolder = runtime_.write("plain file", "");
+    const struct {
+        std::optional<std::string> runtime;
+        std::string folder;
+        std::string file;
+    } cases[] = {
+        {runtime_.str(), runtime_.str(), name + ".lock"},
+        {std::nullopt, temp.str(), inTemp},
+        {"", temp.str(), inTemp},
+        {notAFolder, temp.str(), inTemp},
+        {runtime_.file("missing"), temp.str(), inTemp},
+    };
+    for (const auto& c : cases) {
+        test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
+        SingleInstance held(name);
+        EXPECT_TRUE(held.acquired()) << c.runtime.value_or("(unset)");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(c.folder) / c.file))
+            << c.runtime.value_or("(unset)");
+    }
+}
+
+TEST_F(SingleInstanceTest, NotAcquiredWhenTheLockFileCannotBeMade) {
+    test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", std::nullopt);
+    test::EnvVar tempEnv("TEMP", runtime_.file("no such folder"));
+    SingleInstance held(uniqueName("nofolder"));
+    EXPECT_FALSE(held.acquired());
+}
+
+// A forked child that is killed and reaped if a failed check leaves it running.
+class Child {
+public:
+    Child() : pid_(fork()) {}
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool failed() const { return pid_ < 0; }
+    bool isChild() const { return pid_ == 0; }
+    void kill(int signal) const { ::kill(pid_, signal); }
+    // The wait status, or -1.
+    int wait() {
+        int status = 0;
+        const bool ok = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ok ? status : -1;
+    }
+    int exitCode() {
+        const int status = wait();
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A child started while the parent holds the name sees it taken, whatever it inherited.
+TEST_F(SingleInstanceTest, AnotherProcessSeesTheNameTaken) {
+    const std::string name = uniqueName("child");
+    for (const bool parentHolds : {true, false}) {
+        SingleInstance parent(name);
+        ASSERT_TRUE(parent.acquired());
+        if (!parentHolds)
+            parent.release();
+        Child child;
+        ASSERT_FALSE(child.failed());
+        if (child.isChild()) {
+            SingleInstance second(name);
+            _exit(second.acquired() ? 1 : 0);
+        }
+        EXPECT_EQ(child.exitCode(), parentHolds ? 0 : 1) << "parent holds: " << parentHolds;
+    }
+}
+
+enum class Death { Exit, Abort, Kill };
+
+class SingleInstanceAfterDeath : public SingleInstanceTest,
+                                 public testing::WithParamInterface<Death> {};
+
+// A holder that ends without release (or crashes) must not block later starts.
+TEST_P(SingleInstanceAfterDeath, NameIsFreeOnceTheHolderIsGone) {
+    const Death death = GetParam();
+    const std::string name = uniqueName("death");
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    Child child;
+    ASSERT_FALSE(child.failed());
+    if (child.isChild()) {
+        close(ready[0]);
+        close(go[1]);
+        SingleInstance held(name);
+        const char c = held.acquired() ? '1' : '0';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(2);
+        char ignored;
+        if (read(go[0], &ignored, 1) < 0)
+            _exit(2);  // the parent says when to die
+        if (death == Death::Abort) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGABRT, SIG_DFL);
+            abort();
+        }
+        if (death == Death::Kill)
+            pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, '1');
+    {
+        SingleInstance whileHeld(name);
+        EXPECT_FALSE(whileHeld.acquired());
+    }
+
+    if (death == Death::Kill)
+        child.kill(SIGKILL);
+    else
+        close(go[1]);
+    const int status = child.wait();
+    ASSERT_NE(status, -1);
+    switch (death) {
+        case Death::Exit:
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break;
+        case Death::Abort:
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+            break;
+        case Death::Kill:
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            break;
+    }
+    if (death == Death::Kill)
+        close(go[1]);
+    close(ready[0]);
+
+    SingleInstance after(name);
+    EXPECT_TRUE(after.acquired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, SingleInstanceAfterDeath,
+                         testing::Values(Death::Exit, Death::Abort, Death::Kill),
+                         [](const testing::TestParamInfo<Death>& info) {
+                             switch (info.param) {
+                                 case Death::Exit:
+                                     return "Exit";
+                                 case Death::Abort:
+                                     return "Abort";
+                                 case Death::Kill:
+                                     return "Kill";
+                             }
+                             return "Unknown";
+                         });
+
+// A program started from the holder (an opened document, a helper) must not inherit the lock.
+TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotKeepTheName) {
+    const std::string name = uniqueName("exec");
+    SingleInstance held(name);
+    ASSERT_TRUE(held.acquired());
+
+    int execDone[2];  // closed by a successful exec
+    int input[2];     // keeps the started program waiting until we close it
+    ASSERT_EQ(pipe2(execDone, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe(input), 0);
+    Child child;
+    ASSERT_FALSE(child.failed());
+    if (child.isChild()) {
+        close(execDone[0]);
+        close(input[1]);
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        execlp("cat", "cat", static_cast<char*>(nullptr));
+        const char failed = 'x';
+        (void)!write(execDone[1], &failed, 1);
+        _exit(127);
+    }
+    close(execDone[1]);
+    close(input[0]);
+    char c;
+    const ssize_t n = read(execDone[0], &c, 1);
+    close(execDone[0]);
+    ASSERT_EQ(n, 0) << "could not start cat";
+
+    held.release();
+    SingleInstance next(name);
+    EXPECT_TRUE(next.acquired());
+
+    close(input[1]);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace sorvinex::platform

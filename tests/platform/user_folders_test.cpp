@@ -1,1 +1,115 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "support/env_var.h"
+#include "platform/user_folders.h"
+#include "util/fs_path.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace sorvinex::platform {
+namespace {
+
+using Env = std::optional<std::string>;
+const Env kUnset = std::nullopt;
+
+#ifndef _WIN32
+
+struct AppDataCase {
+    Env appData;
+    Env xdgConfigHome;
+    Env home;
+    std::string expected;
+};
+
+class AppDataFolder : public testing::TestWithParam<AppDataCase> {};
+
+TEST_P(AppDataFolder, FollowsTheVariablesInOrder) {
+    const auto& c = GetParam();
+    test::EnvVar appData("APPDATA", c.appData);
+    test::EnvVar xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+    test::EnvVar home("HOME", c.home);
+    EXPECT_EQ(appDataFolder(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppDataFolder,
+    testing::Values(AppDataCase{"/win/app data", "/xdg", "/home/u", "/win/app data"},
+                    AppDataCase{"/win/appdata//", kUnset, kUnset, "/win/appdata"},
+                    AppDataCase{"", "/xdg/config", "/home/u", "/xdg/config"},
+                    AppDataCase{kUnset, "/xdg/config/", "/home/u", "/xdg/config"},
+                    AppDataCase{kUnset, "", "/home/u", "/home/u/.config"},
+                    // a relative XDG folder is invalid and ignored
+                    AppDataCase{kUnset, "relative/config", "/home/u", "/home/u/.config"},
+                    AppDataCase{kUnset, kUnset, "/home/u/", "/home/u/.config"},
+                    AppDataCase{kUnset, kUnset, "/", "/.config"}));
+
+TEST(AppDataFolderFallback, UsesTheAccountsHomeWithoutHome) {
+    const passwd* pw = getpwuid(getuid());
+    if (pw == nullptr || pw->pw_dir == nullptr || *pw->pw_dir == '\0')
+        GTEST_SKIP() << "this account has no home folder in the user database";
+    std::string home = pw->pw_dir;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+
+    test::EnvVar appData("APPDATA", kUnset);
+    test::EnvVar xdg("XDG_CONFIG_HOME", kUnset);
+    test::EnvVar homeVar("HOME", kUnset);
+    EXPECT_EQ(appDataFolder(), (home == "/" ? "" : home) + "/.config");
+}
+
+struct TempCase {
+    Env temp;
+    Env tmpdir;
+    std::string expected;
+};
+
+class TempFolder : public testing::TestWithParam<TempCase> {};
+
+TEST_P(TempFolder, FollowsTheVariablesInOrder) {
+    const auto& c = GetParam();
+    test::EnvVar temp("TEMP", c.temp);
+    test::EnvVar tmpdir("TMPDIR", c.tmpdir);
+    EXPECT_EQ(tempFolder(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TempFolder,
+                         testing::Values(TempCase{"/t/temp", "/t/tmpdir", "/t/temp"},
+                                         TempCase{"/t/temp/", kUnset, "/t/temp"},
+                                         TempCase{"", "/t/tmpdir", "/t/tmpdir"},
+                                         TempCase{kUnset, "/t/tmpdir/", "/t/tmpdir"},
+                                         TempCase{kUnset, kUnset, "/tmp"},
+                                         TempCase{"", "", "/tmp"}));
+
+#else
+
+TEST(UserFoldersWin32, TakeTheVariablesWithoutTrailingBackslash) {
+    test::EnvVar appData("APPDATA", "C:\\Users\\u\\AppData\\Roaming\\");
+    test::EnvVar temp("TEMP", "C:\\Temp\\");
+    EXPECT_EQ(appDataFolder(), "C:\\Users\\u\\AppData\\Roaming");
+    EXPECT_EQ(tempFolder(), "C:\\Temp");
+}
+
+#endif
+
+TEST(ProgramFile, IsThisTestProgram) {
+    const std::filesystem::path file = toPath(programFile());
+#ifdef _WIN32
+    EXPECT_EQ(file.filename(), "platform_tests.exe");
+#else
+    EXPECT_EQ(file.filename(), "platform_tests");
+#endif
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_TRUE(file.is_absolute()) << file;
+    EXPECT_EQ(toPath(programFolder()), file.parent_path());
+    EXPECT_TRUE(std::filesystem::is_directory(toPath(programFolder())));
+}
+
+}  // namespace
+}  // namespace sorvinex::platform

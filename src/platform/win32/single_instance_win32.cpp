@@ -1,1 +1,32 @@
-// placeholder
+#include <windows.h>
+
+#include "platform/single_instance.h"
+
+namespace sorvinex::platform {
+
+SingleInstance::SingleInstance(const std::string& name) {
+    HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
+    const DWORD error = GetLastError();
+    if (h == nullptr)
+        return;
+    if (error == ERROR_ALREADY_EXISTS) {
+        // Keeping a handle to someone else's mutex would keep its name alive after they quit.
+        CloseHandle(h);
+        return;
+    }
+    handle_ = h;
+    acquired_ = true;
+}
+
+SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
+    if (handle_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    acquired_ = false;
+}
+
+}  // namespace sorvinex::platform
