@@ -1,1 +1,12 @@
-// placeholder
+#pragma once
+// The program's logo, drawn on demand so it stays sharp at any size.
+#include <QPixmap>
+#include <QSize>
+
+namespace sorvinex {
+
+// A disc with a magnifier over it; the program's name stands beside it in a wide size and
+// below it in a tall one. Transparent background, `size` in device-independent pixels.
+QPixmap programLogo(QSize size);
+
+}  // namespace sorvinex

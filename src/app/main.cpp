@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "app/program_entry.h"
+
+int main(int argc, char** argv) {
+    return sorvinex::runProgram(argc, argv);
+}

@@ -17,6 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/prog" "$work/run" "$work/appdata"
+chmod 700 "$work/run"
 cp "$bin" "$work/prog/sorvinex"
 printf '[Options]\r\nStartscreen=0\r\nDataPath=%s\r\n' "$work/prog/data" > "$work/prog/options.ini"
 export XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata"
@@ -25,7 +26,7 @@ unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*"; exit 1; }
 
 wait_window() {  # name regex, seconds
-  timeout "$2" xdotool search --sync --name "$1" 2>/dev/null | head -n 1
+  timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
 start() {  # args...
@@ -46,8 +47,9 @@ start
 second=$last
 box=$(wait_window '^Fehler$' 30) || true
 [ -n "$box" ] || fail "second start showed no 'Fehler' box"
-xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key --window "$box" Return
+# No window manager gives focus: the key goes to the window under the pointer.
+xdotool mousemove --window "$box" 20 20
+xdotool key Return
 rc=0
 timeout 20 tail --pid="$second" -f /dev/null || fail "second start did not end"
 wait "$second" || rc=$?
