@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/catalogue_row_delegate.h"
 #include "app/command_line.h"
 #include "app/dialogs.h"
 #include "app/logo.h"
@@ -34,7 +35,9 @@
 #include "app/program_info.h"
 #include "app/qt_text.h"
 #include "app/startscreenunit.h"
+#include "catalogue/catalogue_list.h"
 #include "config/debug_log.h"
+#include "search/filterutilsunit.h"
 #include "config/sl_options.h"
 #include "util/fs_path.h"
 
@@ -266,6 +269,9 @@ void TfrmMain::buildLayout() {
     fcbSearchFile->setPlaceholderText(toQ("Dateifilter"));
     setHint(fcbSearchFile, "Hierüber lassen sich die Suchergebnisse filtern");
     fcbSearchFile->setGeometry(10, 24, 140, 26);
+    for (const std::string& caption : fileTypeFilterCaptions())
+        fcbSearchFile->addItem(toQ(caption));
+    fcbSearchFile->setCurrentIndex(0);
 
     cbWholeWords = named(new QCheckBox(toQ("Ganze &Wörter"), gbSearchFilter), "cbWholeWords");
     cbWholeWords->setGeometry(160, 26, 115, 22);
@@ -305,7 +311,11 @@ void TfrmMain::buildLayout() {
     lvDatabases->setSelectionMode(QAbstractItemView::SingleSelection);
     lvDatabases->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDatabases->setGeometry(kMargin, kListTop, kLeftWidth, listHeight);
+    lvDatabases->setItemDelegate(new CatalogueRowDelegate(lvDatabases));
+    lvDatabases->setIconSize(QSize(0, 0));
     lvDatabases->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvDatabases, &QTreeWidget::itemSelectionChanged, this,
+            &TfrmMain::lvDatabasesSelectItem);
     connect(lvDatabases, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pomListbox->popup(lvDatabases->viewport()->mapToGlobal(pos));
     });
@@ -452,8 +462,7 @@ void TfrmMain::FormCreate() {
 
     cbSearchFolders->setChecked(OptNachVerzeichnissenSuchen.load());
 
-    // Hints reach the status bar through event(); start with none.
-    ShowHintInStatusBar(QString());
+    // Hints reach the status bar through event() from here on.
 
     gbSearchFilter->move(coboSearchFile->x() + coboSearchFile->width() + 15, gbSearchFilter->y());
 
@@ -563,7 +572,37 @@ void TfrmMain::requestTermination() {
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }
 
-void TfrmMain::LoadSORVXFiles(const std::string&) {}
+void TfrmMain::LoadSORVXFiles(const std::string& dir) {
+    lvDatabases->clear();
+    const std::vector<CatalogueFileEntry> found = findCatalogueFiles(dir);
+    lvDatabases->setEnabled(!found.empty());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(found.size()));
+    for (const CatalogueFileEntry& e : found) {
+        auto* row = new QTreeWidgetItem();
+        row->setText(0, toQ(e.name));
+        row->setText(1, e.modified ? toQ(catalogueDateText(*e.modified)) : QString());
+        rows.append(row);
+    }
+    lvDatabases->addTopLevelItems(rows);
+    Archive = static_cast<int>(rows.size());
+
+    const bool any = Archive > 0;
+    bitbtnArchivBrowser->setEnabled(any);
+    mnuArchivBrowser->setEnabled(any);
+    setHint(coboSearchFile, any ? "Hier den Begriff für die Dateisuche eingeben"
+                                : "Keine Archive zum Durchsuchen vorhanden!");
+    coboSearchFile->setEnabled(any);
+    if (!any)
+        setStatusText(1, "Es befinden sich keine Datenbanken im vorgegebenen Verzeichnis!");
+    setStatusText(0, "Archive: " + std::to_string(Archive));
+}
+
+void TfrmMain::lvDatabasesSelectItem() {
+    const bool selected = !lvDatabases->selectedItems().isEmpty();
+    for (QAction* a : {pomnuRenameFile, pomnuRefresh, pomnuDeleteFile, pomnuComment})
+        a->setEnabled(selected);
+}
 
 void TfrmMain::cbWholeWordsChange(bool checked) {
     OptSearchWholeWords.store(checked);
@@ -577,7 +616,12 @@ void TfrmMain::cbSearchFoldersChange(bool checked) {
 void TfrmMain::mnuOptionsClick() {}
 void TfrmMain::mnuCloseProgramClick() {}
 void TfrmMain::mnuArchivBrowserClick() {}
-void TfrmMain::mnuRefreshArchivListClick() {}
+void TfrmMain::mnuRefreshArchivListClick() {
+    LoadSORVXFiles(OptPfadDatenbank);
+    setStatusText(1, "Archive neu eingelesen");
+    if (Archive > 0)
+        coboSearchFile->setFocus();
+}
 void TfrmMain::mnuSorvXBackupClick() {}
 void TfrmMain::mnuSorvXRestoreClick() {}
 void TfrmMain::mnuAnleitungClick() {}

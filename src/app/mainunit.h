@@ -152,6 +152,7 @@ public slots:
     void cbWholeWordsChange(bool checked);
     void cbSearchFoldersChange(bool checked);
     void DebugTimerTimer();
+    void lvDatabasesSelectItem();
 
 protected:
     void FormCreate();
