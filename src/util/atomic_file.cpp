@@ -1,5 +1,6 @@
 #include "util/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,9 @@
 
 #include "util/fs_path.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -28,7 +31,31 @@ std::string temporaryNameFor(const fs::path& target) {
     return fromPath(target) + suffix;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Written through and flushed, so a crash after the rename cannot leave an empty file.
+bool writeAllWin32(const std::string& tmp, std::string_view bytes, std::string& why) {
+    HANDLE h = ::CreateFileW(toPath(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = "cannot create " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        ok = ::WriteFile(h, p, chunk, &written, nullptr) && written == chunk;
+        p += written;
+        left -= written;
+    }
+    ok = ok && ::FlushFileBuffers(h);
+    if (!ok) why = "cannot write " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
+    ::CloseHandle(h);
+    return ok;
+}
+#else
 bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& why) {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -69,21 +96,19 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     const std::string tmp = temporaryNameFor(target);
     bool ok = false;
 #ifdef _WIN32
-    {
-        std::ofstream out(toPath(tmp), std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            ok = static_cast<bool>(out);
-        }
-        if (!ok) why = "cannot write " + tmp;
-    }
+    ok = writeAllWin32(tmp, bytes, why);
 #else
     ok = writeAllPosix(tmp, bytes, why);
 #endif
     if (ok) {
         std::error_code ec;
+#ifdef _WIN32
+        if (!::MoveFileExW(toPath(tmp).c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            ec = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+#else
         fs::rename(toPath(tmp), target, ec);
+#endif
         if (ec) {
             ok = false;
             why = ec.message();

@@ -11,6 +11,10 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace sorvinex {
 namespace {
 
@@ -18,6 +22,14 @@ using test::ScriptedDialogs;
 using test::TempDir;
 
 const std::string kSep(1, platform::kPathDelim);
+// Catalogue folders as a user of the platform stores them; the drive of one must exist.
+#ifdef _WIN32
+const std::string kKat = "C:\\srv\\kat";
+const std::string kOtherKat = "C:\\kat";
+#else
+const std::string kKat = "/srv/kat";
+const std::string kOtherKat = "/kat";
+#endif
 
 class FakeHost : public OptionsHost {
 public:
@@ -122,7 +134,9 @@ TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
     writeOptions(
         "[WindowPosition]\r\nStartCentered=true\r\nLeft=10\r\nTop=x\r\n"
         "[options]\r\nMinimizeToTray=1\r\nSaveHistory=0\r\nSearchLimit=100000000000000000000\r\n"
-        "DataPath=/srv/kat\r\nStartscreen=0\r\nShowAdminOptions=0\r\nSaveFolderSearch=0\r\n"
+        "DataPath=" +
+        kKat +
+        "\r\nStartscreen=0\r\nShowAdminOptions=0\r\nSaveFolderSearch=0\r\n"
         "RegistryEntry=1\r\n"
         "[Backup]\r\nAutoBackup=1\r\nAnzahlBackup=7\r\nLastBackup=2026-01-02\r\n"
         "LastManualBackup=02.01.2026 10:00 Uhr\r\n"
@@ -135,15 +149,15 @@ TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
     EXPECT_EQ(OptFensterTop, 200);
     EXPECT_TRUE(OptMinimierenInSystray);
     EXPECT_EQ(OptMaxHistoryEntries, 10);
-    EXPECT_EQ(OptPfadDatenbank, "/srv/kat");
+    EXPECT_EQ(OptPfadDatenbank, kKat);
     EXPECT_FALSE(OptStartscreen);
     EXPECT_FALSE(OptShowAdminOptions);
     EXPECT_FALSE(OptSaveFolderSearch);
     EXPECT_FALSE(OptRegistryEntry);  // portable mode never reads it
     EXPECT_TRUE(OptAutoBackup);
     EXPECT_EQ(OptMaxBackups, 7);
-    EXPECT_EQ(OptManualBackupPath, "/srv/kat" + kSep + "backups");
-    EXPECT_EQ(OptAutoBackupPath, "/srv/kat" + kSep + "backups");
+    EXPECT_EQ(OptManualBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, kKat + kSep + "backups");
     EXPECT_EQ(OptDateAutobackup, "2026-01-02");
     EXPECT_EQ(OptDateManualBackup, "02.01.2026 10:00 Uhr");
     EXPECT_TRUE(OptAutoUpdate);
@@ -207,14 +221,14 @@ TEST_F(OptionsStore, SaveWithoutPermissionLeavesFileByteIdentical) {
 }
 
 TEST_F(OptionsStore, SaveBeforeOptionsWindowKeepsLoadedOptions) {
-    writeOptions(
-        "; mine\r\n[Options]\r\nDataPath=/kat\r\nSaveHistory=1\r\nSearchLimit=4\r\nExtra=x\r\n"
-        "[Update]\r\nLastUpdate=20250101\r\n");
+    writeOptions("; mine\r\n[Options]\r\nDataPath=" + kOtherKat +
+                 "\r\nSaveHistory=1\r\nSearchLimit=4\r\nExtra=x\r\n"
+                 "[Update]\r\nLastUpdate=20250101\r\n");
     LoadOptions();
     AllowOptionsSave = true;
     SaveOptions();
     IniFile ini(dir.file("options.ini"));
-    EXPECT_EQ(ini.readString("Options", "DataPath", ""), "/kat");
+    EXPECT_EQ(ini.readString("Options", "DataPath", ""), kOtherKat);
     EXPECT_EQ(ini.readString("Options", "SaveHistory", ""), "1");
     EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "4");
     EXPECT_EQ(ini.readString("Options", "Extra", ""), "x");
@@ -225,7 +239,9 @@ TEST_F(OptionsStore, SaveBeforeOptionsWindowKeepsLoadedOptions) {
     EXPECT_FALSE(ini.valueExists("Options", "RegistryEntry"));
     EXPECT_FALSE(ini.valueExists("Backup", "LastBackup"));
     EXPECT_FALSE(ini.valueExists("Options", "SearchFolder"));
-    EXPECT_EQ(dir.read("options.ini").rfind("; mine\r\n[Options]\r\nDataPath=/kat\r\n", 0), 0u);
+    EXPECT_EQ(
+        dir.read("options.ini").rfind("; mine\r\n[Options]\r\nDataPath=" + kOtherKat + "\r\n", 0),
+        0u);
 }
 
 TEST_F(OptionsStore, SaveTakesTheOptionsWindowValuesOnceShown) {
@@ -313,6 +329,30 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
                          ::testing::Values(DriveAnswer{0, true}, DriveAnswer{1, false},
                                            DriveAnswer{-1, false}));
+
+// Without a replaced check the system decides; only drive letters can be missing.
+TEST_F(OptionsStore, SystemDriveCheckWarnsOnlyAboutMissingDriveLetters) {
+#ifdef _WIN32
+    const DWORD present = GetLogicalDrives();
+    char missing = 0;
+    for (char letter = 'A'; letter <= 'Z' && missing == 0; ++letter) {
+        if ((present & (1u << (letter - 'A'))) == 0)
+            missing = letter;
+    }
+    if (missing == 0)
+        GTEST_SKIP() << "every drive letter is in use";
+    const std::string path = std::string(1, missing) + ":\\Kataloge";
+    const size_t questions = 1;
+#else
+    const std::string path = "X:\\Kataloge";
+    const size_t questions = 0;
+#endif
+    writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
+    dlg.questionAnswers = {1};
+    LoadOptions();
+    EXPECT_EQ(dlg.calls.size(), questions);
+    EXPECT_EQ(OptPfadDatenbank, questions ? standardDataPath() : path);
+}
 
 TEST_F(OptionsStore, InstalledModeKeepsFilesInThePerUserFolder) {
     TempDir appData;

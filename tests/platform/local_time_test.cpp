@@ -7,6 +7,10 @@
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace sorvinex::platform {
 namespace {
 
@@ -30,10 +34,27 @@ private:
     test::EnvVar env_;
 };
 
+#ifdef _WIN32
+// MinGW's std::filesystem::last_write_time goes through _wutime, which cannot open a folder.
+void setModificationTime(const std::filesystem::path& p, std::time_t t) {
+    const HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << p;
+    constexpr unsigned long long kSecondsFrom1601To1970 = 11644473600ULL;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(t) + kSecondsFrom1601To1970) * 10000000ULL;
+    const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+    ASSERT_TRUE(ok) << p;
+}
+#else
 void setModificationTime(const std::filesystem::path& p, std::time_t t) {
     using namespace std::chrono;
     std::filesystem::last_write_time(p, file_clock::from_sys(system_clock::from_time_t(t)));
 }
+#endif
 
 struct TimeCase {
     const char* tz;
@@ -69,14 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileModificationTime, ReadsTheTimeOfFilesAndFolders) {
     test::TempDir dir;
-    const std::string file = dir.write("a file.txt", "x");
     const std::string folder = dir.file("sub folder");
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(toPath(folder));
+    const std::string paths[] = {dir.write("a file.txt", "x"), dir.write("Grüße ✓.txt", "x"),
+                                 folder};
     for (const std::time_t t : {std::time_t{946684800}, std::time_t{1700000000}}) {
-        setModificationTime(toPath(file), t);
-        setModificationTime(toPath(folder), t);
-        EXPECT_EQ(fileModificationTime(file), t) << file;
-        EXPECT_EQ(fileModificationTime(folder), t) << folder;
+        for (const std::string& path : paths) {
+            setModificationTime(toPath(path), t);
+            EXPECT_EQ(fileModificationTime(path), t) << path;
+        }
     }
 }
 

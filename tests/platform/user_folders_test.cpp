@@ -8,7 +8,11 @@
 #include "platform/user_folders.h"
 #include "util/fs_path.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cctype>
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -89,11 +93,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, TempFolder,
 
 #else
 
-TEST(UserFoldersWin32, TakeTheVariablesWithoutTrailingBackslash) {
-    test::EnvVar appData("APPDATA", "C:\\Users\\u\\AppData\\Roaming\\");
-    test::EnvVar temp("TEMP", "C:\\Temp\\");
-    EXPECT_EQ(appDataFolder(), "C:\\Users\\u\\AppData\\Roaming");
-    EXPECT_EQ(tempFolder(), "C:\\Temp");
+struct WinFolderCase {
+    Env appData;
+    Env temp;
+    Env tmp;  // the system's own fallback for TEMP
+    std::string expectedAppData;
+    std::string expectedTemp;
+};
+
+class UserFoldersWin32 : public testing::TestWithParam<WinFolderCase> {};
+
+TEST_P(UserFoldersWin32, TakeTheVariablesWithoutTrailingSeparators) {
+    const auto& c = GetParam();
+    test::EnvVar appData("APPDATA", c.appData);
+    test::EnvVar temp("TEMP", c.temp);
+    test::EnvVar tmp("TMP", c.tmp);
+    EXPECT_EQ(appDataFolder(), c.expectedAppData);
+    EXPECT_EQ(tempFolder(), c.expectedTemp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserFoldersWin32,
+    testing::Values(WinFolderCase{"C:\\Users\\u\\AppData\\Roaming\\", "C:\\Temp\\", "C:\\Tmp",
+                                  "C:\\Users\\u\\AppData\\Roaming", "C:\\Temp"},
+                    WinFolderCase{"D:\\Daten/", "\\\\server\\temp", kUnset, "D:\\Daten",
+                                  "\\\\server\\temp"},
+                    WinFolderCase{kUnset, kUnset, "C:\\Tmp\\", "", "C:\\Tmp"}));
+
+// Sets a variable from UTF-16, as the system does for a user named with non-ASCII letters.
+class WideEnvVar {
+public:
+    WideEnvVar(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t buf[32768];
+        const DWORD n = GetEnvironmentVariableW(name, buf, 32768);
+        if (n > 0 && n < 32768)
+            old_ = std::wstring(buf, n);
+        SetEnvironmentVariableW(name, value);
+    }
+    ~WideEnvVar() { SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+    WideEnvVar(const WideEnvVar&) = delete;
+    WideEnvVar& operator=(const WideEnvVar&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+TEST(UserFoldersWin32Text, AreUtf8) {
+    WideEnvVar appData(L"APPDATA", L"C:\\Users\\J\u00fcrgen\\AppData\\Roaming");
+    WideEnvVar temp(L"TEMP", L"C:\\Users\\J\u00fcrgen\\\u4e34\u65f6\\");
+    EXPECT_EQ(appDataFolder(), "C:\\Users\\J\xc3\xbcrgen\\AppData\\Roaming");
+    EXPECT_EQ(tempFolder(), "C:\\Users\\J\xc3\xbcrgen\\\xe4\xb8\xb4\xe6\x97\xb6");
+}
+
+TEST(ProgramFileWin32, IsAFullDrivePathOfTheExe) {
+    const std::string file = programFile();
+    ASSERT_GE(file.size(), 3u);
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(file[0]))) << file;
+    EXPECT_EQ(file.substr(1, 2), ":\\") << file;
+    EXPECT_TRUE(file.ends_with(".exe")) << file;
+    EXPECT_EQ(programFolder() + "\\platform_tests.exe", file);
 }
 
 #endif

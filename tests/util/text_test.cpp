@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/user_folders.h"
+
 namespace sorvinex {
 namespace {
 
@@ -40,10 +42,31 @@ TEST(Text, ParsesOnlyWhole32BitIntegers) {
 }
 
 TEST(Text, JoinsWithOneSeparator) {
-    EXPECT_EQ(joinPath("/a", "b"), "/a/b");
-    EXPECT_EQ(joinPath("/a/", "/b"), "/a/b");
-    EXPECT_EQ(withTrailingDelimiter("/a"), "/a/");
-    EXPECT_EQ(withTrailingDelimiter("/a/"), "/a/");
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+#ifdef _WIN32
+        {"E:\\Urlaub", "Tag1\\Strand.jpg", "E:\\Urlaub\\Tag1\\Strand.jpg"},
+        {"E:\\Urlaub\\", "\\Tag1", "E:\\Urlaub\\Tag1"},
+        {"E:\\Urlaub/", "/Tag1", "E:\\Urlaub/Tag1"},  // a slash separates on Windows too
+        {"\\\\server\\share", "Kataloge", "\\\\server\\share\\Kataloge"},
+#else
+        {"/a", "b", "/a/b"},
+        {"/a/", "/b", "/a/b"},
+        {"/a\\", "b", "/a\\/b"},  // a backslash is part of a POSIX name
+#endif
+        {"", "b", "b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+
+    const std::string sep(1, platform::kPathDelim);
+    for (const std::string folder : {"a", "E:\\Urlaub", "/srv/kat"}) {
+        EXPECT_EQ(withTrailingDelimiter(folder), folder + sep);
+        EXPECT_EQ(withTrailingDelimiter(folder + sep), folder + sep);
+    }
     EXPECT_EQ(trim(" \t x y \r\n"), "x y");
 }
 
