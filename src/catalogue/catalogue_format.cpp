@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_format.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -168,6 +170,14 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
 }
 
 void CatalogueWriter::appendClean(std::string_view value) {
+    if (value.empty())
+        return;
+    // find_first_of scans byte by byte; two memchr passes keep the common case fast.
+    if (!std::memchr(value.data(), '\n', value.size()) &&
+        !std::memchr(value.data(), '\r', value.size())) {
+        buf_.append(value);
+        return;
+    }
     for (;;) {
         const std::size_t k = value.find_first_of(kCrLf);
         if (k == std::string_view::npos) {

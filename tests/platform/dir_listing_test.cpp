@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dir_listing.h"
+#include "support/temp_dir.h"
+#include "util/fs_path.h"
+
+namespace sorvinex::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Bits {
+    bool isDirectory;
+    bool isLink;
+    bool operator==(const Bits&) const = default;
+};
+
+std::map<std::string, Bits> byName(const std::vector<FolderEntry>& entries) {
+    std::map<std::string, Bits> m;
+    for (const auto& e : entries)
+        EXPECT_TRUE(m.emplace(e.name, Bits{e.isDirectory, e.isLink}).second) << e.name;
+    return m;
+}
+
+// Creating links needs a privilege on Windows; what the system refuses is left out.
+bool link(const TempDir& dir, const std::string& target, const std::string& name, bool folder) {
+    std::error_code ec;
+    if (folder) {
+        fs::create_directory_symlink(toPath(target), dir.path() / toPath(name), ec);
+    } else {
+        fs::create_symlink(toPath(target), dir.path() / toPath(name), ec);
+    }
+    return !ec;
+}
+
+TEST(FolderListing, ReportsEveryEntryWithItsDirectoryAndLinkBits) {
+    TempDir dir;
+    std::map<std::string, Bits> expected;
+    for (const std::string file : {"datei.txt", ".versteckt", " mit Blanks .txt", "Ärger.pdf"}) {
+        dir.write(file, "x");
+        expected[file] = {false, false};
+    }
+    for (const std::string folder : {"Ordner", "Übersicht ä", ".config"}) {
+        fs::create_directory(dir.path() / toPath(folder));
+        expected[folder] = {true, false};
+    }
+#ifndef _WIN32
+    dir.write("zeile\numbruch\r", "x");
+    expected["zeile\numbruch\r"] = {false, false};
+    dir.write("back\\slash", "x");
+    expected["back\\slash"] = {false, false};
+#endif
+    if (link(dir, "Ordner", "zum Ordner", true))
+        expected["zum Ordner"] = {true, true};
+    if (link(dir, "datei.txt", "zur Datei", false))
+        expected["zur Datei"] = {false, true};
+    if (link(dir, "fehlt", "kaputt", false))
+        expected["kaputt"] = {false, true};
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(listFolder(dir.str(), entries));
+    EXPECT_EQ(byName(entries), expected);
+}
+
+TEST(FolderListing, AFolderThatCannotBeOpenedGivesFalseAndNoEntries) {
+    TempDir dir;
+    const std::string file = dir.write("datei.txt", "x");
+    fs::create_directory(dir.path() / "leer");
+    struct Case {
+        std::string path;
+        bool listed;
+    };
+    for (const Case& c : {Case{dir.file("fehlt"), false}, Case{file, false}, Case{"", false},
+                          Case{dir.file("leer"), true}}) {
+        std::vector<FolderEntry> entries{{"alt", false, false}};
+        EXPECT_EQ(listFolder(c.path, entries), c.listed) << c.path;
+        EXPECT_TRUE(entries.empty()) << c.path;
+    }
+}
+
+// More entries than one read of the system's listing takes, listed twice through one handle.
+TEST(FolderListing, BigFolderIsListedCompletelyAndAgain) {
+    TempDir dir;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "eine recht lange Dateibezeichnung Nr %05d.jpg", i);
+        dir.write(name, "");
+    }
+    struct Collect final : ListingSink {
+        std::vector<std::string> names;
+        void entry(std::string_view name, bool, bool) override { names.emplace_back(name); }
+    };
+    OpenFolder folder;
+    ASSERT_TRUE(folder.open(dir.str()));
+    FolderLister lister;
+    Collect first, second;
+    ASSERT_TRUE(lister.list(folder, first));
+    ASSERT_TRUE(lister.list(folder, second));
+    std::sort(first.names.begin(), first.names.end());
+    std::sort(second.names.begin(), second.names.end());
+    ASSERT_EQ(first.names.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(std::unique(first.names.begin(), first.names.end()), first.names.end());
+    EXPECT_EQ(first.names, second.names);
+}
+
+TEST(FolderListing, IdentityIsTheFoldersWhateverPathOrLinkLedThere) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Ordner" / "innen");
+    OpenFolder root, direct, byPath, inner;
+    ASSERT_TRUE(root.open(dir.str()));
+    ASSERT_TRUE(direct.openChild(root, "Ordner"));
+    ASSERT_TRUE(byPath.open(dir.file("Ordner")));
+    ASSERT_TRUE(inner.openChild(direct, "innen"));
+    const auto id = direct.identity();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(byPath.identity(), id);
+    EXPECT_NE(root.identity(), id);
+    EXPECT_NE(inner.identity(), id);
+    EXPECT_FALSE(OpenFolder().identity().has_value());
+
+    if (!link(dir, "Ordner", "zum Ordner", true))
+        GTEST_SKIP() << "no links to folders here";
+    OpenFolder viaLink;
+    ASSERT_TRUE(viaLink.openChild(root, "zum Ordner"));
+    EXPECT_EQ(viaLink.identity(), id);
+}
+
+#ifndef _WIN32
+// The child is found through the open parent, not by its path again.
+TEST(FolderListing, ChildIsOpenedRelativeToTheOpenParent) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "alt" / "kind");
+    dir.write("alt/kind/datei.txt", "x");
+    OpenFolder parent, child;
+    ASSERT_TRUE(parent.open(dir.file("alt")));
+    fs::rename(dir.path() / "alt", dir.path() / "neu");
+    ASSERT_TRUE(child.openChild(parent, "kind"));
+    struct Names final : ListingSink {
+        std::vector<std::string> names;
+        void entry(std::string_view name, bool, bool) override { names.emplace_back(name); }
+    } sink;
+    FolderLister lister;
+    ASSERT_TRUE(lister.list(child, sink));
+    EXPECT_EQ(sink.names, std::vector<std::string>{"datei.txt"});
+    EXPECT_FALSE(child.openChild(parent, "fehlt"));
+    EXPECT_FALSE(child.isOpen());
+}
+#endif
+
+}  // namespace
+}  // namespace sorvinex::platform
