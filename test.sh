@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the full build,
-# then core and platform again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then core and platform again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the search worker's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -15,3 +16,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVINEX_BUILD_UI=O
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+
+# Only the worker tests: they are the ones with a second thread, and keep this stage short.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVINEX_BUILD_UI=OFF \
+  -DSORVINEX_BUILD_BENCH=OFF -DSORVINEX_SANITIZE=thread
+cmake --build build-tsan -j"$jobs" --target core_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker' --output-on-failure
+
+# Core and platform cross-built for Windows and run under Wine.
+./scripts/test-windows.sh

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -34,11 +33,14 @@
 #include "app/main_options_host.h"
 #include "app/program_info.h"
 #include "app/qt_text.h"
+#include "app/search_results_view.h"
 #include "app/startscreenunit.h"
 #include "catalogue/catalogue_list.h"
+#include "catalogue/readdataunit.h"
 #include "config/debug_log.h"
-#include "search/filterutilsunit.h"
 #include "config/sl_options.h"
+#include "search/filterutilsunit.h"
+#include "search/searchthreadunit.h"
 #include "util/fs_path.h"
 
 namespace sorvinex {
@@ -135,6 +137,15 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // Tearing the widgets down moves the focus out of the search box, which would call a
+    // handler of this half-destroyed window.
+    disconnect(coboSearchFile->lineEdit(), nullptr, this, nullptr);
+    disconnect(coboSearchFile, nullptr, this, nullptr);
+    disconnect(fcbSearchFile, nullptr, this, nullptr);
+    // The worker may be waiting for this window; it must be gone before the window is.
+    if (SearchThread)
+        SearchThread->windUp();
+    SearchThread.reset();
     setOptionsHost(nullptr);
     if (frmMain == this)
         frmMain = nullptr;
@@ -257,6 +268,8 @@ void TfrmMain::buildLayout() {
     lblSearchFile->setBuddy(coboSearchFile);
     for (QWidget* w : {static_cast<QWidget*>(coboSearchFile),
                        static_cast<QWidget*>(coboSearchFile->lineEdit())}) {
+        // Keys reach whichever of the two has the focus.
+        w->installEventFilter(this);
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { pomnuSearchFile->popup(w->mapToGlobal(pos)); });
@@ -272,6 +285,10 @@ void TfrmMain::buildLayout() {
     for (const std::string& caption : fileTypeFilterCaptions())
         fcbSearchFile->addItem(toQ(caption));
     fcbSearchFile->setCurrentIndex(0);
+    connect(fcbSearchFile, &QComboBox::currentIndexChanged, this, &TfrmMain::fcbSearchFileChange);
+    connect(coboSearchFile, &QComboBox::editTextChanged, this, &TfrmMain::coboSearchFileChange);
+    connect(coboSearchFile->lineEdit(), &QLineEdit::editingFinished, this,
+            &TfrmMain::coboSearchFileEditingDone);
 
     cbWholeWords = named(new QCheckBox(toQ("Ganze &Wörter"), gbSearchFilter), "cbWholeWords");
     cbWholeWords->setGeometry(160, 26, 115, 22);
@@ -321,11 +338,9 @@ void TfrmMain::buildLayout() {
     });
 
     // The results take the list's place and leave room for the way back below them.
-    memSearchResults = named(new QPlainTextEdit(client), "memSearchResults");
-    memSearchResults->setReadOnly(true);
-    memSearchResults->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memSearchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memSearchResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memSearchResults = named(new SearchResultsView(client), "memSearchResults");
+    searchResultsModel = named(new SearchResultsModel(this), "searchResultsModel");
+    memSearchResults->setModel(searchResultsModel);
     setHint(memSearchResults, "Zeigt die gefundenen Dateien an");
     memSearchResults->setGeometry(kMargin, kListTop, kLeftWidth, listHeight - kBackPanelHeight);
     memSearchResults->hide();
@@ -496,8 +511,17 @@ void TfrmMain::CheckCommandLineParameter() {
     if (p == "-debugmode")
         return;
     StartFolder = startFolderFor(arg);
-    if (!StartFolder)
+    if (StartFolder) {
+        TfrmReadData readData(this);
+        readData.Directory = *StartFolder;
+        runModal(readData);
+    } else {
         bitbtnReadData->click();
+    }
+}
+
+int TfrmMain::runModal(QDialog& dialog) {
+    return modalRunner ? modalRunner(dialog) : dialog.exec();
 }
 
 void TfrmMain::installKeyPreview() {
@@ -514,13 +538,24 @@ void TfrmMain::installKeyPreview() {
     keyPreviewWindow_ = handle;
 }
 
-void TfrmMain::FormKeyDown(int&, Qt::KeyboardModifiers) {}
+void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_Escape)
+        return;
+    key = 0;
+    if (SearchThread && !SearchThread->ended()) {
+        SearchThread->CancelSearch();
+        setStatusText(1, "Suche wird abgebrochen...");
+    }
+}
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == keyPreviewWindow_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         int key = ke->key();
-        FormKeyDown(key, ke->modifiers());
+        if (watched == keyPreviewWindow_)
+            FormKeyDown(key, ke->modifiers());
+        else if (watched == coboSearchFile || watched == coboSearchFile->lineEdit())
+            coboSearchFileKeyDown(key, ke->modifiers());
         if (key == 0)
             return true;
     }
@@ -631,18 +666,23 @@ void TfrmMain::menuInfoClick() {}
 void TfrmMain::pomnuShowProgramClick() {}
 void TfrmMain::pomnuArchivBrowserClick() {}
 void TfrmMain::pomnuCloseProgramClick() {}
-void TfrmMain::pomClearSearchHistoryClick() {}
-void TfrmMain::pomDeleteActiveEntryClick() {}
 void TfrmMain::pomnuRenameFileClick() {}
 void TfrmMain::pomnuRefreshClick() {}
 void TfrmMain::pomnuCommentClick() {}
 void TfrmMain::pomnuDeleteFileClick() {}
-void TfrmMain::bitbtnSearchClick() {}
-void TfrmMain::bitbtnReadDataClick() {}
+void TfrmMain::bitbtnReadDataClick() {
+    lvDatabases->show();
+    memSearchResults->hide();
+    coboSearchFile->setEditText(QString());
+    {
+        TfrmReadData readData(this);
+        runModal(readData);
+    }
+    // LoadSORVXFiles also puts the new row count into status panel 0.
+    LoadSORVXFiles(OptPfadDatenbank);
+}
 void TfrmMain::bitbtnArchivBrowserClick() {}
 void TfrmMain::bitbtnCloseProgramClick() {}
-void TfrmMain::sbtnClearSearchHistoryClick() {}
-void TfrmMain::sptbtnBackToArchivListClick() {}
 void TfrmMain::DebugTimerTimer() {}
 
 }  // namespace sorvinex

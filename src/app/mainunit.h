@@ -3,19 +3,23 @@
 // start-up sequence that settles mode, options and the command-line argument.
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/search_results_view.h"
+#include "search/hit_list.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
@@ -26,6 +30,7 @@ class QWindow;
 namespace sorvinex {
 
 class MainOptionsHost;
+class TSearchThread;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -45,6 +50,13 @@ public:
     void performMenuItem(QAction* item);
     // Rebuilds the catalogue list from `dir`.
     void LoadSORVXFiles(const std::string& dir);
+    // Search front-end.
+    void AddNewSearchTerm(const std::string& NewTerm);
+    // Shows the lines of `raw` (the raw-hit list) that pass the chosen type group.
+    void FilterErgebnisseNachTyp(const HitList& raw);
+    // A worker runs or has not yet handed the raw hits back.
+    bool searchRunning() const;
+
     // Status bar panel 1 := the hint, empty when there is none.
     void ShowHintInStatusBar(const QString& hint);
 
@@ -52,13 +64,22 @@ public:
     std::string statusText(int panel) const;
     QLabel* statusPanel(int panel) const;
 
+    // Shows a window modally through `modalRunner` when one is set (tests answer without
+    // blocking), else with exec().
+    inline static std::function<int(QDialog&)> modalRunner;
+    int runModal(QDialog& dialog);
+
     // An orderly end of the program once start-up has finished.
     void requestTermination();
     bool terminateRequested() const { return terminateRequested_; }
 
     // State shared with the other windows.
     int Archive = 0;
-    std::vector<std::string> slRohTreffer;
+    // Raw hits of the last search; the worker fills it while it runs, the window reads it
+    // only in the hand-over and after the search has ended.
+    HitList slRohTreffer;
+    // The worker of the newest search.
+    std::unique_ptr<TSearchThread> SearchThread;
     std::string StandardDataPath;
     int ArchivBrowserActive = 0;
     std::string OldFileName;
@@ -77,7 +98,8 @@ public:
     QToolButton* sbtnClearSearchHistory = nullptr;
     QLabel* lblUsedDB = nullptr;
     QTreeWidget* lvDatabases = nullptr;
-    QPlainTextEdit* memSearchResults = nullptr;
+    SearchResultsView* memSearchResults = nullptr;
+    SearchResultsModel* searchResultsModel = nullptr;
     QFrame* pnlBackToArchivList = nullptr;
     QToolButton* sptbtnBackToArchivList = nullptr;
     QFrame* pnlButtonBG = nullptr;
@@ -149,6 +171,9 @@ public slots:
     void bitbtnCloseProgramClick();
     void sbtnClearSearchHistoryClick();
     void sptbtnBackToArchivListClick();
+    void coboSearchFileChange(const QString& text);
+    void coboSearchFileEditingDone();
+    void fcbSearchFileChange(int index);
     void cbWholeWordsChange(bool checked);
     void cbSearchFoldersChange(bool checked);
     void DebugTimerTimer();
@@ -160,6 +185,8 @@ protected:
     // Sees every key pressed in the window before the focused control; setting `key` to 0
     // consumes it.
     virtual void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Keys pressed in the search box; setting `key` to 0 consumes it.
+    void coboSearchFileKeyDown(int& key, Qt::KeyboardModifiers shift);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,6 +198,8 @@ private:
     void buildTray();
     void installKeyPreview();
     void centreOnScreen();
+    void showCatalogueListView();
+    void setUsedDbCaption(bool results);
 
     std::vector<std::string> args_;
     std::unique_ptr<MainOptionsHost> optionsHost_;

@@ -1,6 +1,7 @@
 // The main window's layout, menus and start-up sequence, and the start screen.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -57,8 +57,11 @@ protected:
         resetLog();
         setProgramFolder(programDir.str());
         writeOptions(programDir, "");
+        // A command-line folder opens the read-in window; it must not wait for a user.
+        TfrmMain::modalRunner = [](QDialog&) { return 0; };
     }
     void TearDown() override {
+        TfrmMain::modalRunner = nullptr;
         resetLog();
         setProgramFolder("");
         resetOptionsToProgramStart();
@@ -153,7 +156,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
     EXPECT_FALSE(frm->cbWholeWords->isChecked());
     EXPECT_FALSE(frm->imgLogo->pixmap().isNull());
     EXPECT_EQ(frm->pnlButtonBG->palette().color(QPalette::Window), QColor(0, 0, 85));
-    EXPECT_TRUE(frm->memSearchResults->isReadOnly());
+    EXPECT_EQ(frm->memSearchResults->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     QTreeWidget* lv = frm->lvDatabases;
     EXPECT_EQ(lv->headerItem()->text(0), q("Dateiname"));

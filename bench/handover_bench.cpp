@@ -1,0 +1,95 @@
+// Times the hand-over of a search's raw hits into the main window's results view (the
+// worker's UpdateResults on the main thread, 200 lines between passes of event processing),
+// and the longest stretch in which the window could not answer input.
+//   handover_bench [hits...]     (default: 100000 1000000)
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/mainunit.h"
+#include "config/sl_options.h"
+#include "search/searchthreadunit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void fillHits(sorvinex::HitList& hits, std::size_t n) {
+    hits.clear();
+    char name[64];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "E:\\Bilder\\Italien %zu\\strand_%07zu.jpg", i % 97, i);
+        hits.appendResult("E: Urlaub", name);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / "sorvinex-handover-bench";
+    const fs::path data = base / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "Urlaub.sorvx") << "[Drive] E: Urlaub\r\n[Root] E:\\\r\n";
+    std::ofstream(base / "options.ini")
+        << "[Options]\r\nStartscreen=0\r\nDataPath=" << data.string() << "\r\n";
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sorvinex::setProgramFolder(base.string());
+    sorvinex::TfrmMain window({});
+    if (!std::getenv("BENCH_HIDDEN"))
+        window.show();
+    window.memSearchResults->show();
+    window.lvDatabases->hide();
+    QApplication::processEvents();
+
+    // A zero timer fires at every pass of event processing: the gaps between its shots are
+    // the stretches in which input would wait.
+    std::vector<Clock::time_point> shots;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] { shots.push_back(Clock::now()); });
+
+    std::printf("%10s %12s %14s %14s\n", "hits", "hand-over ms", "max gap ms", "lines shown");
+    for (const std::size_t n : sizes) {
+        fillHits(window.slRohTreffer, n);
+        window.searchResultsModel->clear();
+        sorvinex::TSearchThread worker(window, "strand", data.string(), window.slRohTreffer, false,
+                                       "*.*");
+        shots.clear();
+        probe.start();
+        const auto t0 = Clock::now();
+        shots.push_back(t0);
+        worker.UpdateResults();
+        const auto t1 = Clock::now();
+        probe.stop();
+        shots.push_back(t1);
+        double gap = 0;
+        for (std::size_t i = 1; i < shots.size(); ++i)
+            gap = std::max(gap, ms(shots[i] - shots[i - 1]));
+        std::printf("%10zu %12.1f %14.2f %14d\n", n, ms(t1 - t0), gap,
+                    window.searchResultsModel->rowCount());
+        // Paint the full view once, as the user would see it.
+        QApplication::processEvents();
+    }
+    return 0;
+}

@@ -1,0 +1,298 @@
+// The catalogue search over ~10,000,000 entry lines in 100 generated catalogues (~640 MB,
+// page cache warm), against `LC_ALL=C grep -F -i -c TERM` over the same files.
+//   search_bench [folder] [--kernel auto|avx2|sse2|scalar] [--chunk KiB] [--runs N]
+//                [--only TERM] [--bad-input]
+// --only runs just that term, without grep (for profiling). The data is made once in the folder
+// (default /tmp/sorvinex-search-bench) and reused.
+// --bad-input instead searches a catalogue with one 100 MB line, one of 100 MB of random
+// bytes and one that is only CRs, and reports time and peak memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_format.h"
+#include "search/catalogue_search.h"
+#include "util/fs_path.h"
+
+namespace {
+
+using namespace sorvinex;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 100;
+constexpr std::size_t kEntriesPerFile = 100000;
+constexpr const char* kRareTerm = "konzert";  // in ~4 % of the file names
+constexpr const char* kNoTerm = "qzxj";
+
+const char* const kTop[] = {"Fotos",      "Musik",   "Dokumente", "Videos", "Projekte",
+                            "Backup alt", "E-Books", "Downloads", "Bücher", "Spiele"};
+const char* const kMid[] = {"2016",      "2017",       "2018",           "2019",
+                            "2020",      "2021",       "Urlaub Italien", "Familie",
+                            "Arbeit",    "Sonstiges",  "Schule",         "Größere Dateien",
+                            "Übersicht", "Rechnungen", "Archiv"};
+const char* const kWords[] = {"Strand", "Abend",   "Essen",   "Garten", "Hochzeit", "Geburtstag",
+                              "Reise",  "Bericht", "Entwurf", "final",  "Kopie",    "alt",
+                              "neu",    "Mama",    "Papa",    "Oma",    "Brief",    "Rechnung",
+                              "Straße", "Übung",   "Lösung",  "live",   "remix",    "Track"};
+const char* const kExt[] = {".jpg",  ".JPG", ".mp3", ".pdf",  ".docx", ".mkv",
+                            ".flac", ".txt", ".png", ".epub", ".odt",  ".mp4"};
+const char* const kJoin[] = {" ", " ", " ", "_", "-"};
+
+std::string fileName(std::mt19937& rng) {
+    std::string s;
+    if (rng() % 3 == 0) {
+        s = "IMG_" + std::to_string(10000 + rng() % 90000);
+    } else {
+        const int words = 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < words; ++i) {
+            if (i > 0)
+                s += kJoin[rng() % std::size(kJoin)];
+            s += kWords[rng() % std::size(kWords)];
+        }
+        if (rng() % 2)
+            s += " " + std::to_string(rng() % 1000);
+    }
+    if (rng() % 25 == 0)  // the 4 % term, mostly as a whole word, in varying case
+        s += rng() % 4 ? " Konzert " + std::to_string(rng() % 100) : "_KONZERT_live";
+    return s + kExt[rng() % std::size(kExt)];
+}
+
+void writeCatalogue(const std::string& path, int index) {
+    std::mt19937 rng(static_cast<unsigned>(index) + 1);
+    CatalogueWriter w;
+    std::string why;
+    if (!w.openFile(path, &why)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
+        std::exit(1);
+    }
+    w.driveLine("/:", "DATEN" + std::to_string(index));
+    w.rootLine(index % 2 ? "/media/daten/Archiv " + std::to_string(index) + "/"
+                         : "E:\\Sicherung " + std::to_string(index) + "\\");
+    w.commentLine("Benchmark");
+    w.emptyLine();
+    std::size_t n = 0;
+    for (std::size_t folder = 0; n < kEntriesPerFile; ++folder) {
+        std::string path = kTop[folder % std::size(kTop)];
+        path = childRelativePath(path, kMid[(folder / 7) % std::size(kMid)]);
+        if (folder % 3)
+            path = childRelativePath(path, "Ordner " + std::to_string(folder));
+        path = childRelativePath(path, std::string(kWords[folder % std::size(kWords)]) + " und " +
+                                           kWords[(folder / 5) % std::size(kWords)]);
+        w.folderLine(path);
+        ++n;
+        const std::size_t files = 10 + rng() % 50;
+        for (std::size_t f = 0; f < files && n < kEntriesPerFile; ++f, ++n)
+            w.fileLine(childRelativePath(path, fileName(rng)));
+    }
+    if (!w.commit(&why)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
+        std::exit(1);
+    }
+}
+
+std::vector<std::string> makeData(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path done = folder / "complete-v2";
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "katalog-%03d.sorvx", i);
+        files.push_back(fromPath(folder / name));
+    }
+    if (!fs::exists(done)) {
+        std::printf("generating %d catalogues in %s ...\n", kFiles, fromPath(folder).c_str());
+        for (int i = 0; i < kFiles; ++i)
+            writeCatalogue(files[static_cast<std::size_t>(i)], i);
+        std::ofstream(done) << "ok\n";
+    }
+    return files;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F>
+double seconds(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string shellFiles(const std::vector<std::string>& files) {
+    std::string s;
+    for (const auto& f : files)
+        s += " '" + f + "'";
+    return s;
+}
+
+// Runs the command and sums the numbers after the last ":" of each output line.
+long long runCounting(const std::string& cmd) {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    long long sum = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+        const char* colon = std::strrchr(line, ':');
+        sum += std::atoll(colon ? colon + 1 : line);
+    }
+    ::pclose(p);
+    return sum;
+}
+
+long peakRssMb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+ScanKernel parseKernel(const std::string& s) {
+    if (s == "avx2")
+        return ScanKernel::Avx2;
+    if (s == "sse2")
+        return ScanKernel::Sse2;
+    if (s == "scalar")
+        return ScanKernel::Scalar;
+    return ScanKernel::Auto;
+}
+
+int badInput(const fs::path& folder, const ScanSettings& settings) {
+    const fs::path bad = folder / "bad";
+    fs::create_directories(bad);
+    const std::size_t big = std::size_t{100} << 20;
+    if (!fs::exists(bad / "long-line.sorvx")) {
+        std::ofstream f(bad / "long-line.sorvx", std::ios::binary);
+        f << "[Drive] L: LANG\r\n[Root] L:\\\r\n[D] ";
+        const std::string block(1 << 20, 'a');
+        for (std::size_t i = 0; i < big >> 20; ++i)
+            f << block;
+        f << " konzert.mp3\r\n[D] kurz konzert.mp3\r\n";
+        std::ofstream r(bad / "random.sorvx", std::ios::binary);
+        std::mt19937_64 rng(3);
+        std::string chunk(1 << 20, '\0');
+        for (std::size_t i = 0; i < big >> 20; ++i) {
+            for (std::size_t j = 0; j < chunk.size(); j += 8) {
+                const std::uint64_t x = rng();
+                std::memcpy(&chunk[j], &x, 8);
+            }
+            r << chunk;
+        }
+        std::ofstream c(bad / "cr-only.sorvx", std::ios::binary);
+        c << "[Drive] C: X";
+        for (int i = 0; i < 100000; ++i)
+            c << "\r[D] konzert " << i;
+    }
+    const std::atomic<bool> off{false};
+    for (const bool option : {false, true}) {
+        const std::atomic<bool> opt{option};
+        HitList hits;
+        SearchSummary s;
+        const double t = seconds([&] {
+            s = searchCatalogues(enumerateCatalogues(fromPath(bad)), SearchQuery(kRareTerm, false),
+                                 {opt, off}, hits, settings);
+        });
+        std::printf(
+            "bad input, folder option %s: %.3f s, searched %zu, skipped %zu, hits %zu, "
+            "peak RSS %ld MB\n",
+            option ? "on " : "off", t, s.searched, s.skipped, hits.size(), peakRssMb());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = "/tmp/sorvinex-search-bench";
+    ScanSettings settings;
+    int runs = 5;
+    bool bad = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--kernel" && i + 1 < argc)
+            settings.kernel = parseKernel(argv[++i]);
+        else if (a == "--chunk" && i + 1 < argc)
+            settings.chunkBytes = std::size_t{1024} * std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (a == "--bad-input")
+            bad = true;
+        else
+            folder = a;
+    }
+    if (bad)
+        return badInput(folder, settings);
+
+    const std::vector<std::string> files = makeData(folder);
+    std::uint64_t bytes = 0;
+    for (const auto& f : files)
+        bytes += fs::file_size(toPath(f));
+    const double gb = static_cast<double>(bytes) / 1e9;
+    std::printf("%d catalogues, %zu entry lines, %.1f MB\n", kFiles, kFiles * kEntriesPerFile,
+                bytes / 1e6);
+
+    const std::string list = shellFiles(files);
+    (void)std::system(("cat" + list + " > /dev/null").c_str());  // warm the page cache
+    std::vector<double> cat;
+    for (int r = 0; r < runs; ++r)
+        cat.push_back(seconds([&] { (void)std::system(("cat" + list + " > /dev/null").c_str()); }));
+    std::printf("cat:  %7.1f ms  %5.2f GB/s\n\n", median(cat) * 1e3, gb / median(cat));
+
+    const std::atomic<bool> off{false};
+    const std::atomic<bool> on{true};
+    std::printf("%-8s %-10s %-6s %9s %8s %9s %10s %7s\n", "term", "mode", "folder", "ms", "GB/s",
+                "hits", "grep ms", "ratio");
+    std::vector<std::string> terms{kNoTerm, kRareTerm};
+    if (!only.empty())
+        terms = {only};
+    for (const std::string& term : terms) {
+        std::vector<double> grep;
+        long long grepCount = 0;
+        const std::string grepCmd = "LC_ALL=C grep -F -i -c '" + term + "'" + list;
+        for (int r = 0; r < runs && only.empty(); ++r)
+            grep.push_back(seconds([&] { grepCount = runCounting(grepCmd); }));
+        const double g = only.empty() ? median(grep) : 0;
+        std::printf("grep -F -i -c %s: %.1f ms, %.2f GB/s, %lld lines\n", term.c_str(), g * 1e3,
+                    gb / g, grepCount);
+        for (const bool whole : {false, true}) {
+            for (const bool option : {false, true}) {
+                const SearchQuery q(term, whole);
+                std::vector<double> t;
+                std::size_t hits = 0;
+                for (int r = 0; r < runs; ++r) {
+                    HitList list;
+                    SearchSummary s;
+                    t.push_back(seconds([&] {
+                        s = searchCatalogues(files, q, {option ? on : off, off}, list, settings);
+                    }));
+                    if (s.searched != files.size()) {
+                        std::fprintf(stderr, "searched %zu of %zu\n", s.searched, files.size());
+                        return 1;
+                    }
+                    hits = list.size();
+                }
+                const double m = median(t);
+                std::printf("%-8s %-10s %-6s %9.1f %8.2f %9zu %10.1f %7.2f\n", term.c_str(),
+                            whole ? "whole word" : "substring", option ? "on" : "off", m * 1e3,
+                            gb / m, hits, g * 1e3, m / g);
+            }
+        }
+        std::printf("peak RSS so far: %ld MB\n", peakRssMb());
+    }
+    return 0;
+}

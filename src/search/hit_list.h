@@ -1,0 +1,61 @@
+#pragma once
+// Result lines of a search, packed into large text blocks plus one 8-byte position per
+// line: millions of hits cost a few hundred allocations instead of one each, growing never
+// copies what is stored, and line i is a view in O(1).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvinex {
+
+class HitList {
+public:
+    std::size_t size() const noexcept { return starts_.size(); }
+    bool empty() const noexcept { return starts_.empty(); }
+    // Line i (i < size()). Stays valid while lines are appended, until truncate() or clear()
+    // removes it.
+    std::string_view operator[](std::size_t i) const noexcept {
+        const std::uint64_t s = starts_[i];
+        const Block& b = blocks_[blockOf(s)];
+        const std::size_t end = i + 1 < starts_.size() && blockOf(starts_[i + 1]) == blockOf(s)
+                                    ? offsetOf(starts_[i + 1])
+                                    : b.used;
+        return std::string_view(b.data.get() + offsetOf(s), end - offsetOf(s));
+    }
+
+    void append(std::string_view line);
+    // Adds the result line "[\"" + drive + "\"] " + path.
+    void appendResult(std::string_view drive, std::string_view path);
+    // Keeps the first n lines.
+    void truncate(std::size_t n);
+    void clear() noexcept;
+
+    // Bytes of all lines together.
+    std::size_t textBytes() const noexcept { return textBytes_; }
+    std::vector<std::string> toStrings() const;
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+    };
+    static constexpr int kOffsetBits = 40;
+    static std::size_t blockOf(std::uint64_t s) noexcept {
+        return static_cast<std::size_t>(s >> kOffsetBits);
+    }
+    static std::size_t offsetOf(std::uint64_t s) noexcept {
+        return static_cast<std::size_t>(s & ((std::uint64_t{1} << kOffsetBits) - 1));
+    }
+    // Room for a line of n bytes; records its start and returns where to write it.
+    char* startLine(std::size_t n);
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint64_t> starts_;  // block index << kOffsetBits | offset in the block
+    std::size_t textBytes_ = 0;
+};
+
+}  // namespace sorvinex
