@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build, the program and the tests need, when it is missing.
+# Installs the packages named as arguments when they are missing; without arguments, what
+# the build, the program and the tests need.
 set -euo pipefail
 
-packages=(
+packages=("$@")
+((${#packages[@]})) || packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

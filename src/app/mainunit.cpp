@@ -100,13 +100,6 @@ QPushButton* commandButton(QWidget* parent, const char* name, const char* captio
 }
 
 // A status panel holds a single line.
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
@@ -231,22 +224,9 @@ void TfrmMain::buildMenus() {
 }
 
 void TfrmMain::buildStatusBar() {
-    QStatusBar* sb = statusBar();
-    sb->setObjectName(QStringLiteral("sbMain"));
-    sb->setSizeGripEnabled(false);
-    const int widths[2] = {StatusPanel0Width, StatusPanel1Width};
-    for (int i = 0; i < 2; ++i) {
-        QLabel* panel = new QLabel(sb);
-        panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i));
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText);
-        panel->setMinimumWidth(widths[i]);
-        if (i == 0)
-            panel->setFixedWidth(widths[i]);
-        // Panel 1 takes the rest of the bar.
-        sb->addWidget(panel, i == 0 ? 0 : 1);
-        statusPanels_[i] = panel;
-    }
+    statusBar()->setObjectName(QStringLiteral("sbMain"));
+    statusPanels_.build(statusBar(), QStringLiteral("sbMainPanel"), StatusPanel0Width,
+                        StatusPanel1Width);
 }
 
 void TfrmMain::buildLayout() {
@@ -580,21 +560,19 @@ bool TfrmMain::event(QEvent* event) {
 }
 
 void TfrmMain::ShowHintInStatusBar(const QString& hint) {
-    statusPanels_[1]->setText(oneLine(hint));
+    statusPanels_.setText(1, hint);
 }
 
 void TfrmMain::setStatusText(int panel, const std::string& text) {
-    if (QLabel* label = statusPanel(panel))
-        label->setText(oneLine(toQ(text)));
+    statusPanels_.setText(panel, text);
 }
 
 std::string TfrmMain::statusText(int panel) const {
-    const QLabel* label = statusPanel(panel);
-    return label ? fromQ(label->text()) : std::string();
+    return statusPanels_.text(panel);
 }
 
 QLabel* TfrmMain::statusPanel(int panel) const {
-    return panel == 0 || panel == 1 ? statusPanels_[panel] : nullptr;
+    return statusPanels_.panel(panel);
 }
 
 void TfrmMain::performMenuItem(QAction* item) {

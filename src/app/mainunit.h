@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/status_panels.h"
+
 #include "app/search_results_view.h"
 #include "search/hit_list.h"
 
@@ -203,7 +205,7 @@ private:
 
     std::vector<std::string> args_;
     std::unique_ptr<MainOptionsHost> optionsHost_;
-    QLabel* statusPanels_[2] = {nullptr, nullptr};
+    StatusPanels statusPanels_;
     QPointer<QWindow> keyPreviewWindow_;
     bool keyPreviewOn_ = false;
     bool terminateRequested_ = false;

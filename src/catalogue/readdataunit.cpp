@@ -151,20 +151,8 @@ TfrmReadData::~TfrmReadData() {
 
 void TfrmReadData::buildStatusBar() {
     sbReadData = named(new QStatusBar(this), "sbReadData");
-    sbReadData->setSizeGripEnabled(false);
-    const int widths[2] = {StatusPanel0Width, StatusPanel1Width};
-    for (int i = 0; i < 2; ++i) {
-        auto* panel = new QLabel(sbReadData);
-        panel->setObjectName(QStringLiteral("sbReadDataPanel%1").arg(i));
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText);
-        panel->setMinimumWidth(widths[i]);
-        if (i == 0)
-            panel->setFixedWidth(widths[i]);
-        // The last panel takes the rest of the bar, as the progress path needs it.
-        sbReadData->addWidget(panel, i == 0 ? 0 : 1);
-        statusPanels_[i] = panel;
-    }
+    statusPanels_.build(sbReadData, QStringLiteral("sbReadDataPanel"), StatusPanel0Width,
+                        StatusPanel1Width);
     const int height = sbReadData->sizeHint().height();
     sbReadData->setGeometry(0, FormHeight - height, FormWidth, height);
 }
@@ -248,17 +236,15 @@ void TfrmReadData::setArchivEnabled(bool enabled) {
 }
 
 QLabel* TfrmReadData::statusPanel(int panel) const {
-    return panel == 0 || panel == 1 ? statusPanels_[panel] : nullptr;
+    return statusPanels_.panel(panel);
 }
 
 std::string TfrmReadData::statusText(int panel) const {
-    const QLabel* label = statusPanel(panel);
-    return label ? fromQ(label->text()) : std::string();
+    return statusPanels_.text(panel);
 }
 
 void TfrmReadData::setStatusText(int panel, const std::string& text) {
-    if (QLabel* label = statusPanel(panel))
-        label->setText(toQ(text));
+    statusPanels_.setText(panel, text);
 }
 
 void TfrmReadData::repaintStatus() {

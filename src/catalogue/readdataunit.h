@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/status_panels.h"
 #include "catalogue/folder_walk.h"
 
 class QGroupBox;
@@ -93,7 +94,7 @@ private:
     void keepFormAfterFailedSave();
     void repaintStatus();
 
-    QLabel* statusPanels_[2] = {nullptr, nullptr};
+    StatusPanels statusPanels_;
     QPointer<QWindow> keyPreviewWindow_;
     bool saving_ = false;
     bool closeAfterSave_ = false;
