@@ -10,19 +10,27 @@ namespace sorvinex {
 
 namespace fs = std::filesystem;
 
-std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
-    std::vector<CatalogueFileEntry> out;
+void forEachCatalogueEntry(
+    const std::string& folder,
+    const std::function<void(const std::filesystem::directory_entry&)>& visit) {
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path("/").root_path() : toPath(folder),
                               fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string fileName = fromPath(it->path().filename());
-        if (!endsWithIgnoreAsciiCase(fileName, kCatalogueExtension)) continue;
+        if (endsWithIgnoreAsciiCase(fromPath(it->path().filename()), kCatalogueExtension))
+            visit(*it);
+    }
+}
+
+std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
+    std::vector<CatalogueFileEntry> out;
+    forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
+        const std::string fileName = fromPath(entry.path().filename());
         CatalogueFileEntry e;
         e.name = fileName.substr(0, fileName.size() - std::string_view(kCatalogueExtension).size());
-        e.modified = platform::fileModificationTime(fromPath(it->path()));
+        e.modified = platform::fileModificationTime(fromPath(entry.path()));
         out.push_back(std::move(e));
-    }
+    });
     return out;
 }
 

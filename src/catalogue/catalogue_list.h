@@ -1,6 +1,8 @@
 #pragma once
 // The catalogue files of the catalogue folder, as the main window lists them.
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,13 @@ struct CatalogueFileEntry {
     std::optional<std::time_t> modified;  // last modification, when it can be read
 };
 
-// Entries directly in `folder` whose names end in ".sorvx" in any letter case, folders
-// included, in the order the file system returns them. A missing or unreadable folder
+// Calls `visit` for each entry directly in `folder` whose name ends in ".sorvx" in any
+// letter case, folders included, in the order the file system returns them. A missing or
+// unreadable folder has none; an empty folder path means the file system's root.
+void forEachCatalogueEntry(const std::string& folder,
+                           const std::function<void(const std::filesystem::directory_entry&)>& visit);
+
+// The catalogue list's rows: every entry of forEachCatalogueEntry. A missing or unreadable folder
 // gives none; an empty folder path means the file system's root.
 std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "catalogue/catalogue_format.h"
+#include "catalogue/catalogue_list.h"
 #include "util/fs_path.h"
 #include "util/text.h"
 
@@ -435,18 +436,13 @@ ScanResult searchCatalogueBytes(std::string_view bytes, const SearchQuery& query
 
 std::vector<std::string> enumerateCatalogues(const std::string& folder) {
     std::vector<std::string> out;
-    std::error_code ec;
-    fs::directory_iterator it(toPath(folder.empty() ? std::string(1, '/') : folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = fromPath(it->path().filename());
-        if (!endsWithIgnoreAsciiCase(name, ".sorvx"))
-            continue;
+    forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
+        // Anything but a folder, even an entry whose kind cannot be read, is tried and may
+        // be skipped.
         std::error_code kindError;
-        if (it->is_directory(kindError))
-            continue;
-        // Anything else, even an entry whose kind cannot be read, is tried and may be skipped.
-        out.push_back(fromPath(it->path()));
-    }
+        if (!entry.is_directory(kindError))
+            out.push_back(fromPath(entry.path()));
+    });
     return out;
 }
 
