@@ -12,7 +12,9 @@
 #include "util/fs_path.h"
 #include "util/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -159,6 +161,7 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
     file_ = createExclusive(temp_, why);
+    written_ = 0;
     if (!file_) {
         if (error)
             *error = why;
@@ -241,6 +244,13 @@ void CatalogueWriter::flush() {
         if (error_.empty())
             error_ = "write failed";
         closeFile();
+    } else {
+#ifdef __linux__
+        // Start writing this chunk back now, so the final fsync has little left to wait for.
+        ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
+                          static_cast<off_t>(buf_.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+        written_ += buf_.size();
     }
     buf_.clear();
 }
@@ -271,7 +281,10 @@ bool CatalogueWriter::commit(std::string* error) {
     flush();
     if (!error_.empty())
         return fail(error_);
-#ifndef _WIN32
+#ifdef _WIN32
+    if (::_commit(::_fileno(file_)) != 0)
+        return fail(std::strerror(errno));
+#else
     if (::fsync(::fileno(file_)) != 0)
         return fail(std::strerror(errno));
 #endif

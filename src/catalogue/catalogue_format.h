@@ -103,6 +103,7 @@ private:
     std::string error_;
     std::size_t chunk_ = kDefaultChunkBytes;
     std::FILE* file_ = nullptr;
+    std::uint64_t written_ = 0;  // bytes handed to the file so far
 };
 
 // Whole catalogues at once (tests, small tools).
