@@ -505,17 +505,8 @@ int TfrmMain::runModal(QDialog& dialog) {
 }
 
 void TfrmMain::installKeyPreview() {
-    // Keys reach the native window before any control, so the window sees them first.
     keyPreviewOn_ = true;
-    if (!windowHandle())
-        winId();
-    QWindow* handle = windowHandle();
-    if (!handle || handle == keyPreviewWindow_)
-        return;
-    if (keyPreviewWindow_)
-        keyPreviewWindow_->removeEventFilter(this);
-    handle->installEventFilter(this);
-    keyPreviewWindow_ = handle;
+    keyPreview_.attach(this, this);
 }
 
 void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
@@ -532,7 +523,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         int key = ke->key();
-        if (watched == keyPreviewWindow_)
+        if (keyPreview_.isPreviewWindow(watched))
             FormKeyDown(key, ke->modifiers());
         else if (watched == coboSearchFile || watched == coboSearchFile->lineEdit())
             coboSearchFileKeyDown(key, ke->modifiers());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_preview.h"
 #include "app/status_panels.h"
 
 #include "app/search_results_view.h"
@@ -206,7 +207,7 @@ private:
     std::vector<std::string> args_;
     std::unique_ptr<MainOptionsHost> optionsHost_;
     StatusPanels statusPanels_;
-    QPointer<QWindow> keyPreviewWindow_;
+    KeyPreview keyPreview_;
     bool keyPreviewOn_ = false;
     bool terminateRequested_ = false;
 };

@@ -144,10 +144,7 @@ TfrmReadData::TfrmReadData(QWidget* parent)
     buildLayout();
 }
 
-TfrmReadData::~TfrmReadData() {
-    if (keyPreviewWindow_)
-        keyPreviewWindow_->removeEventFilter(this);
-}
+TfrmReadData::~TfrmReadData() = default;
 
 void TfrmReadData::buildStatusBar() {
     sbReadData = named(new QStatusBar(this), "sbReadData");
@@ -265,13 +262,7 @@ void TfrmReadData::showEvent(QShowEvent* event) {
 }
 
 void TfrmReadData::FormShow() {
-    QWindow* handle = windowHandle();
-    if (!handle || handle == keyPreviewWindow_)
-        return;
-    if (keyPreviewWindow_)
-        keyPreviewWindow_->removeEventFilter(this);
-    handle->installEventFilter(this);
-    keyPreviewWindow_ = handle;
+    keyPreview_.attach(this, this);
 }
 
 void TfrmReadData::FormActivate() {
@@ -503,7 +494,7 @@ void TfrmReadData::done(int result) {
 }
 
 bool TfrmReadData::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == keyPreviewWindow_ && event->type() == QEvent::KeyPress) {
+    if (keyPreview_.isPreviewWindow(watched) && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         int key = ke->key();
         FormKeyDown(key, ke->modifiers());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/key_preview.h"
 #include "app/status_panels.h"
 #include "catalogue/folder_walk.h"
 
@@ -95,7 +96,7 @@ private:
     void repaintStatus();
 
     StatusPanels statusPanels_;
-    QPointer<QWindow> keyPreviewWindow_;
+    KeyPreview keyPreview_;
     bool saving_ = false;
     bool closeAfterSave_ = false;
 };
