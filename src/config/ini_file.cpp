@@ -180,6 +180,14 @@ std::string IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(std::string* error) const { return writeFileAtomically(path_, text(), error); }
+bool IniFile::save(std::string* error) const {
+    // Replacing a file we could not read would drop everything we did not see.
+    if (!readOk_) {
+        if (error)
+            *error = "Die vorhandene Datei konnte nicht gelesen werden.";
+        return false;
+    }
+    return writeFileAtomically(path_, text(), error);
+}
 
 }  // namespace sorvinex

@@ -39,7 +39,8 @@ public:
 
     // The file's text, every line ended by CR LF.
     std::string text() const;
-    // Writes the file completely or not at all.
+    // Writes the file completely or not at all; never replaces a file that existed but
+    // could not be read.
     bool save(std::string* error = nullptr) const;
 
 private:

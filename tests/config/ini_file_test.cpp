@@ -101,5 +101,19 @@ TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
     EXPECT_EQ(dir.read("new.ini"), "[A]\r\nk=v\r\n");
 }
 
+TEST(IniFile, UnreadableFileIsNeverReplaced) {
+    TempDir dir;
+    const std::string huge = "[Options]\r\n" + std::string(17u << 20, 'x');
+    dir.write("o.ini", huge);
+    IniFile ini(dir.file("o.ini"));
+    EXPECT_FALSE(ini.readOk());
+    EXPECT_FALSE(ini.sectionExists("Options"));
+    ini.writeString("Options", "DataPath", "/x");
+    std::string why;
+    EXPECT_FALSE(ini.save(&why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(dir.read("o.ini").size(), huge.size());
+}
+
 }  // namespace
 }  // namespace sorvinex
