@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
-#include <random>
 #include <system_error>
 
+#include "util/atomic_file.h"
 #include "util/fs_path.h"
 #include "util/text.h"
 
@@ -39,14 +39,6 @@ bool isSeparator(char c) noexcept {
 unsigned char upperByte(char c) noexcept {
     const auto b = static_cast<unsigned char>(c);
     return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
-}
-
-std::string temporaryNameFor(const std::string& target) {
-    std::random_device rd;
-    const unsigned long long r = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", r);
-    return target + suffix;
 }
 
 std::FILE* createExclusive(const std::string& path, std::string& why) {
@@ -157,7 +149,7 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     abandon();
     error_.clear();
     target_ = targetPath;
-    temp_ = temporaryNameFor(targetPath);
+    temp_ = temporaryNameBeside(targetPath);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
     file_ = createExclusive(temp_, why);

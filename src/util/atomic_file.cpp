@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string temporaryNameFor(const fs::path& target) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                  static_cast<unsigned long long>(rng()));
-    return fromPath(target) + suffix;
-}
 
 #ifdef _WIN32
 // Written through and flushed, so a crash after the rename cannot leave an empty file.
@@ -90,10 +83,17 @@ bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& 
 
 }  // namespace
 
+std::string temporaryNameBeside(const std::string& path) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+    return path + suffix;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     std::string why;
     const fs::path target = toPath(path);
-    const std::string tmp = temporaryNameFor(target);
+    const std::string tmp = temporaryNameBeside(path);
     bool ok = false;
 #ifdef _WIN32
     ok = writeAllWin32(tmp, bytes, why);

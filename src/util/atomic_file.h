@@ -12,6 +12,9 @@ namespace sorvinex {
 bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp").
+std::string temporaryNameBeside(const std::string& path);
+
 // Reads a whole file of at most `maxBytes`; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);
 
