@@ -11,17 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "app/mainunit.h"
 #include "config/sl_options.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using sorvinex::bench::median;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "catalogue/catalogue_format.h"
 #include "util/fs_path.h"
 
 namespace {
+
+using sorvinex::bench::median;
+using sorvinex::bench::millis;
 
 using namespace sorvinex;
 using Clock = std::chrono::steady_clock;
@@ -92,18 +96,6 @@ std::size_t classifyOnly(const std::string& path) {
         entries += k == LineKind::Folder || k == LineKind::File;
     }
     return entries;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double millis(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 }  // namespace

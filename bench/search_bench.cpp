@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "catalogue/catalogue_format.h"
 #include "search/catalogue_search.h"
 #include "util/fs_path.h"
 
 namespace {
+
+using sorvinex::bench::median;
 
 using namespace sorvinex;
 namespace fs = std::filesystem;
@@ -117,11 +120,6 @@ std::vector<std::string> makeData(const fs::path& folder) {
         std::ofstream(done) << "ok\n";
     }
     return files;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 template <class F>

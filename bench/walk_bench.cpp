@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "catalogue/folder_walk.h"
 
 namespace {
+
+using sorvinex::bench::median;
+using sorvinex::bench::millis;
 
 using namespace sorvinex;
 using Clock = std::chrono::steady_clock;
@@ -173,18 +177,6 @@ void runChild(const std::vector<std::string>& args) {
         std::fprintf(stderr, "walk_bench: %s failed\n", args[0].c_str());
         std::exit(1);
     }
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double millis(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 }  // namespace
