@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "app/mainunit.h"
-#include "config/sl_options.h"
+#include "ui/app/mainunit.h"
+#include "core/config/sl_options.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "catalogue/catalogue_format.h"
-#include "util/fs_path.h"
+#include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mainunit.h"
-#include "config/sl_options.h"
-#include "search/searchthreadunit.h"
+#include "ui/app/mainunit.h"
+#include "core/config/sl_options.h"
+#include "ui/search/searchthreadunit.h"
 
 namespace {
 

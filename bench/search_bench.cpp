@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "catalogue/catalogue_format.h"
-#include "search/catalogue_search.h"
-#include "util/fs_path.h"
+#include "core/catalogue/catalogue_format.h"
+#include "core/search/catalogue_search.h"
+#include "core/util/fs_path.h"
 
 namespace {
 

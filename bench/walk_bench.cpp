@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "catalogue/folder_walk.h"
+#include "core/catalogue/folder_walk.h"
 
 namespace {
 

@@ -16,3 +16,9 @@ if(SORVINEX_SANITIZE)
   target_compile_options(sorvinex_flags INTERFACE -fsanitize=${SORVINEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(sorvinex_flags INTERFACE -fsanitize=${SORVINEX_SANITIZE})
 endif()
+
+# Rebuilds of a fresh tree (worktrees, CI on a kept machine) reuse earlier objects.
+find_program(SORVINEX_CCACHE ccache)
+if(SORVINEX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${SORVINEX_CCACHE})
+endif()

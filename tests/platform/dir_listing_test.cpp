@@ -9,7 +9,7 @@
 
 #include "platform/dir_listing.h"
 #include "support/temp_dir.h"
-#include "util/fs_path.h"
+#include "core/util/fs_path.h"
 
 namespace sorvinex::platform {
 namespace {

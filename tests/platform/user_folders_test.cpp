@@ -6,7 +6,7 @@
 
 #include "support/env_var.h"
 #include "platform/user_folders.h"
-#include "util/fs_path.h"
+#include "core/util/fs_path.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_info.h"
+#include "core/app/program_info.h"
 #include "platform/drives.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"

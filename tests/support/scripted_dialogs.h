@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "core/app/dialogs.h"
 
 namespace sorvinex::test {
 

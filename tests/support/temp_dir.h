@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "util/fs_path.h"
+#include "core/util/fs_path.h"
 
 namespace sorvinex::test {
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Fails when a layer includes upwards (core or platform from ui or Qt, platform from
+# core) or when a file under src/, tests/ or bench/ is not formatted as .clang-format says.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fail=0
+
+violations() {  # folder, pattern of forbidden include lines
+  grep -rnE --include='*.h' --include='*.cpp' "$2" "$1" || true
+}
+report() {
+  if [ -n "$2" ]; then
+    echo "check-tree: $1:" >&2
+    echo "$2" >&2
+    fail=1
+  fi
+}
+qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q[A-Za-z]*(/|[">])'
+report "core or platform includes ui" "$(violations src/core '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/')"
+report "core or platform includes Qt" "$(violations src/core "$qt"; violations src/platform "$qt")"
+report "platform includes core" "$(violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/')"
+if [ -d src/cli ]; then
+  report "command line includes ui or Qt" "$(violations src/cli '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/cli "$qt")"
+fi
+
+format=$(command -v clang-format || true)
+if [ -z "$format" ]; then
+  echo "check-tree: clang-format not found" >&2
+  exit 1
+fi
+mapfile -t files < <(git ls-files -co --exclude-standard -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp')
+if ((${#files[@]})) && ! "$format" --dry-run -Werror "${files[@]}" 2>/tmp/check-tree-format.$$; then
+  head -n 40 /tmp/check-tree-format.$$ >&2
+  echo "check-tree: not formatted (clang-format -i on the files above)" >&2
+  fail=1
+fi
+rm -f /tmp/check-tree-format.$$
+exit "$fail"

@@ -1,5 +1,0 @@
-#include "app/program_entry.h"
-
-int main(int argc, char** argv) {
-    return sorvinex::runProgram(argc, argv);
-}

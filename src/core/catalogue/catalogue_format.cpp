@@ -1,0 +1,629 @@
+#include "core/catalogue/catalogue_format.h"
+
+#include <cstring>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "core/util/atomic_file.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The line from byte `offset` (0-based) on; empty when the line is shorter.
+std::string_view from(std::string_view line, std::size_t offset) noexcept {
+    return offset < line.size() ? line.substr(offset) : std::string_view{};
+}
+
+bool isSeparator(char c) noexcept {
+    return c == '\\' || c == '/';
+}
+
+unsigned char upperByte(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
+}
+
+std::FILE* createExclusive(const std::string& path, std::string& why) {
+#ifdef _WIN32
+    std::FILE* f = _wfopen(toPath(path).c_str(), L"wb");
+    if (!f)
+        why = "cannot create " + path;
+    return f;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+#endif
+}
+
+// "\\" -> "/" many bytes at a time, without branches (runs for every entry the search reads).
+void backslashesToSlashes(char* p, char* const e) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    for (; e - p >= 16; p += 16) {
+        Bytes16 v;
+        std::memcpy(&v, p, 16);
+        v ^= (v == '\\') & ('\\' ^ '/');
+        std::memcpy(p, &v, 16);
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; e - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t t = w ^ (kOnes * '\\');
+        // High bit set exactly in the bytes of t that are zero, i.e. the backslashes.
+        const std::uint64_t hit = ~(((t & kLow7) + kLow7) | t | kLow7);
+        w ^= ((hit >> 7) * 0xFF) & (kOnes * ('\\' ^ '/'));
+        std::memcpy(p, &w, 8);
+    }
+    for (; p != e; ++p) {
+        if (*p == '\\') {
+            *p = '/';
+        }
+    }
+}
+
+std::FILE* openForReading(const std::string& path) {
+#ifdef _WIN32
+    return _wfopen(toPath(path).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+}  // namespace
+
+// ---- writing ---------------------------------------------------------------------------
+
+std::string driveLetterOf(std::string_view root) {
+    std::string r;
+    if (!root.empty())
+        r += static_cast<char>(upperByte(root.front()));
+    r += ':';
+    return r;
+}
+
+std::string rootLineText(std::string_view folder) {
+    std::string r(folder);
+    const char sep = catalogueSeparator(folder);
+    if (sep == '\\')
+        std::replace(r.begin(), r.end(), '/', '\\');
+    while (!r.empty() && r.back() == sep)
+        r.pop_back();
+    r += sep;
+    return r;
+}
+
+std::string childRelativePath(std::string_view parentRelative, std::string_view name) {
+    std::string r;
+    r.reserve(parentRelative.size() + 1 + name.size());
+    if (!parentRelative.empty()) {
+        r.append(parentRelative);
+        r += '\\';
+    }
+#ifndef _WIN32
+    for (std::size_t k; (k = name.find('\\')) != std::string_view::npos;) {
+        r.append(name.substr(0, k));
+        r.append(kUnstorableByteMark);
+        name.remove_prefix(k + 1);
+    }
+#endif
+    r.append(name);
+    return r;
+}
+
+CatalogueWriter::~CatalogueWriter() {
+    abandon();
+}
+
+bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error,
+                               std::size_t chunkBytes) {
+    abandon();
+    error_.clear();
+    target_ = targetPath;
+    temp_ = temporaryNameBeside(targetPath);
+    chunk_ = std::max<std::size_t>(chunkBytes, 1);
+    std::string why;
+    file_ = createExclusive(temp_, why);
+    written_ = 0;
+    if (!file_) {
+        if (error)
+            *error = why;
+        temp_.clear();
+        return false;
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole chunks ourselves
+    return true;
+}
+
+void CatalogueWriter::appendClean(std::string_view value) {
+    if (value.empty())
+        return;
+    // find_first_of scans byte by byte; two memchr passes keep the common case fast.
+    if (!std::memchr(value.data(), '\n', value.size()) &&
+        !std::memchr(value.data(), '\r', value.size())) {
+        buf_.append(value);
+        return;
+    }
+    for (;;) {
+        const std::size_t k = value.find_first_of(kCrLf);
+        if (k == std::string_view::npos) {
+            buf_.append(value);
+            return;
+        }
+        buf_.append(value.substr(0, k));
+        buf_.append(kUnstorableByteMark);
+        value.remove_prefix(k + 1);
+    }
+}
+
+void CatalogueWriter::endLine() {
+    buf_.append(kCrLf);
+    if (file_ && buf_.size() >= chunk_)
+        flush();
+}
+
+void CatalogueWriter::put(std::string_view prefix, std::string_view value) {
+    if (!error_.empty())
+        return;
+    buf_.append(prefix);
+    appendClean(value);
+    endLine();
+}
+
+void CatalogueWriter::driveLine(std::string_view letter, std::string_view label) {
+    if (!error_.empty())
+        return;
+    buf_.append("[Drive] ");
+    appendClean(letter);
+    buf_ += ' ';
+    appendClean(label);
+    endLine();
+}
+
+void CatalogueWriter::rootLine(std::string_view root) {
+    put("[Root] ", root);
+}
+void CatalogueWriter::commentLine(std::string_view comment) {
+    put("[K] ", comment);
+}
+void CatalogueWriter::emptyLine() {
+    put({}, {});
+}
+void CatalogueWriter::folderLine(std::string_view relativePath) {
+    put("[V] ", relativePath);
+}
+void CatalogueWriter::fileLine(std::string_view relativePath) {
+    put("[D] ", relativePath);
+}
+void CatalogueWriter::copyLine(std::string_view line) {
+    put({}, line);
+}
+
+void CatalogueWriter::flush() {
+    if (!file_ || buf_.empty())
+        return;
+    if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+        error_ = std::strerror(errno);
+        if (error_.empty())
+            error_ = "write failed";
+        closeFile();
+    } else {
+#ifdef __linux__
+        // Start writing this chunk back now, so the final fsync has little left to wait for.
+        ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
+                          static_cast<off_t>(buf_.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+        written_ += buf_.size();
+    }
+    buf_.clear();
+}
+
+void CatalogueWriter::closeFile() {
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) {
+        std::error_code ignored;
+        fs::remove(toPath(temp_), ignored);
+        temp_.clear();
+    }
+}
+
+bool CatalogueWriter::commit(std::string* error) {
+    auto fail = [&](std::string why) {
+        closeFile();
+        if (error)
+            *error = why;
+        error_ = std::move(why);
+        return false;
+    };
+    if (!error_.empty())
+        return fail(error_);
+    if (!file_)
+        return fail("no file is open");
+    flush();
+    if (!error_.empty())
+        return fail(error_);
+#ifdef _WIN32
+    if (::_commit(::_fileno(file_)) != 0)
+        return fail(std::strerror(errno));
+#else
+    if (::fsync(::fileno(file_)) != 0)
+        return fail(std::strerror(errno));
+#endif
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0)
+        return fail(std::strerror(errno));
+    std::error_code ec;
+    fs::rename(toPath(temp_), toPath(target_), ec);
+    if (ec)
+        return fail(ec.message());
+    temp_.clear();
+    return true;
+}
+
+void CatalogueWriter::abandon() {
+    closeFile();
+    buf_.clear();
+}
+
+std::string formatCatalogue(const CatalogueHeader& header,
+                            const std::vector<CatalogueEntry>& entries) {
+    CatalogueWriter w;
+    w.driveLine(header.driveLetter, header.driveLabel);
+    w.rootLine(header.root);
+    if (header.comment)
+        w.commentLine(*header.comment);
+    if (header.emptyLineAfterHeader)
+        w.emptyLine();
+    for (const auto& e : entries) {
+        if (e.folder) {
+            w.folderLine(e.relativePath);
+        } else {
+            w.fileLine(e.relativePath);
+        }
+    }
+    return w.text();
+}
+
+// ---- sort order ------------------------------------------------------------------------
+
+int compareEntryNames(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = upperByte(a[i]);
+        const unsigned char y = upperByte(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    if (n == 0)
+        return 0;
+    const int raw = std::memcmp(a.data(), b.data(), n);
+    return (raw > 0) - (raw < 0);
+}
+
+// ---- lines -----------------------------------------------------------------------------
+
+LineReader::~LineReader() {
+    if (file_)
+        std::fclose(file_);
+}
+
+bool LineReader::openFile(const std::string& path, std::size_t chunkBytes) {
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    buf_.reset();
+    cap_ = 0;
+    cur_ = end_ = nullptr;
+    eof_ = true;
+    failed_ = false;
+    readSoFar_ = 0;
+
+    std::error_code ec;
+    const auto size = fs::file_size(toPath(path), ec);
+    if (ec)
+        return false;
+    file_ = openForReading(path);
+    if (!file_)
+        return false;
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // read straight into our buffer
+    expected_ = size;
+    chunk_ = std::max<std::size_t>(chunkBytes, 1);
+    // A small file fits in one buffer of its own size (+1 to see the end in one read).
+    cap_ = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, expected_ + 1));
+    try {
+        buf_.reset(new char[cap_]);
+    } catch (const std::bad_alloc&) {
+        std::fclose(file_);
+        file_ = nullptr;
+        cap_ = 0;
+        failed_ = true;
+        return false;
+    }
+    cur_ = end_ = buf_.get();
+    eof_ = false;
+    return true;
+}
+
+bool LineReader::refill() {
+    const auto keep = static_cast<std::size_t>(end_ - cur_);
+    if (keep == cap_) {
+        // One line fills the buffer: grow, but not beyond what the file can still hold.
+        const std::uint64_t left = expected_ > readSoFar_ ? expected_ - readSoFar_ : 0;
+        const std::uint64_t grown =
+            left > 0 ? std::min<std::uint64_t>(std::uint64_t{cap_} * 2, cap_ + left + 1)
+                     : std::uint64_t{cap_} + chunk_;
+        try {
+            std::unique_ptr<char[]> bigger(new char[static_cast<std::size_t>(grown)]);
+            std::memcpy(bigger.get(), cur_, keep);
+            buf_ = std::move(bigger);
+            cap_ = static_cast<std::size_t>(grown);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            eof_ = true;
+            std::fclose(file_);
+            file_ = nullptr;
+            return false;
+        }
+    } else if (keep > 0 && cur_ != buf_.get()) {
+        std::memmove(buf_.get(), cur_, keep);
+    }
+    cur_ = buf_.get();
+    end_ = cur_ + keep;
+    const std::size_t n = std::fread(buf_.get() + keep, 1, cap_ - keep, file_);
+    readSoFar_ += n;
+    end_ += n;
+    if (n == 0) {
+        if (std::ferror(file_) || readSoFar_ < expected_)
+            failed_ = true;
+        eof_ = true;
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::nextSlow(std::string_view& line) {
+    while (file_ && !eof_) {
+        if (!refill())
+            break;
+        if (cur_ != end_ && std::memchr(cur_, '\n', static_cast<std::size_t>(end_ - cur_))) {
+            return next(line);
+        }
+    }
+    if (cur_ == end_)
+        return false;
+    const char* b = cur_;
+    const char* e = end_;
+    cur_ = end_;
+    if (e[-1] == '\r')
+        --e;
+    line = std::string_view(b, static_cast<std::size_t>(e - b));
+    return true;
+}
+
+// ---- joined paths ----------------------------------------------------------------------
+
+std::string withRootSeparator(std::string_view root) {
+    std::string r(root);
+    if (r.empty() || !isSeparator(r.back()))
+        r += catalogueSeparator(root);
+    return r;
+}
+
+void appendEntryPath(std::string& out, std::string_view root, std::string_view relativePath) {
+    const char sep = catalogueSeparator(root);
+    out.append(root);
+    if (!root.empty() && !isSeparator(root.back()))
+        out += sep;
+    if (sep == '\\') {
+        out.append(relativePath);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.append(relativePath);
+    backslashesToSlashes(out.data() + start, out.data() + out.size());
+}
+
+std::string entryPath(std::string_view root, std::string_view relativePath) {
+    std::string r;
+    appendEntryPath(r, root, relativePath);
+    return r;
+}
+
+std::size_t entryDepth(std::string_view relativePath) noexcept {
+    return static_cast<std::size_t>(std::count(relativePath.begin(), relativePath.end(), '\\'));
+}
+
+std::string_view lastPathComponent(std::string_view path) noexcept {
+    const std::size_t k = path.find_last_of("\\/:");
+    return k == std::string_view::npos ? path : path.substr(k + 1);
+}
+
+// ---- search worker ---------------------------------------------------------------------
+
+ClassifiedLine classifyForSearch(std::string_view line) noexcept {
+    if (line.size() < 3 || line[0] != '[')
+        return {};
+    if (line.starts_with("[Drive]"))
+        return {LineKind::Drive, trimView(from(line, 8))};
+    if (line.starts_with("[Root]"))
+        return {LineKind::Root, trimView(from(line, 7))};
+    if (line[2] != ']')
+        return {};
+    if (line[1] == 'V')
+        return {LineKind::Folder, trimView(from(line, 4))};
+    if (line[1] == 'D')
+        return {LineKind::File, trimView(from(line, 4))};
+    return {};
+}
+
+bool CatalogueSearchReader::next() {
+    std::string_view line;
+    if (!lines_.next(line)) {
+        kind_ = LineKind::Other;
+        value_ = {};
+        return false;
+    }
+    const ClassifiedLine c = classifyForSearch(line);
+    kind_ = c.kind;
+    value_ = c.value;
+    if (kind_ == LineKind::Drive) {
+        drive_.assign(value_);
+    } else if (kind_ == LineKind::Root) {
+        root_ = withRootSeparator(value_);
+    }
+    return true;
+}
+
+const std::string& CatalogueSearchReader::absolutePath() {
+    path_.clear();
+    if (kind_ != LineKind::Folder && kind_ != LineKind::File)
+        return path_;
+    appendEntryPath(path_, root_, value_);
+    if (kind_ == LineKind::Folder)
+        path_ += catalogueSeparator(root_);
+    return path_;
+}
+
+// ---- catalogue browser -----------------------------------------------------------------
+
+ClassifiedLine classifyForBrowserTree(std::string_view line) noexcept {
+    if (line.size() < 3 || line[0] != '[')
+        return {};
+    if (line.starts_with("[Drive]"))
+        return {LineKind::Drive, trimView(from(line, 8))};
+    if (line.starts_with("[Root]"))
+        return {LineKind::Root, trimView(from(line, 6))};
+    if (line[2] != ']')
+        return {};
+    if (line[1] == 'K')
+        return {LineKind::Comment, trimView(from(line, 3))};
+    if (line[1] == 'V')
+        return {LineKind::Folder, trimView(from(line, 4))};
+    if (line[1] == 'D')
+        return {LineKind::File, trimView(from(line, 4))};
+    return {};
+}
+
+BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, std::string_view nodeText) {
+    BrowserOpenTarget t;
+    bool rootSeen = false;
+    bool entrySeen = false;
+    std::string_view line;
+    while (!(rootSeen && entrySeen) && lines.next(line)) {
+        if (!rootSeen && line.size() >= 6 && equalsIgnoreAsciiCase(line.substr(0, 6), "[ROOT]")) {
+            rootSeen = true;
+            t.root = trim(from(line, 6));
+        }
+        if (entrySeen)
+            continue;
+        const bool folder = line.starts_with("[V]");
+        if (!folder && !line.starts_with("[D]"))
+            continue;
+        const std::string_view rel = trimView(from(line, 4));
+        if (lastPathComponent(rel) != nodeText)
+            continue;
+        entrySeen = true;
+        t.kind = folder ? LineKind::Folder : LineKind::File;
+        t.relativePath.assign(rel);
+    }
+    return t;
+}
+
+// ---- comment dialog --------------------------------------------------------------------
+
+std::optional<std::string> readDialogComment(LineReader& lines) {
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.starts_with("[K] "))
+            return std::string(line.substr(4));
+    }
+    return std::nullopt;
+}
+
+bool writeDialogComment(const std::string& path, std::string_view comment, std::string* error) {
+    LineReader in;
+    if (!in.openFile(path)) {
+        if (error)
+            *error = "cannot open " + path;
+        return false;
+    }
+    CatalogueWriter out;
+    if (!out.openFile(path, error))
+        return false;
+    bool replaced = false;
+    std::string_view line;
+    while (in.next(line)) {
+        if (!replaced && line.starts_with("[K] ")) {
+            out.commentLine(comment);
+            replaced = true;
+        } else {
+            out.copyLine(line);
+        }
+    }
+    if (in.failed()) {
+        out.abandon();
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    if (!replaced)
+        out.commentLine(comment);
+    return out.commit(error);
+}
+
+// ---- refresh ---------------------------------------------------------------------------
+
+RefreshHeader readRefreshHeader(LineReader& lines) {
+    RefreshHeader h;
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.starts_with("[Drive] ")) {
+            const std::string_view text = trimView(line.substr(7));
+            h.driveLetter.assign(text.substr(0, 2));
+            h.driveLabel.assign(trimView(from(text, 3)));
+        } else if (line.starts_with("[Root] ")) {
+            h.root.assign(trimView(line.substr(7)));
+        } else if (!h.comment && line.starts_with("[K] ")) {
+            h.comment.emplace(line.substr(4));
+        }
+    }
+    return h;
+}
+
+}  // namespace sorvinex

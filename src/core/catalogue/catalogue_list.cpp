@@ -1,0 +1,44 @@
+#include "core/catalogue/catalogue_list.h"
+
+#include <filesystem>
+
+#include "platform/local_time.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+void forEachCatalogueEntry(
+    const std::string& folder,
+    const std::function<void(const std::filesystem::directory_entry&)>& visit) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path("/").root_path() : toPath(folder),
+                              fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (endsWithIgnoreAsciiCase(fromPath(it->path().filename()), kCatalogueExtension))
+            visit(*it);
+    }
+}
+
+std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
+    std::vector<CatalogueFileEntry> out;
+    forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
+        const std::string fileName = fromPath(entry.path().filename());
+        CatalogueFileEntry e;
+        e.name = fileName.substr(0, fileName.size() - std::string_view(kCatalogueExtension).size());
+        e.modified = platform::fileModificationTime(fromPath(entry.path()));
+        out.push_back(std::move(e));
+    });
+    return out;
+}
+
+std::string catalogueDateText(std::time_t modified) {
+    platform::LocalTime t = platform::localTimeOf(modified);
+    t.second -= t.second % 2;
+    if (t.hour == 0 && t.minute == 0 && t.second == 0) return formatDateTime(t, "dd.mm.yyyy");
+    return formatDateTime(t, "dd.mm.yyyy hh:nn:ss");
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,256 @@
+#include "core/catalogue/folder_walk.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/catalogue/catalogue_format.h"
+#include "platform/dir_listing.h"
+#include "platform/drives.h"
+
+namespace sorvinex {
+
+int CompareFileEntries(const TFileEntry& a, const TFileEntry& b) noexcept {
+    return compareEntryNames(a.Name, b.Name);
+}
+
+std::string KuerzePfad(std::string_view pfad, std::size_t maxLen) {
+    if (pfad.size() <= maxLen)
+        return std::string(pfad);
+    constexpr std::string_view kDots = "...";
+    if (maxLen <= kDots.size())
+        return std::string(kDots.substr(0, maxLen));
+    std::string r;
+    r.reserve(maxLen);
+    r += kDots;
+    r += pfad.substr(pfad.size() - (maxLen - kDots.size()));
+    return r;
+}
+
+DriveInfo GetDriveInfo(const std::string& directory) {
+    return DriveInfo{driveLetterOf(directory), platform::volumeLabel(directory)};
+}
+
+namespace {
+
+// The window finds the root line again by the folder text it gave, so a folder that
+// already ends in a separator is written as given.
+std::string rootText(const std::string& directory) {
+    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\'))
+        return directory;
+    return rootLineText(directory);
+}
+
+// One open folder of the walk. Levels are kept when the walk goes back up, so the next
+// folder at the same depth reuses the vector and the names' storage.
+struct Level {
+    platform::OpenFolder folder;
+    std::vector<TFileEntry> entries;  // the first `count` belong to the current folder
+    std::size_t count = 0;
+    std::size_t next = 0;
+    std::size_t pathBase = 0;  // bytes of the relative path before this folder's names
+    std::optional<platform::FolderIdentity> identity;
+    bool identityAsked = false;
+
+    void reset(std::size_t base) {
+        folder.close();
+        count = next = 0;
+        pathBase = base;
+        identity.reset();
+        identityAsked = false;
+    }
+};
+
+class Walk final : platform::ListingSink {
+public:
+    Walk(CatalogueWriter& writer, WalkObserver& observer, WalkOutcome& outcome)
+        : writer_(writer), observer_(observer), outcome_(outcome) {}
+
+    // Depth-first, without recursion: a deep tree needs no deep stack.
+    void run(const std::string& directory) {
+        levels_.resize(1);
+        levels_[0].reset(0);
+        path_.clear();
+        if (levels_[0].folder.open(directory))
+            listInto(0);
+        std::size_t depth = 0;
+        for (;;) {
+            if (!writer_.ok())
+                return;
+            Level& level = levels_[depth];
+            if (level.next == level.count) {
+                level.folder.close();
+                if (depth == 0)
+                    return;
+                --depth;
+                continue;
+            }
+            const TFileEntry& entry = level.entries[level.next++];
+            if (observer_.stopRequested()) {
+                stopped_ = true;
+                if (entry.IsDirectory)
+                    observer_.stoppedBeforeFolder();
+                level.next = level.count;
+                continue;
+            }
+            path_.resize(level.pathBase);
+            appendName(entry.Name);
+            if (!entry.IsDirectory) {
+                writer_.fileLine(path_);
+                ++outcome_.files;
+                continue;
+            }
+            writer_.folderLine(path_);
+            ++outcome_.folders;
+            observer_.enteringFolder(path_);
+            if (enter(depth))
+                ++depth;
+        }
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        Level& level = *filling_;
+        if (level.count == level.entries.size())
+            level.entries.emplace_back();
+        TFileEntry& e = level.entries[level.count++];
+        e.Name.assign(name.data(), name.size());
+        e.IsDirectory = isDirectory;
+        e.IsLink = isLink;
+    }
+
+    void appendName(const std::string& name) {
+        if (name.find('\\') == std::string::npos) {
+            path_ += name;
+        } else {
+            path_ += childRelativePath({}, name);
+        }
+    }
+
+    // Opens and lists the folder of the entry just written at `depth` as level depth + 1;
+    // false when it gives no entries (cannot be opened, or leads back into the path).
+    bool enter(std::size_t depth) {
+        if (levels_.size() == depth + 1)
+            levels_.emplace_back();
+        path_ += '\\';
+        const std::size_t c = depth + 1;
+        levels_[c].reset(path_.size());
+        const Level& parent = levels_[depth];
+        const TFileEntry& folder = parent.entries[parent.next - 1];
+        if (!openChild(depth, folder.Name, levels_[c].folder))
+            return false;
+        // A link may lead into a folder that is open above: entering it would never end.
+        // Where identities are costly only links are checked; any endless path still
+        // repeats a folder reached through a link, and that one is caught.
+        if (platform::kFolderIdentityIsCheap || folder.IsLink) {
+            const auto id = identityOf(c);
+            if (!id || onPath(*id, depth)) {
+                levels_[c].folder.close();
+                return false;
+            }
+        }
+        listInto(c);
+        if (c >= platform::kHeldFolderLimit) {
+            identityOf(c);
+            levels_[c].folder.close();
+        }
+        return true;
+    }
+
+    // Opens `name` inside level `p`. Deep levels do not hold their folder open; their path
+    // is opened again from the deepest held level, one name at a time.
+    bool openChild(std::size_t p, std::string_view name, platform::OpenFolder& out) {
+        if (levels_[p].folder.isOpen())
+            return out.openChild(levels_[p].folder, name);
+        std::size_t held = p;
+        while (held > 0 && !levels_[held].folder.isOpen())
+            --held;
+        if (!levels_[held].folder.isOpen())
+            return false;
+        platform::OpenFolder hop;
+        const platform::OpenFolder* from = &levels_[held].folder;
+        for (std::size_t j = held + 1; j <= p; ++j) {
+            const Level& up = levels_[j - 1];
+            platform::OpenFolder step;
+            if (!step.openChild(*from, up.entries[up.next - 1].Name))
+                return false;
+            hop = std::move(step);
+            from = &hop;
+        }
+        return out.openChild(*from, name);
+    }
+
+    std::optional<platform::FolderIdentity> identityOf(std::size_t depth) {
+        Level& level = levels_[depth];
+        if (!level.identityAsked && level.folder.isOpen()) {
+            level.identity = level.folder.identity();
+            level.identityAsked = true;
+        }
+        return level.identity;
+    }
+
+    bool onPath(const platform::FolderIdentity& id, std::size_t depth) {
+        for (std::size_t j = 0; j <= depth; ++j) {
+            const auto other = identityOf(j);
+            if (other && *other == id)
+                return true;
+        }
+        return false;
+    }
+
+    void listInto(std::size_t depth) {
+        Level& level = levels_[depth];
+        filling_ = &level;
+        lister_.list(level.folder, *this);  // a folder that cannot be read keeps what it gave
+        filling_ = nullptr;
+        std::sort(
+            level.entries.begin(), level.entries.begin() + level.count,
+            [](const TFileEntry& a, const TFileEntry& b) { return CompareFileEntries(a, b) < 0; });
+    }
+
+    CatalogueWriter& writer_;
+    WalkObserver& observer_;
+    WalkOutcome& outcome_;
+    platform::FolderLister lister_;
+    std::vector<Level> levels_;
+    Level* filling_ = nullptr;
+    std::string path_;  // relative path of the current entry, joined with "\"
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
+    WalkOutcome outcome;
+    CatalogueWriter writer;
+    std::string why;
+    if (!writer.openFile(request.target, &why)) {
+        outcome.error = "\"" + request.target + "\": " + why;
+        return outcome;
+    }
+    const DriveInfo drive = GetDriveInfo(request.directory);
+    writer.driveLine(drive.letter, drive.label);
+    writer.rootLine(rootText(request.directory));
+    if (request.comment)
+        writer.commentLine(*request.comment);
+    writer.emptyLine();
+
+    Walk walk(writer, observer, outcome);
+    walk.run(request.directory);
+
+    if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
+        writer.abandon();
+        outcome.result = WalkResult::Stopped;
+        return outcome;
+    }
+    if (!writer.commit(&why)) {
+        writer.abandon();
+        outcome.error = "Schreibfehler in \"" + request.target + "\": " + why;
+        return outcome;
+    }
+    outcome.result = WalkResult::Complete;
+    return outcome;
+}
+
+}  // namespace sorvinex

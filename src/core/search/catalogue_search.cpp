@@ -1,0 +1,476 @@
+#include "core/search/catalogue_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/catalogue_list.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+#ifdef _WIN32
+#include <cstdio>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+inline char lowerByte(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Bytes read, 0 at the end, -1 on a read error.
+    virtual std::ptrdiff_t read(char* to, std::size_t n) = 0;
+    // Bytes still to come as far as known when opened (the file may change meanwhile).
+    virtual std::uint64_t remainingHint() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+    std::ptrdiff_t read(char* to, std::size_t n) override {
+        n = std::min(n, rest_.size());
+        if (n > 0)
+            std::memcpy(to, rest_.data(), n);
+        rest_.remove_prefix(n);
+        return static_cast<std::ptrdiff_t>(n);
+    }
+    std::uint64_t remainingHint() const override { return rest_.size(); }
+
+private:
+    std::string_view rest_;
+};
+
+#ifdef _WIN32
+
+class FileSource final : public ByteSource {
+public:
+    ~FileSource() override {
+        if (file_)
+            std::fclose(file_);
+    }
+    bool open(const std::string& path) {
+        std::error_code ec;
+        const fs::path p = toPath(path);
+        if (!fs::is_regular_file(p, ec))
+            return false;
+        const auto size = fs::file_size(p, ec);
+        if (ec)
+            return false;
+        file_ = _wfopen(p.c_str(), L"rb");
+        if (!file_)
+            return false;
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        left_ = size;
+        return true;
+    }
+    std::ptrdiff_t read(char* to, std::size_t n) override {
+        const std::size_t got = std::fread(to, 1, n, file_);
+        if (got == 0 && std::ferror(file_))
+            return -1;
+        left_ -= std::min<std::uint64_t>(left_, got);
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    std::uint64_t remainingHint() const override { return left_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t left_ = 0;
+};
+
+#else
+
+class FileSource final : public ByteSource {
+public:
+    ~FileSource() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool open(const std::string& path) {
+        // Non-blocking: a FIFO named like a catalogue must not stall the search.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            return false;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        left_ = static_cast<std::uint64_t>(st.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+        return true;
+    }
+    std::ptrdiff_t read(char* to, std::size_t n) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, n);
+            if (got >= 0) {
+                left_ -= std::min<std::uint64_t>(left_, static_cast<std::uint64_t>(got));
+                return got;
+            }
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+    std::uint64_t remainingHint() const override {
+        return left_;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t left_ = 0;
+};
+
+#endif
+
+const char* lastLineFeed(const char* b, std::size_t n) noexcept {
+#ifdef __GLIBC__
+    return static_cast<const char*>(::memrchr(b, '\n', n));
+#else
+    for (std::size_t i = n; i > 0; --i) {
+        if (b[i - 1] == '\n')
+            return b + i - 1;
+    }
+    return nullptr;
+#endif
+}
+
+// ---- scanning --------------------------------------------------------------------------
+
+// Keeps the state of one catalogue (drive text, root) across the regions of complete lines
+// the reading hands it, and tests the lines that matter.
+class CatalogueScanner {
+public:
+    CatalogueScanner(const SearchQuery& query, const SearchControl& control, HitList& hits,
+                     CandidateFinder find)
+        : query_(query), control_(control), hits_(hits), find_(find) {
+        const std::string& t = query.plainTerm();
+        scannable_ = !t.empty();
+        if (scannable_) {
+            probe_.term = t.data();
+            probe_.size = t.size();
+            probe_.first = static_cast<unsigned char>(t.front()) | 0x20;
+            probe_.last = static_cast<unsigned char>(t.back()) | 0x20;
+        }
+        updateMode();
+    }
+
+    // The complete lines of [b, b + len), which starts at offset `base` of the catalogue.
+    // False when cancelled; stoppedAt() then tells where.
+    bool scanRegion(const char* b, std::size_t len, std::uint64_t base);
+    std::uint64_t stoppedAt() const noexcept { return stoppedAt_; }
+
+private:
+    // A line the scan reached by the line feed before it (or the region's first line): tests
+    // it when it may be a drive or root line or the folder option demands it.
+    bool reachedLine(const char* b, std::size_t start, std::size_t len, std::uint64_t base,
+                     std::size_t& pos, std::size_t& from);
+    // Tests the line starting at `start`, in which the term first occurs at `term` (npos:
+    // not known); `end` gets the offset of its line feed (or len).
+    bool lineAt(const char* b, std::size_t start, std::size_t term, std::size_t len,
+                std::uint64_t base, std::size_t& end);
+    void processLine(std::string_view line, std::size_t term);
+    void updateMode();
+
+    const SearchQuery& query_;
+    const SearchControl& control_;
+    HitList& hits_;
+    CandidateFinder find_;
+    CandidateProbe probe_{};
+    bool scannable_ = false;
+    enum class Mode {
+        // Only lines where the term occurs, and drive and root lines, are tested.
+        Candidates,
+        // The term may overlap the root (which a line's bytes do not show), or the root's
+        // "/" mapping may change what it meets: with the folder option on, any entry line
+        // may be a hit, so the option is read at every line.
+        EveryLine,
+        // An empty term: nothing to scan for.
+        LineByLine,
+    };
+    Mode mode_ = Mode::LineByLine;
+    std::string drive_;
+    std::string root_;
+    std::string path_;
+    std::uint64_t stoppedAt_ = 0;
+};
+
+void CatalogueScanner::updateMode() {
+    if (!scannable_) {
+        mode_ = Mode::LineByLine;
+        return;
+    }
+    const std::string_view t = query_.plainTerm();
+    const std::string_view r = root_;
+    bool overlap = catalogueSeparator(r) == '/' && t.find_first_of("\\/") != std::string_view::npos;
+    // Does some suffix of the root start the term, or the term lie in the root?
+    for (std::size_t i = 0; i < r.size() && !overlap; ++i) {
+        const std::size_t k = std::min(t.size(), r.size() - i);
+        std::size_t j = 0;
+        while (j < k && lowerByte(r[i + j]) == t[j])
+            ++j;
+        overlap = j == k;
+    }
+    mode_ = overlap ? Mode::EveryLine : Mode::Candidates;
+    probe_.everyLine = overlap;
+}
+
+void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
+    const ClassifiedLine c = classifyForSearch(line);
+    if (c.kind == LineKind::Drive) {
+        drive_.assign(c.value);
+        return;
+    }
+    if (c.kind == LineKind::Root) {
+        root_ = withRootSeparator(c.value);
+        updateMode();
+        return;
+    }
+    if (c.kind != LineKind::Folder && c.kind != LineKind::File)
+        return;
+    const bool option = control_.folderOption();
+    if (c.kind == LineKind::Folder) {
+        if (!option)
+            return;
+        path_.clear();
+        appendEntryPath(path_, root_, c.value);
+        path_ += catalogueSeparator(root_);
+        if (query_.folderMatches(path_))
+            hits_.appendResult(drive_, path_);
+        return;
+    }
+    // Where the term occurs in the tested text: with the root outside the term and no "/"
+    // mapping in its way, the line's bytes and the text agree on it. The first occurrence
+    // in the line comes first in the text too, so the text needs no search before it.
+    const std::size_t valueAt = static_cast<std::size_t>(c.value.data() - line.data());
+    const std::string_view text = option ? std::string_view(c.value) : fileNamePart(c.value);
+    const std::size_t textAt = valueAt + static_cast<std::size_t>(text.data() - c.value.data());
+    std::size_t from = 0;
+    if (term != std::string_view::npos && term >= textAt)
+        from = term - textAt + (option ? root_.size() : 0);
+    if (option) {
+        path_.clear();
+        appendEntryPath(path_, root_, c.value);
+        if (query_.fileMatches(path_, from))
+            hits_.appendResult(drive_, path_);
+    } else if (query_.fileMatches(text, from)) {
+        hits_.appendResult(drive_, text);
+    }
+}
+
+bool CatalogueScanner::lineAt(const char* b, std::size_t start, std::size_t term, std::size_t len,
+                              std::uint64_t base, std::size_t& end) {
+    if (control_.cancelled()) {
+        stoppedAt_ = base + start;
+        return false;
+    }
+    const void* lf = std::memchr(b + start, '\n', len - start);
+    end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : len;
+    std::size_t e = end;
+    if (e > start && b[e - 1] == '\r')
+        --e;
+    processLine(std::string_view(b + start, e - start),
+                term == std::string_view::npos ? term : term - start);
+    return true;
+}
+
+bool CatalogueScanner::reachedLine(const char* b, std::size_t start, std::size_t len,
+                                   std::uint64_t base, std::size_t& pos, std::size_t& from) {
+    const bool mayBeHeader = !(start + 2 < len && b[start + 2] == ']');
+    if (mayBeHeader || (mode_ == Mode::EveryLine && control_.folderOption())) {
+        std::size_t end = 0;
+        if (!lineAt(b, start, npos, len, base, end))
+            return false;
+        pos = end + 1;
+        from = end;
+    } else {
+        pos = start;
+        from = start;
+    }
+    return true;
+}
+
+bool CatalogueScanner::scanRegion(const char* b, std::size_t len, std::uint64_t base) {
+    std::size_t pos = 0;   // start of the first line not yet looked at
+    std::size_t from = 0;  // where the byte scan goes on
+    std::size_t end = 0;
+    if (mode_ != Mode::LineByLine && len > 0 && !reachedLine(b, 0, len, base, pos, from))
+        return false;
+    std::size_t pollAt = from + kCancelPollBytes;
+    while (pos < len) {
+        if (mode_ == Mode::LineByLine) {
+            if (!lineAt(b, pos, npos, len, base, end))
+                return false;
+            pos = end + 1;
+            from = end;
+            continue;
+        }
+        if (from >= pollAt) {
+            if (control_.cancelled()) {
+                stoppedAt_ = base + from;
+                return false;
+            }
+            pollAt = from + kCancelPollBytes;
+        }
+        const std::size_t to = std::min(len, pollAt);
+        const std::size_t q = find_(b, from, to, len, probe_);
+        if (q == to) {
+            from = to;
+            if (to == len)
+                break;
+            continue;
+        }
+        if (b[q] == '\n') {
+            if (q + 1 >= len)
+                break;
+            if (!reachedLine(b, q + 1, len, base, pos, from))
+                return false;
+            continue;
+        }
+        const char* lf = q > pos ? lastLineFeed(b + pos, q - pos) : nullptr;
+        const std::size_t start = lf ? static_cast<std::size_t>(lf - b) + 1 : pos;
+        if (!lineAt(b, start, q, len, base, end))
+            return false;
+        pos = end + 1;
+        from = end;
+    }
+    return true;
+}
+
+ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const SearchControl& control,
+                      const ScanSettings& settings) {
+    const std::size_t chunk = std::max<std::size_t>(settings.chunkBytes, 1);
+    std::size_t cap =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk, source.remainingHint() + 1));
+    // malloc/realloc: a big buffer grows in place where the system can (no second copy).
+    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(cap)),
+                                                    &std::free);
+    if (!buf)
+        return {ScanOutcome::Unreadable, 0};
+    std::size_t len = 0;  // bytes in buf; buf[0] is a line start
+    std::uint64_t base = 0;
+    for (;;) {
+        if (control.cancelled())
+            return {ScanOutcome::Cancelled, base};
+        if (len == cap) {
+            // One line fills the buffer: grow, doubling but not far past the file's end.
+            const std::uint64_t left = source.remainingHint();
+            const std::size_t more =
+                left > 0 ? static_cast<std::size_t>(std::min<std::uint64_t>(cap, left + 1)) : chunk;
+            char* bigger = static_cast<char*>(std::realloc(buf.get(), cap + more));
+            if (!bigger)
+                return {ScanOutcome::Unreadable, base};
+            (void)buf.release();
+            buf.reset(bigger);
+            cap += more;
+        }
+        const std::ptrdiff_t got = source.read(buf.get() + len, cap - len);
+        if (got < 0)
+            return {ScanOutcome::Unreadable, base};
+        const bool atEnd = got == 0;
+        const std::size_t before = len;
+        len += static_cast<std::size_t>(got);
+        std::size_t cut = len;
+        if (!atEnd) {
+            // Only the new bytes can hold a line feed: what was kept is part of one line.
+            const char* lf = lastLineFeed(buf.get() + before, len - before);
+            if (!lf)
+                continue;
+            cut = static_cast<std::size_t>(lf - buf.get()) + 1;
+        }
+        if (cut > 0 && !scanner.scanRegion(buf.get(), cut, base))
+            return {ScanOutcome::Cancelled, scanner.stoppedAt()};
+        if (atEnd)
+            return {};
+        std::memmove(buf.get(), buf.get() + cut, len - cut);
+        len -= cut;
+        base += cut;
+    }
+}
+
+ScanResult scanCatalogue(ByteSource& source, const SearchQuery& query, const SearchControl& control,
+                         HitList& hits, const ScanSettings& settings) {
+    const std::size_t before = hits.size();
+    CatalogueScanner scanner(query, control, hits, candidateFinder(settings.kernel));
+    const ScanResult r = scanSource(source, scanner, control, settings);
+    if (r.outcome == ScanOutcome::Unreadable)
+        hits.truncate(before);
+    return r;
+}
+
+}  // namespace
+
+ScanResult searchCatalogueFile(const std::string& path, const SearchQuery& query,
+                               const SearchControl& control, HitList& hits,
+                               const ScanSettings& settings) {
+    FileSource source;
+    if (!source.open(path))
+        return {ScanOutcome::Unreadable, 0};
+    return scanCatalogue(source, query, control, hits, settings);
+}
+
+ScanResult searchCatalogueBytes(std::string_view bytes, const SearchQuery& query,
+                                const SearchControl& control, HitList& hits,
+                                const ScanSettings& settings) {
+    MemorySource source(bytes);
+    return scanCatalogue(source, query, control, hits, settings);
+}
+
+std::vector<std::string> enumerateCatalogues(const std::string& folder) {
+    std::vector<std::string> out;
+    forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
+        // Anything but a folder, even an entry whose kind cannot be read, is tried and may
+        // be skipped.
+        std::error_code kindError;
+        if (!entry.is_directory(kindError))
+            out.push_back(fromPath(entry.path()));
+    });
+    return out;
+}
+
+SearchSummary searchCatalogues(const std::vector<std::string>& paths, const SearchQuery& query,
+                               const SearchControl& control, HitList& hits,
+                               const ScanSettings& settings) {
+    SearchSummary s;
+    for (const std::string& path : paths) {
+        if (control.cancelled()) {
+            s.cancelled = true;
+            return s;
+        }
+        const ScanResult r = searchCatalogueFile(path, query, control, hits, settings);
+        switch (r.outcome) {
+            case ScanOutcome::Completed:
+                ++s.searched;
+                break;
+            case ScanOutcome::Unreadable:
+                ++s.skipped;
+                break;
+            case ScanOutcome::Cancelled:
+                s.cancelled = true;
+                s.stoppedIn = path;
+                s.stoppedAt = r.stoppedAt;
+                return s;
+        }
+    }
+    return s;
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,59 @@
+#pragma once
+// The catalogue search as the worker runs it: the catalogues of a folder in listing order,
+// each read in chunks (memory: one chunk, or one line when a line is longer) and scanned
+// for candidates many bytes at a time. Only lines that may hold the term, and the drive
+// and root lines, are split out and tested; hits are exactly those of
+// searchCatalogueReference().
+//
+// Reading the folder option and the cancel flag: the option is read when a folder or file
+// line is tested. Lines the scan passes over cannot hold the term, so they are no hit
+// whichever value the option has; reading it at every line would give the same hits. The
+// cancel flag is read before every catalogue, before every tested line and after every
+// kCancelPollBytes scanned, so no hit is added once it is seen.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/search/candidate_scan.h"
+#include "core/search/hit_list.h"
+#include "core/search/search_match.h"
+
+namespace sorvinex {
+
+struct ScanSettings {
+    std::size_t chunkBytes = std::size_t{256} << 10;
+    ScanKernel kernel = ScanKernel::Auto;
+};
+
+// Appends the hits of one catalogue to `hits` in line order. Unreadable (missing, not a
+// regular file, a read error): the hits of this catalogue are taken back.
+ScanResult searchCatalogueFile(const std::string& path, const SearchQuery& query,
+                               const SearchControl& control, HitList& hits,
+                               const ScanSettings& settings = {});
+// The same for catalogue bytes in memory, fed through the same chunked reading.
+ScanResult searchCatalogueBytes(std::string_view bytes, const SearchQuery& query,
+                                const SearchControl& control, HitList& hits,
+                                const ScanSettings& settings = {});
+
+// The entries of `folder` named "*.sorvx" (extension in any letter case) that are not
+// folders, in the order the file system lists them, as full paths. A missing or unreadable
+// folder gives none; an empty folder path means the file system's root.
+std::vector<std::string> enumerateCatalogues(const std::string& folder);
+
+struct SearchSummary {
+    std::size_t searched = 0;  // catalogues read to their end
+    std::size_t skipped = 0;   // catalogues that could not be read (vanished, unreadable)
+    bool cancelled = false;
+    std::string stoppedIn;        // cancelled: the catalogue being read, empty between two
+    std::uint64_t stoppedAt = 0;  // cancelled: offset in that catalogue
+};
+
+// Searches the catalogues one after the other, appending their hits in file order. A
+// catalogue that cannot be read is skipped and counted; the search goes on.
+SearchSummary searchCatalogues(const std::vector<std::string>& paths, const SearchQuery& query,
+                               const SearchControl& control, HitList& hits,
+                               const ScanSettings& settings = {});
+
+}  // namespace sorvinex

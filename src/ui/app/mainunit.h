@@ -1,0 +1,217 @@
+#pragma once
+// The main window: search box, catalogue list, command buttons, menus, tray icon and the
+// start-up sequence that settles mode, options and the command-line argument.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/kit/key_preview.h"
+#include "ui/kit/status_panels.h"
+
+#include "ui/app/search_results_view.h"
+#include "core/search/hit_list.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QWindow;
+
+namespace sorvinex {
+
+class MainOptionsHost;
+class TSearchThread;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 1100;
+    static constexpr int ClientHeight = 600;
+    static constexpr int StatusPanel0Width = 250;
+    static constexpr int StatusPanel1Width = 50;
+    static constexpr int DebugTimerInterval = 5000;
+
+    // Builds the window and runs the start-up sequence with the program's arguments
+    // (without the program name).
+    explicit TfrmMain(std::vector<std::string> args, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Runs what a click on `item` runs, and nothing while it is disabled.
+    void performMenuItem(QAction* item);
+    // Rebuilds the catalogue list from `dir`.
+    void LoadSORVXFiles(const std::string& dir);
+    // Search front-end.
+    void AddNewSearchTerm(const std::string& NewTerm);
+    // Shows the lines of `raw` (the raw-hit list) that pass the chosen type group.
+    void FilterErgebnisseNachTyp(const HitList& raw);
+    // A worker runs or has not yet handed the raw hits back.
+    bool searchRunning() const;
+
+    // Status bar panel 1 := the hint, empty when there is none.
+    void ShowHintInStatusBar(const QString& hint);
+
+    void setStatusText(int panel, const std::string& text);
+    std::string statusText(int panel) const;
+    QLabel* statusPanel(int panel) const;
+
+    // Shows a window modally through `modalRunner` when one is set (tests answer without
+    // blocking), else with exec().
+    inline static std::function<int(QDialog&)> modalRunner;
+    int runModal(QDialog& dialog);
+
+    // An orderly end of the program once start-up has finished.
+    void requestTermination();
+    bool terminateRequested() const { return terminateRequested_; }
+
+    // State shared with the other windows.
+    int Archive = 0;
+    // Raw hits of the last search; the worker fills it while it runs, the window reads it
+    // only in the hand-over and after the search has ended.
+    HitList slRohTreffer;
+    // The worker of the newest search.
+    std::unique_ptr<TSearchThread> SearchThread;
+    std::string StandardDataPath;
+    int ArchivBrowserActive = 0;
+    std::string OldFileName;
+    std::string CommandLineParameter;
+    bool DebugMode = false;
+    // The folder the read-in window starts in, from the command-line argument.
+    std::optional<std::string> StartFolder;
+
+    // Controls.
+    QLabel* lblSearchFile = nullptr;
+    QComboBox* coboSearchFile = nullptr;
+    QGroupBox* gbSearchFilter = nullptr;
+    QComboBox* fcbSearchFile = nullptr;
+    QCheckBox* cbWholeWords = nullptr;
+    QCheckBox* cbSearchFolders = nullptr;
+    QToolButton* sbtnClearSearchHistory = nullptr;
+    QLabel* lblUsedDB = nullptr;
+    QTreeWidget* lvDatabases = nullptr;
+    SearchResultsView* memSearchResults = nullptr;
+    SearchResultsModel* searchResultsModel = nullptr;
+    QFrame* pnlBackToArchivList = nullptr;
+    QToolButton* sptbtnBackToArchivList = nullptr;
+    QFrame* pnlButtonBG = nullptr;
+    QLabel* imgLogo = nullptr;
+    QPushButton* bitbtnSearch = nullptr;
+    QPushButton* bitbtnReadData = nullptr;
+    QPushButton* bitbtnArchivBrowser = nullptr;
+    QPushButton* bitbtnCloseProgram = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QTimer* DebugTimer = nullptr;
+
+    // Main menu.
+    QMenu* menuDatei = nullptr;
+    QAction* mnuOptions = nullptr;
+    QAction* mnuCloseProgram = nullptr;
+    QMenu* menuArchive = nullptr;
+    QAction* mnuArchivBrowser = nullptr;
+    QAction* mnuRefreshArchivList = nullptr;
+    QMenu* mnuBackup_Restore = nullptr;
+    QAction* mnuSorvXBackup = nullptr;
+    QAction* mnuSorvXRestore = nullptr;
+    QMenu* menuHilfe = nullptr;
+    QAction* mnuAnleitung = nullptr;
+    QAction* mnuWebsite = nullptr;
+    QAction* menuUpdate = nullptr;
+    QAction* menuInfo = nullptr;
+
+    // Tray menu.
+    QMenu* pomTrayIcon = nullptr;
+    QAction* pomnuShowProgram = nullptr;
+    QAction* pomnuArchivBrowser = nullptr;
+    QAction* pomnuCloseProgram = nullptr;
+
+    // Context menu of the search box.
+    QMenu* pomnuSearchFile = nullptr;
+    QAction* pomClearSearchHistory = nullptr;
+    QAction* pomDeleteActiveEntry = nullptr;
+
+    // Context menu of the catalogue list.
+    QMenu* pomListbox = nullptr;
+    QAction* pomnuRenameFile = nullptr;
+    QAction* pomnuRefresh = nullptr;
+    QAction* pomnuComment = nullptr;
+    QAction* pomnuDeleteFile = nullptr;
+
+public slots:
+    void mnuOptionsClick();
+    void mnuCloseProgramClick();
+    void mnuArchivBrowserClick();
+    void mnuRefreshArchivListClick();
+    void mnuSorvXBackupClick();
+    void mnuSorvXRestoreClick();
+    void mnuAnleitungClick();
+    void mnuWebsiteClick();
+    void menuUpdateClick();
+    void menuInfoClick();
+    void pomnuShowProgramClick();
+    void pomnuArchivBrowserClick();
+    void pomnuCloseProgramClick();
+    void pomClearSearchHistoryClick();
+    void pomDeleteActiveEntryClick();
+    void pomnuRenameFileClick();
+    void pomnuRefreshClick();
+    void pomnuCommentClick();
+    void pomnuDeleteFileClick();
+    void bitbtnSearchClick();
+    void bitbtnReadDataClick();
+    void bitbtnArchivBrowserClick();
+    void bitbtnCloseProgramClick();
+    void sbtnClearSearchHistoryClick();
+    void sptbtnBackToArchivListClick();
+    void coboSearchFileChange(const QString& text);
+    void coboSearchFileEditingDone();
+    void fcbSearchFileChange(int index);
+    void cbWholeWordsChange(bool checked);
+    void cbSearchFoldersChange(bool checked);
+    void DebugTimerTimer();
+    void lvDatabasesSelectItem();
+
+protected:
+    void FormCreate();
+    void CheckCommandLineParameter();
+    // Sees every key pressed in the window before the focused control; setting `key` to 0
+    // consumes it.
+    virtual void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Keys pressed in the search box; setting `key` to 0 consumes it.
+    void coboSearchFileKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void buildStatusBar();
+    void buildTray();
+    void installKeyPreview();
+    void centreOnScreen();
+    void showCatalogueListView();
+    void setUsedDbCaption(bool results);
+
+    std::vector<std::string> args_;
+    std::unique_ptr<MainOptionsHost> optionsHost_;
+    StatusPanels statusPanels_;
+    KeyPreview keyPreview_;
+    bool keyPreviewOn_ = false;
+    bool terminateRequested_ = false;
+};
+
+inline TfrmMain* frmMain = nullptr;
+
+}  // namespace sorvinex

@@ -1,0 +1,220 @@
+// The search front-end of the main window: the search box with its history, the search
+// button, the type filter and the switch between the catalogue list and the results.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <numeric>
+#include <string_view>
+#include <vector>
+
+#include "core/app/dialogs.h"
+#include "ui/app/mainunit.h"
+#include "ui/kit/qt_text.h"
+#include "ui/app/search_results_view.h"
+#include "core/config/debug_log.h"
+#include "core/config/sl_options.h"
+#include "core/search/filterutilsunit.h"
+#include "core/search/search_match.h"
+#include "ui/search/searchthreadunit.h"
+#include "core/util/text.h"
+
+namespace sorvinex {
+
+namespace {
+
+const char* const kIdleCaption = "Datei&suche";
+const char* const kCancelCaption = "Ab&brechen";
+
+void setButtonHint(QWidget* w, const char* hint) {
+    w->setToolTip(toQ(hint));
+    w->setStatusTip(toQ(hint));
+}
+
+// The history entry equal to `text` when A-Z are compared without case, or -1.
+int historyIndexOf(const QComboBox& box, const std::string& text) {
+    for (int i = 0; i < box.count(); ++i) {
+        if (equalsIgnoreAsciiCase(fromQ(box.itemText(i)), text))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool TfrmMain::searchRunning() const {
+    return SearchActive.load() || (SearchThread && !SearchThread->ended());
+}
+
+void TfrmMain::setUsedDbCaption(bool results) {
+    lblUsedDB->setText(toQ(results ? "Gefundene Dateien:" : "Verwendete Datenbanken:"));
+    QFont font = lblUsedDB->font();
+    font.setBold(results);
+    lblUsedDB->setFont(font);
+}
+
+void TfrmMain::showCatalogueListView() {
+    lvDatabases->show();
+    setUsedDbCaption(false);
+    pnlBackToArchivList->hide();
+    setStatusText(0, "Archive: " + std::to_string(lvDatabases->topLevelItemCount()));
+    setStatusText(1, "");
+}
+
+void TfrmMain::bitbtnSearchClick() {
+    if (SearchActive.load()) {
+        if (SearchThread)
+            SearchThread->CancelSearch();
+        setStatusText(1, "Suche wird abgebrochen...");
+        return;
+    }
+    // An earlier worker still running (the tray restore clears SearchActive) is wound up
+    // first, so two workers never fill the raw hits together.
+    if (SearchThread && !SearchThread->ended()) {
+        if (SearchThread->inHandOver()) {
+            // Its hand-over runs further down this call stack and cannot be waited for.
+            SearchThread->CancelSearch();
+            setStatusText(1, "Suche wird abgebrochen...");
+            return;
+        }
+        SearchThread->windUp();
+    }
+
+    DebugLog("Aktiv: bitbtnSearchClick - Suche gestartet");
+    pnlBackToArchivList->show();
+    sptbtnBackToArchivList->show();
+    lvDatabases->hide();
+    searchResultsModel->clear();
+    memSearchResults->show();
+    setUsedDbCaption(true);
+    setStatusText(0, "Gefundene Dateien: 0");
+    setStatusText(1, "Suche läuft...");
+
+    SearchThread.reset();
+    SearchThread = std::make_unique<TSearchThread>(
+        *this, fromQ(coboSearchFile->currentText()), OptPfadDatenbank, slRohTreffer,
+        OptSearchWholeWords.load(),
+        GetAktiverFilterWert(kFileTypeFilter, fcbSearchFile->currentIndex()));
+    SearchActive.store(true);
+    bitbtnSearch->setText(toQ(kCancelCaption));
+    SearchThread->start();
+}
+
+void TfrmMain::coboSearchFileKeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    key = 0;
+    const std::string text = fromQ(coboSearchFile->currentText());
+    if (text.empty()) {
+        setStatusText(1, "Bitte einen Suchbegriff eingeben");
+        return;
+    }
+    AddNewSearchTerm(text);
+    bitbtnSearchClick();
+}
+
+void TfrmMain::coboSearchFileChange(const QString& text) {
+    const bool any = !text.isEmpty();
+    bitbtnSearch->setEnabled(any);
+    setButtonHint(bitbtnSearch, any ? "Dateisuche starten" : "Zuerst einen Suchbegriff eingeben");
+    pomDeleteActiveEntry->setEnabled(any);
+}
+
+void TfrmMain::coboSearchFileEditingDone() {
+    const bool history = coboSearchFile->count() > 0;
+    sbtnClearSearchHistory->setEnabled(history);
+    pomClearSearchHistory->setEnabled(history);
+    bitbtnSearch->setEnabled(!coboSearchFile->currentText().isEmpty());
+    setButtonHint(bitbtnSearch, "Datei in den Archiven suchen");
+}
+
+void TfrmMain::AddNewSearchTerm(const std::string& NewTerm) {
+    if (NewTerm.empty() || historyIndexOf(*coboSearchFile, NewTerm) >= 0)
+        return;
+    // Changing the list must neither pick an entry nor touch the typed text.
+    const QString typed = coboSearchFile->currentText();
+    const QSignalBlocker block(coboSearchFile);
+    const int count = coboSearchFile->count();
+    if (count >= OptMaxHistoryEntries && count > 0)
+        coboSearchFile->removeItem(count - 1);
+    coboSearchFile->insertItem(0, toQ(NewTerm));
+    coboSearchFile->setCurrentIndex(-1);
+    coboSearchFile->setEditText(typed);
+}
+
+void TfrmMain::sbtnClearSearchHistoryClick() {
+    if (dialogs().questionDialog("Warnung", "Soll die History wirklich gelöscht werden?",
+                                 MessageIcon::Warning, {"Ja", "Nein"}) != 0)
+        return;
+    searchResultsModel->clear();
+    memSearchResults->hide();
+    coboSearchFile->clear();
+    coboSearchFile->clearEditText();
+    pomClearSearchHistory->setEnabled(false);
+    sbtnClearSearchHistory->setEnabled(false);
+    sptbtnBackToArchivList->setEnabled(true);
+    showCatalogueListView();
+}
+
+void TfrmMain::pomClearSearchHistoryClick() {
+    sbtnClearSearchHistoryClick();
+}
+
+void TfrmMain::pomDeleteActiveEntryClick() {
+    int index = coboSearchFile->currentIndex();
+    // A picked entry stays selected only while the box still shows it unchanged.
+    if (index >= 0 && coboSearchFile->itemText(index) != coboSearchFile->currentText())
+        index = -1;
+    if (index < 0)
+        index = historyIndexOf(*coboSearchFile, fromQ(coboSearchFile->currentText()));
+    if (index < 0) {
+        dialogs().startDialog("Fehler!", "Es wurde kein Eintrag ausgewählt.", diWarning, dbOK);
+        return;
+    }
+    coboSearchFile->removeItem(index);
+    coboSearchFile->setCurrentIndex(-1);
+    coboSearchFile->setEditText(QString());
+    SaveSearchHistory();
+    if (coboSearchFile->count() == 0)
+        sbtnClearSearchHistory->setEnabled(false);
+}
+
+void TfrmMain::fcbSearchFileChange(int) {
+    // The raw hits belong to a running worker until its hand-over, which filters then.
+    if (searchRunning() || slRohTreffer.empty())
+        return;
+    FilterErgebnisseNachTyp(slRohTreffer);
+}
+
+void TfrmMain::FilterErgebnisseNachTyp(const HitList& raw) {
+    searchResultsModel->clear();
+    const std::string filter =
+        trim(GetAktiverFilterWert(kFileTypeFilter, fcbSearchFile->currentIndex()));
+    std::vector<std::size_t> keep;
+    if (filter.empty()) {
+        keep.resize(raw.size());
+        std::iota(keep.begin(), keep.end(), std::size_t{0});
+    } else {
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const std::string_view line = raw[i];
+            const std::size_t at = line.find("] ");
+            const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
+            // A folder hit ends in a delimiter: its name part is empty and passes no group.
+            if (DateiPasstZumFilter(fileNamePart(path), filter))
+                keep.push_back(i);
+        }
+    }
+    searchResultsModel->setSourceLines(raw, std::move(keep));
+}
+
+void TfrmMain::sptbtnBackToArchivListClick() {
+    memSearchResults->hide();
+    coboSearchFile->setFocus();
+    coboSearchFile->setEditText(QString());
+    showCatalogueListView();
+}
+
+}  // namespace sorvinex

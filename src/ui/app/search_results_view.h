@@ -1,0 +1,98 @@
+#pragma once
+// The results view of the main window: rows that refer to lines of the raw hit list, so a
+// row costs one index until it is painted, and a list view that selects and copies them.
+#include <QAbstractItemView>
+#include <QAbstractListModel>
+#include <QTimer>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "core/search/hit_list.h"
+
+namespace sorvinex {
+
+class SearchResultsModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit SearchResultsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The text of a row (what Ctrl+C copies).
+    std::string_view line(int row) const;
+    // The row as painted: a line longer than kMaxShownBytes is cut there and ends in "…".
+    QString shownText(int row) const;
+    static constexpr std::size_t kMaxShownBytes = 32768;
+    // Rows refer to lines of one list, which must outlive them and not change under them.
+    // Appends lines [from, to) of `source` as rows (starting afresh on another list).
+    void appendSourceLines(const HitList& source, std::size_t from, std::size_t to);
+    // Replaces the rows by the given lines of `source`.
+    void setSourceLines(const HitList& source, std::vector<std::size_t> lines);
+    void clear();
+
+private:
+    const HitList* source_ = nullptr;
+    std::vector<std::size_t> rows_;  // source line of each row
+};
+
+// A list of lines of one height for millions of rows: adding rows costs no work per row
+// (Qt's list and tree views lay out every row again whenever rows are added, which made a
+// hand-over of 100,000 lines take 1.6 s). Rows are selectable like in a list view
+// (click, Shift, Ctrl, drag, keys, Ctrl+A) and Ctrl+C copies the selected lines.
+class SearchResultsView final : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit SearchResultsView(QWidget* parent = nullptr);
+
+    // The selected rows' texts in row order, one per line.
+    QString selectedText() const;
+    // Puts selectedText() on the clipboard; nothing when no row is selected.
+    void copySelection() const;
+
+    int rowHeight() const { return rowHeight_; }
+    // The row shown at the top.
+    int topRow() const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void reset() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int rowCount() const;
+    // Rows that fit the viewport completely (at least 1).
+    int visibleRows() const;
+    int rowAtY(int y) const;
+    // Widens the scrollable width for rows [first, last] that may be the widest so far.
+    void widenFor(int first, int last);
+    void updateRowHeight();
+    // Applies scroll bar ranges that rows added since the last one have changed.
+    void flushGeometries();
+
+    // Rows arrive hundreds of times a second; the scroll bars follow at most this often,
+    // as every change repaints them.
+    static constexpr int kGeometryDelayMs = 40;
+    QTimer geometryTimer_;
+    int rowHeight_ = 1;
+    int contentWidth_ = 0;
+    std::size_t widestBytes_ = 0;  // longest line measured so far
+};
+
+}  // namespace sorvinex

@@ -1,0 +1,62 @@
+#include "core/catalogue/catalogue_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "support/env_var.h"
+#include "support/temp_dir.h"
+
+namespace sorvinex {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> sortedNames(const std::vector<CatalogueFileEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CatalogueList, MatchesTheExtensionInAnyCaseAndNothingElse) {
+    TempDir dir;
+    for (const char* f : {"Urlaub 2020.sorvx", "x.SORVX", "a.b.sorvx", "x.sorvx.bak", "notes.txt",
+                          ".sorvx", "sub/inner.sorvx"})
+        dir.write(f, "[Drive] E: \r\n");
+    std::filesystem::create_directory(dir.path() / "y.sorvx");
+    const auto found = findCatalogueFiles(dir.str());
+    EXPECT_EQ(sortedNames(found),
+              (std::vector<std::string>{"", "Urlaub 2020", "a.b", "x", "y"}));
+    for (const auto& e : found) EXPECT_TRUE(e.modified.has_value()) << e.name;
+}
+
+TEST(CatalogueList, MissingOrEmptyFolderGivesNothing) {
+    TempDir dir;
+    EXPECT_TRUE(findCatalogueFiles(dir.str()).empty());
+    EXPECT_TRUE(findCatalogueFiles(dir.file("missing")).empty());
+    dir.write("file.sorvx", "");
+    EXPECT_TRUE(findCatalogueFiles(dir.file("file.sorvx/inner")).empty());
+}
+
+#ifndef _WIN32
+TEST(CatalogueList, DateTextHasTwoSecondStepsAndDropsMidnight) {
+    std::string texts[3];
+    {
+        test::EnvVar tz("TZ", "UTC0");
+        tzset();
+        // 2026-03-07 14:05:33 UTC, 00:00:01 UTC and 00:00:02 UTC
+        const std::time_t times[] = {1772892333, 1772841601, 1772841602};
+        for (int i = 0; i < 3; ++i) texts[i] = catalogueDateText(times[i]);
+    }
+    tzset();
+    EXPECT_EQ(texts[0], "07.03.2026 14:05:32");
+    EXPECT_EQ(texts[1], "07.03.2026");
+    EXPECT_EQ(texts[2], "07.03.2026 00:00:02");
+}
+#endif
+
+}  // namespace
+}  // namespace sorvinex

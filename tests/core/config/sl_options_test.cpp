@@ -1,0 +1,385 @@
+#include "core/config/sl_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/config/ini_file.h"
+#include "platform/user_folders.h"
+#include "support/env_var.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace sorvinex {
+namespace {
+
+using test::ScriptedDialogs;
+using test::TempDir;
+
+const std::string kSep(1, platform::kPathDelim);
+// Catalogue folders as a user of the platform stores them; the drive of one must exist.
+#ifdef _WIN32
+const std::string kKat = "C:\\srv\\kat";
+const std::string kOtherKat = "C:\\kat";
+#else
+const std::string kKat = "/srv/kat";
+const std::string kOtherKat = "/kat";
+#endif
+
+class FakeHost : public OptionsHost {
+public:
+    bool searchFolders = false;
+    std::optional<OptionsWindowValues> window;
+    std::vector<std::string> history;
+    int dropDownCount = -1;
+    int clearEnabled = -1;  // -1: never set
+    std::string shownBackupPath;
+    int terminations = 0;
+
+    bool searchFoldersChecked() const override { return searchFolders; }
+    std::optional<OptionsWindowValues> optionsWindowValues() const override { return window; }
+    int mainWindowLeft() const override { return 31; }
+    int mainWindowTop() const override { return 42; }
+    std::vector<std::string> searchHistoryItems() const override { return history; }
+    void setSearchHistoryItems(const std::vector<std::string>& items) override { history = items; }
+    void setSearchHistoryDropDownCount(int rows) override { dropDownCount = rows; }
+    void setClearSearchHistoryEnabled(bool e) override { clearEnabled = e; }
+    void showManualBackupPath(const std::string& p) override { shownBackupPath = p; }
+    void terminateApplication() override { ++terminations; }
+};
+
+class OptionsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetOptionsToProgramStart();
+        setProgramFolder(dir.str());
+        setOptionsHost(&host);
+        setDriveExistsFunction(nullptr);
+        setStandardDataPath(standardDataPathFor(false));
+    }
+    void TearDown() override {
+        setOptionsHost(nullptr);
+        setProgramFolder("");
+        setDriveExistsFunction(nullptr);
+    }
+    void writeOptions(const std::string& text) { dir.write("options.ini", text); }
+    size_t startDialogs() const {
+        size_t n = 0;
+        for (auto& c : dlg.calls) n += c.kind == "startDialog";
+        return n;
+    }
+
+    TempDir dir;
+    ScriptedDialogs dlg;
+    FakeHost host;
+};
+
+TEST_F(OptionsStore, MissingFileGivesOneMessageAndDefaults) {
+    LoadOptions();
+    ASSERT_EQ(dlg.calls.size(), 1u);
+    EXPECT_EQ(dlg.calls[0].kind, "startDialog");
+    EXPECT_EQ(dlg.calls[0].headline, "Datei nicht gefunden");
+    EXPECT_EQ(dlg.calls[0].text, "Die options.ini wurde nicht gefunden");
+    EXPECT_EQ(dlg.calls[0].icon, diError);
+    EXPECT_EQ(dlg.calls[0].buttons, dbOK);
+
+    EXPECT_EQ(OptPfadDatenbank, dir.str() + kSep + "data");
+    EXPECT_EQ(OptAutoBackupPath, kSep + "backups");
+    EXPECT_EQ(OptManualBackupPath, kSep + "backups");
+    EXPECT_TRUE(OptFensterZentriert);
+    EXPECT_FALSE(OptFensterpositionSpeichern);
+    EXPECT_EQ(OptFensterLinks, 200);
+    EXPECT_EQ(OptFensterTop, 200);
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_TRUE(OptStartscreen);
+    EXPECT_TRUE(OptShowAdminOptions);
+    EXPECT_TRUE(OptSaveFolderSearch);
+    EXPECT_EQ(OptMaxBackups, 5);
+    EXPECT_EQ(OptUpdateIntervall, 1);
+    EXPECT_FALSE(OptSuchhistorySpeichern);
+    EXPECT_FALSE(OptInstalled);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "options.ini"));
+}
+
+struct FolderSearchCase {
+    const char* keys;
+    bool before;
+    bool after;
+};
+
+class FolderSearchKeys : public OptionsStore,
+                         public ::testing::WithParamInterface<FolderSearchCase> {};
+
+TEST_P(FolderSearchKeys, LaterKeyWinsAndNoKeyKeepsTheValue) {
+    writeOptions(std::string("[Options]\r\n") + GetParam().keys);
+    OptNachVerzeichnissenSuchen = GetParam().before;
+    LoadOptions();
+    EXPECT_EQ(OptNachVerzeichnissenSuchen.load(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderSearchKeys,
+    ::testing::Values(FolderSearchCase{"SearchFolder=0\r\nSearchFolders=1\r\n", false, true},
+                      FolderSearchCase{"SearchFolders=0\r\nSearchFolder=1\r\n", true, false},
+                      FolderSearchCase{"SearchFolder=1\r\n", false, true},
+                      FolderSearchCase{"SearchFolders=\r\n", false, true},
+                      FolderSearchCase{"", true, true}, FolderSearchCase{"", false, false}));
+
+TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
+    writeOptions(
+        "[WindowPosition]\r\nStartCentered=true\r\nLeft=10\r\nTop=x\r\n"
+        "[options]\r\nMinimizeToTray=1\r\nSaveHistory=0\r\nSearchLimit=100000000000000000000\r\n"
+        "DataPath=" +
+        kKat +
+        "\r\nStartscreen=0\r\nShowAdminOptions=0\r\nSaveFolderSearch=0\r\n"
+        "RegistryEntry=1\r\n"
+        "[Backup]\r\nAutoBackup=1\r\nAnzahlBackup=7\r\nLastBackup=2026-01-02\r\n"
+        "LastManualBackup=02.01.2026 10:00 Uhr\r\n"
+        "[Update]\r\nAutoUpdate=1\r\nUpdateIntervall=4\r\nLastUpdate=20260101\r\n");
+    LoadOptions();
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_FALSE(OptFensterZentriert);
+    EXPECT_TRUE(OptFensterpositionSpeichern);
+    EXPECT_EQ(OptFensterLinks, 10);
+    EXPECT_EQ(OptFensterTop, 200);
+    EXPECT_TRUE(OptMinimierenInSystray);
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_EQ(OptPfadDatenbank, kKat);
+    EXPECT_FALSE(OptStartscreen);
+    EXPECT_FALSE(OptShowAdminOptions);
+    EXPECT_FALSE(OptSaveFolderSearch);
+    EXPECT_FALSE(OptRegistryEntry);  // portable mode never reads it
+    EXPECT_TRUE(OptAutoBackup);
+    EXPECT_EQ(OptMaxBackups, 7);
+    EXPECT_EQ(OptManualBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptDateAutobackup, "2026-01-02");
+    EXPECT_EQ(OptDateManualBackup, "02.01.2026 10:00 Uhr");
+    EXPECT_TRUE(OptAutoUpdate);
+    EXPECT_EQ(OptUpdateIntervall, 4);
+    EXPECT_EQ(OptLastUpdate, "20260101");
+}
+
+TEST_F(OptionsStore, EmptyDataPathFallsBackToStandardFolder) {
+    writeOptions("[Options]\r\nDataPath=\r\n[Backup]\r\nManualBackupPath=\r\n");
+    LoadOptions();
+    EXPECT_EQ(OptPfadDatenbank, standardDataPath());
+    // An empty stored backup folder follows the catalogue folder that was settled.
+    EXPECT_EQ(OptManualBackupPath, standardDataPath() + kSep + "backups");
+    EXPECT_EQ(host.shownBackupPath, OptManualBackupPath);
+}
+
+TEST_F(OptionsStore, GarbageAndBinaryFileStartsWithDefaults) {
+    const char raw[] = "\x7f\x45LF\x00\x00\xff\xfe[Options\r\nSearchLimit==5\r\n\n\n[[x]]\r\n=\r\n";
+    writeOptions(std::string(raw, sizeof raw - 1));
+    LoadOptions();
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_EQ(OptPfadDatenbank, standardDataPath());
+}
+
+TEST_F(OptionsStore, HistorySkipsEmptyEntriesAndEnablesClearing) {
+    writeOptions("[Options]\r\nSaveHistory=1\r\nSearchLimit=3\r\n");
+    dir.write("history.ini",
+              "[SearchHistory]\r\nSearch0=\r\nSearch1=abc\r\nSearch3=beyond\r\nSearch01=zero\r\n");
+    LoadOptions();
+    EXPECT_EQ(host.history, std::vector<std::string>{"abc"});
+    EXPECT_EQ(host.clearEnabled, 1);
+    EXPECT_EQ(host.dropDownCount, 3);
+
+    dir.write("history.ini", "[SearchHistory]\r\nSearch2=c\r\nsearch0=a\r\n");
+    LoadSearchHistory();
+    EXPECT_EQ(host.history, (std::vector<std::string>{"a", "c"}));
+
+    dir.write("history.ini", "");
+    LoadSearchHistory();
+    EXPECT_TRUE(host.history.empty());
+    EXPECT_EQ(host.clearEnabled, 0);
+}
+
+TEST_F(OptionsStore, HugeHistoryLimitStillLoads) {
+    writeOptions("[Options]\r\nSaveHistory=1\r\nSearchLimit=2147483647\r\n");
+    dir.write("history.ini", "[SearchHistory]\r\nSearch0=a\r\nSearch2000000000=b\r\n");
+    LoadOptions();
+    EXPECT_EQ(host.history, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(OptionsStore, SaveWithoutPermissionLeavesFileByteIdentical) {
+    const std::string original = "[Options]\r\nDataPath=/a\r\nSearchFolders=0\r\nodd line\r\n";
+    writeOptions(original);
+    LoadOptions();
+    host.searchFolders = true;
+    AllowOptionsSave = false;
+    SaveOptions();
+    EXPECT_EQ(dir.read("options.ini"), original);
+    EXPECT_TRUE(OptNachVerzeichnissenSuchen);  // variables are refreshed all the same
+}
+
+TEST_F(OptionsStore, SaveBeforeOptionsWindowKeepsLoadedOptions) {
+    writeOptions("; mine\r\n[Options]\r\nDataPath=" + kOtherKat +
+                 "\r\nSaveHistory=1\r\nSearchLimit=4\r\nExtra=x\r\n"
+                 "[Update]\r\nLastUpdate=20250101\r\n");
+    LoadOptions();
+    AllowOptionsSave = true;
+    SaveOptions();
+    IniFile ini(dir.file("options.ini"));
+    EXPECT_EQ(ini.readString("Options", "DataPath", ""), kOtherKat);
+    EXPECT_EQ(ini.readString("Options", "SaveHistory", ""), "1");
+    EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "4");
+    EXPECT_EQ(ini.readString("Options", "Extra", ""), "x");
+    EXPECT_EQ(ini.readString("Update", "LastUpdate", ""), "20250101");
+    EXPECT_EQ(ini.readString("WindowPosition", "Left", ""), "31");
+    EXPECT_EQ(ini.readString("WindowPosition", "Top", ""), "42");
+    EXPECT_EQ(ini.readString("Options", "SearchFolders", ""), "0");
+    EXPECT_FALSE(ini.valueExists("Options", "RegistryEntry"));
+    EXPECT_FALSE(ini.valueExists("Backup", "LastBackup"));
+    EXPECT_FALSE(ini.valueExists("Options", "SearchFolder"));
+    EXPECT_EQ(
+        dir.read("options.ini").rfind("; mine\r\n[Options]\r\nDataPath=" + kOtherKat + "\r\n", 0),
+        0u);
+}
+
+TEST_F(OptionsStore, SaveTakesTheOptionsWindowValuesOnceShown) {
+    writeOptions("[Options]\r\nDataPath=/old\r\n");
+    LoadOptions();
+    OptionsWindowValues w;
+    w.dataPath = "/new";
+    w.historyEntries = 6;
+    w.saveFolderSearch = false;
+    host.window = w;
+    host.searchFolders = true;
+    AllowOptionsSave = true;
+    SaveOptions();
+    IniFile ini(dir.file("options.ini"));
+    EXPECT_EQ(ini.readString("Options", "DataPath", ""), "/new");
+    EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "6");
+    EXPECT_FALSE(ini.valueExists("Options", "SearchFolders"));  // not wanted by the user
+}
+
+TEST_F(OptionsStore, SaveFolderSearchIgnoresSavePermission) {
+    writeOptions("[Options]\r\nSearchFolders=0\r\n");
+    OptNachVerzeichnissenSuchen = true;
+    AllowOptionsSave = false;
+    SaveFolderSearch();
+    EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nSearchFolders=1\r\n");
+    OptSaveFolderSearch = false;
+    OptNachVerzeichnissenSuchen = false;
+    SaveFolderSearch();
+    EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nSearchFolders=1\r\n");
+}
+
+TEST_F(OptionsStore, SaveSearchHistoryWritesOrRemovesTheSection) {
+    dir.write("history.ini", "[Other]\r\nk=v\r\n[SearchHistory]\r\nSearch0=old\r\n");
+    host.history = {"a", "b", "c"};
+    OptMaxHistoryEntries = 2;
+    OptSuchhistorySpeichern = true;
+    SaveSearchHistory();
+    EXPECT_EQ(dir.read("history.ini"),
+              "[Other]\r\nk=v\r\n\r\n[SearchHistory]\r\nSearch0=a\r\nSearch1=b\r\n");
+
+    OptSuchhistorySpeichern = false;
+    SaveSearchHistory();
+    EXPECT_EQ(dir.read("history.ini"), "[Other]\r\nk=v\r\n");
+}
+
+TEST_F(OptionsStore, SetAutobackupDateWritesTodayOnly) {
+    writeOptions("[Backup]\r\nAutoBackup=1\r\n");
+    SetAutobackupDate();
+    ASSERT_EQ(OptDateAutobackup.size(), 10u);
+    EXPECT_EQ(OptDateAutobackup[4], '-');
+    EXPECT_EQ(dir.read("options.ini"),
+              "[Backup]\r\nAutoBackup=1\r\nLastBackup=" + OptDateAutobackup + "\r\n");
+}
+
+struct DriveAnswer {
+    int answer;
+    bool terminates;
+};
+
+class DriveWarning : public OptionsStore, public ::testing::WithParamInterface<DriveAnswer> {};
+
+TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
+    writeOptions("[Options]\r\nDataPath=X:\\Kataloge\r\n");
+    setDriveExistsFunction([](char c) { return c != 'X'; });
+    dlg.questionAnswers = {GetParam().answer};
+    AllowOptionsSave = true;
+    LoadOptions();
+    ASSERT_EQ(dlg.calls.size(), 1u);
+    const auto& q = dlg.calls[0];
+    EXPECT_EQ(q.kind, "question");
+    EXPECT_EQ(q.headline, "Warnung");
+    EXPECT_EQ(q.icon, static_cast<int>(MessageIcon::Warning));
+    EXPECT_EQ(q.buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_EQ(q.text,
+              "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+              "Bitte aktivieren Sie das Laufwerk X und starten das Programm neu.\r\n\r\n"
+              "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
+              "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
+              "Standardpfad fortgesetzt!");
+    EXPECT_EQ(host.terminations, GetParam().terminates ? 1 : 0);
+    EXPECT_EQ(AllowOptionsSave, !GetParam().terminates);
+    EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? "X:\\Kataloge" : standardDataPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
+                         ::testing::Values(DriveAnswer{0, true}, DriveAnswer{1, false},
+                                           DriveAnswer{-1, false}));
+
+// Without a replaced check the system decides; only drive letters can be missing.
+TEST_F(OptionsStore, SystemDriveCheckWarnsOnlyAboutMissingDriveLetters) {
+#ifdef _WIN32
+    const DWORD present = GetLogicalDrives();
+    char missing = 0;
+    for (char letter = 'A'; letter <= 'Z' && missing == 0; ++letter) {
+        if ((present & (1u << (letter - 'A'))) == 0)
+            missing = letter;
+    }
+    if (missing == 0)
+        GTEST_SKIP() << "every drive letter is in use";
+    const std::string path = std::string(1, missing) + ":\\Kataloge";
+    const size_t questions = 1;
+#else
+    const std::string path = "X:\\Kataloge";
+    const size_t questions = 0;
+#endif
+    writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
+    dlg.questionAnswers = {1};
+    LoadOptions();
+    EXPECT_EQ(dlg.calls.size(), questions);
+    EXPECT_EQ(OptPfadDatenbank, questions ? standardDataPath() : path);
+}
+
+TEST_F(OptionsStore, InstalledModeKeepsFilesInThePerUserFolder) {
+    TempDir appData;
+    test::EnvVar env("APPDATA", appData.str());
+    dir.write("setup.flag", "");
+    appData.write("Sorvinex/options.ini", "[Options]\r\nRegistryEntry=1\r\n");
+    LoadOptions();
+    EXPECT_TRUE(OptInstalled);
+    EXPECT_EQ(GetConfigPath(), appData.str() + kSep + "Sorvinex" + kSep);
+    EXPECT_EQ(standardDataPathFor(true), GetConfigPath() + "data");
+    EXPECT_TRUE(OptRegistryEntry);
+    EXPECT_TRUE(dlg.calls.empty());
+}
+
+TEST_F(OptionsStore, UnusableConfigFolderStartsWithDefaultsAndReportsFailedSaves) {
+    dir.write("blocker", "a file, not a folder");
+    setProgramFolder(dir.file("blocker/sub"));
+    LoadOptions();
+    EXPECT_EQ(startDialogs(), 1u);  // the missing options.ini
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    AllowOptionsSave = true;
+    SaveOptions();
+    ASSERT_EQ(startDialogs(), 2u);
+    EXPECT_EQ(dlg.calls.back().headline, "Fehler!");
+    EXPECT_EQ(dlg.calls.back().icon, diError);
+    EXPECT_EQ(dir.read("blocker"), "a file, not a folder");
+}
+
+}  // namespace
+}  // namespace sorvinex

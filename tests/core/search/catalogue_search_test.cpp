@@ -1,0 +1,255 @@
+#include "core/search/catalogue_search.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::atomic<bool> kOn{true};
+const std::atomic<bool> kOff{false};
+
+std::vector<std::string> reference(std::string_view bytes, const SearchQuery& q, bool option) {
+    HitList hits;
+    searchCatalogueReference(bytes, q, {option ? kOn : kOff, kOff}, hits);
+    return hits.toStrings();
+}
+
+// ---- generated catalogues ------------------------------------------------------------
+
+const char* const kWords[] = {"Musik",  "song",  "Song",  "SONG", "Urlaub", "urlaub", "2020",
+                              "Bilder", "ärger", "Ärger", "Öl",   "straße", "live",   "mein",
+                              "a",      "x",     "qz",    "g",    "ng",     "MP3",    "[D]"};
+const char* const kJoins[] = {" ", " ", "-", "_", ".", "\\", "  ", "", "/"};
+const char* const kOddLines[] = {"[Dr", "[Ro", "[Drive]",   "[Root]",
+                                 "[D]", "[V",  " [D] song", "[d] song"};
+const char* const kRoots[] = {
+    "E:\\", "E:\\Bilder\\",          "/media/x/", "/media/song/", "C:\\Musik",
+    "",     "  D:\\Urlaub 2020\\  ", "/"};
+
+std::string pick(std::mt19937& rng, const auto& list) {
+    return list[rng() % std::size(list)];
+}
+
+std::string randomName(std::mt19937& rng) {
+    std::string s;
+    const int words = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < words; ++i) {
+        if (i > 0 || rng() % 8 == 0)
+            s += pick(rng, kJoins);
+        s += pick(rng, kWords);
+    }
+    if (rng() % 3 == 0)
+        s += rng() % 2 ? ".mp3" : ".Jpg";
+    if (rng() % 10 == 0)
+        s += pick(rng, kJoins);
+    return s;
+}
+
+std::string randomLine(std::mt19937& rng) {
+    const unsigned k = rng() % 100;
+    if (k < 70)
+        return "[D] " + randomName(rng);
+    if (k < 85)
+        return "[V] " + randomName(rng);
+    if (k < 88)
+        return "[Drive] " + pick(rng, kWords) + ": " + randomName(rng);
+    if (k < 91)
+        return "[Root] " + pick(rng, kRoots);
+    if (k < 93)
+        return "[K] " + randomName(rng);
+    if (k < 95)
+        return "";
+    if (k < 97)
+        return pick(rng, kOddLines);
+    std::string junk;
+    for (unsigned n = rng() % 40; n > 0; --n)
+        junk += static_cast<char>(rng() % 256);
+    return junk;
+}
+
+std::string randomCatalogue(std::mt19937& rng, int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) {
+        s += randomLine(rng);
+        if (i + 1 < lines || rng() % 2)
+            s += rng() % 4 ? "\r\n" : "\n";
+    }
+    return s;
+}
+
+// ---- fast scan against the plain rules --------------------------------------------------
+
+TEST(CatalogueSearch, FastScanGivesTheHitsOfThePlainRules) {
+    const char* const terms[] = {"song",   "Urlaub", "ärger",    "Ä",     "2020",
+                                 "s",      "a-b",    "musik\\s", "x/",    " song ",
+                                 "ng.mp3", "qzxj",   "[d] s",    "e:\\b", "  "};
+    std::size_t hitsSeen = 0;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        const std::string catalogue = randomCatalogue(rng, 1500);
+        for (const char* term : terms) {
+            for (const bool whole : {false, true}) {
+                const SearchQuery q(term, whole);
+                for (int option = 0; option < 3; ++option) {
+                    // Option 2 flips with the hits found so far: the plain search reads it
+                    // at every line, the fast one only where a hit is possible.
+                    HitList hits;
+                    auto flipping = [&hits] { return hits.size() % 3 != 1; };
+                    const FlagRef optionFlag = option == 2 ? FlagRef(flipping)
+                                               : option    ? FlagRef(kOn)
+                                                           : FlagRef(kOff);
+                    searchCatalogueReference(catalogue, q, {optionFlag, kOff}, hits);
+                    const std::vector<std::string> expected = hits.toStrings();
+                    hitsSeen += expected.size();
+                    for (const ScanKernel kernel : availableScanKernels()) {
+                        for (const std::size_t chunk : {1, 7, 64, 4096}) {
+                            hits.clear();
+                            const ScanResult r = searchCatalogueBytes(
+                                catalogue, q, {optionFlag, kOff}, hits, {chunk, kernel});
+                            ASSERT_EQ(r.outcome, ScanOutcome::Completed);
+                            ASSERT_EQ(hits.toStrings(), expected)
+                                << "seed " << seed << ", term '" << term << "', whole " << whole
+                                << ", option " << option << ", kernel " << static_cast<int>(kernel)
+                                << ", chunk " << chunk;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(hitsSeen, 10000u);  // the generated catalogues do hold hits
+}
+
+TEST(CatalogueSearch, CancelStopsBeforeTheNextHit) {
+    std::mt19937 rng(7);
+    const std::string catalogue = randomCatalogue(rng, 2000);
+    const SearchQuery q("song", false);
+    const std::vector<std::string> all = reference(catalogue, q, true);
+    ASSERT_GT(all.size(), 50u);
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+        for (const ScanKernel kernel : availableScanKernels()) {
+            HitList hits;
+            auto enough = [&hits, limit] { return hits.size() >= limit; };
+            const ScanResult r =
+                searchCatalogueBytes(catalogue, q, {kOn, enough}, hits, {64, kernel});
+            EXPECT_EQ(r.outcome, ScanOutcome::Cancelled);
+            EXPECT_EQ(hits.toStrings(), std::vector<std::string>(all.begin(), all.begin() + limit));
+            EXPECT_LT(r.stoppedAt, catalogue.size());
+        }
+    }
+}
+
+TEST(CatalogueSearch, CancelIsSeenWhileLongStretchesHoldNoCandidate) {
+    std::string catalogue = "[Drive] D: X\r\n[Root] D:\\\r\n";
+    while (catalogue.size() < (std::size_t{4} << 20))
+        catalogue += "[D] Ordner\\Datei mit einem langen Namen 0123456789.txt\r\n";
+    int calls = 0;
+    auto thirdCall = [&calls] { return ++calls >= 3; };
+    HitList hits;
+    const ScanResult r = searchCatalogueBytes(catalogue, SearchQuery("qzxj", false),
+                                              {kOn, thirdCall}, hits, {std::size_t{1} << 20});
+    EXPECT_EQ(r.outcome, ScanOutcome::Cancelled);
+    EXPECT_LT(r.stoppedAt, std::size_t{1} << 20);
+}
+
+// ---- catalogue files ---------------------------------------------------------------------
+
+TEST(CatalogueSearch, CataloguesInListingOrderWithHitsInLineOrder) {
+    TempDir dir;
+    std::mt19937 rng(11);
+    const char* const names[] = {"b.sorvx", "a.SORVX", "c.sorvx", "Zweite Platte.sorvx"};
+    for (const char* name : names)
+        dir.write(name, randomCatalogue(rng, 300));
+    dir.write("notes.txt", "[D] song\r\n");
+    dir.write("d.sorvx.bak", "[D] song\r\n");
+    fs::create_directories(dir.path() / "x.sorvx");
+
+    std::vector<std::string> listed;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (std::find(std::begin(names), std::end(names), n) != std::end(names))
+            listed.push_back(dir.file(n));
+    }
+    const std::vector<std::string> found = enumerateCatalogues(dir.str());
+    EXPECT_EQ(found, listed);
+
+    const SearchQuery q("song", true);
+    std::vector<std::string> expected;
+    for (const std::string& path : found) {
+        const auto part = reference(dir.read(fs::path(path).filename().string()), q, true);
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    HitList hits;
+    const SearchSummary s = searchCatalogues(found, q, {kOn, kOff}, hits);
+    EXPECT_EQ(s.searched, 4u);
+    EXPECT_EQ(s.skipped, 0u);
+    EXPECT_FALSE(s.cancelled);
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(hits.toStrings(), expected);
+}
+
+TEST(CatalogueSearch, BadCataloguesEndNormallyAndUnreadableOnesAreCounted) {
+    TempDir dir;
+    std::mt19937 rng(5);
+    std::string noise;
+    for (int i = 0; i < 300000; ++i)
+        noise += static_cast<char>(rng() % 256);
+    noise += "\n[D] song\n";
+    const std::string longLine = "[D] " + std::string(std::size_t{3} << 20, 'a') + " song\r\n";
+    dir.write("noise.sorvx", noise);
+    dir.write("long.sorvx", "[Drive] L: \r\n" + longLine + "[D] song 2\r\n");
+    dir.write("cr only.sorvx", "[Drive] C: \r[D] song\r[D] song\r");
+    dir.write("empty.sorvx", "");
+    dir.write("vanishing.sorvx", "[D] song\r\n");
+    std::size_t unreadable = 1;  // the vanishing one
+#ifndef _WIN32
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.sorvx");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);  // must not block
+    unreadable += 2;
+#endif
+    fs::create_directories(dir.path() / "x.sorvx");
+
+    const std::vector<std::string> found = enumerateCatalogues(dir.str());
+    EXPECT_EQ(found.size(), 4u + unreadable);  // the folder is no catalogue
+    fs::remove(dir.path() / "vanishing.sorvx");
+
+    const SearchQuery q("song", false);
+    HitList hits;
+    const SearchSummary s = searchCatalogues(found, q, {kOff, kOff}, hits, {std::size_t{64} << 10});
+    EXPECT_EQ(s.searched, 4u);
+    EXPECT_EQ(s.skipped, unreadable);
+    EXPECT_FALSE(s.cancelled);
+
+    std::vector<std::string> expected;
+    for (const std::string& path : found) {
+        const std::string name = fs::path(path).filename().string();
+        if (name == "noise.sorvx" || name == "long.sorvx" || name == "cr only.sorvx") {
+            const auto part = reference(dir.read(name), q, false);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+    }
+    EXPECT_EQ(hits.toStrings(), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "[\"L:\"] song 2"), 1);
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                            [](const std::string& h) { return h.size() > (std::size_t{3} << 20); }),
+              1);
+}
+
+}  // namespace
+}  // namespace sorvinex

@@ -1,0 +1,409 @@
+// The search worker's body on a real second thread, handing over to the test's thread the
+// way a window's main thread is reached: the worker posts a call and waits until it ran.
+#include "core/search/search_worker.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config/sl_options.h"
+#include "support/temp_dir.h"
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The test's thread plays the main thread: it serves the worker's calls until the worker
+// ends.
+class TestMainThread final : public MainThreadCall {
+public:
+    void run(const std::function<void()>& fn) override {
+        std::unique_lock lock(m_);
+        pending_ = &fn;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return pending_ == nullptr; });
+    }
+    void finish() {
+        const std::lock_guard lock(m_);
+        finished_ = true;
+        cv_.notify_all();
+    }
+    void serve() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return pending_ != nullptr || finished_; });
+            if (!pending_)
+                return;
+            lock.unlock();
+            (*pending_)();
+            lock.lock();
+            pending_ = nullptr;
+            cv_.notify_all();
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    const std::function<void()>* pending_ = nullptr;
+    bool finished_ = false;
+};
+
+// A window reduced to what the worker's steps change, with the endings of the search
+// front-end: every ending clears `searchActive`.
+class FakeWindowWorker final : public SearchWorker {
+public:
+    using SearchWorker::SearchWorker;
+
+    // Window state (main thread).
+    bool searchActive = true;
+    std::vector<std::string> statusLog;  // panel 1 texts in order
+    std::string panel0;
+    std::vector<std::string> shown;
+    int endings = 0;
+    bool handedOver = false;
+    std::vector<std::thread::id> stepThreads;
+
+    // Main thread: at the status hand-over and after each chunk of the results.
+    std::function<void()> onStatus;
+    std::function<void(std::size_t)> onChunk;
+    // Worker thread: before every tested line; true means Esc is held down.
+    std::function<bool()> probe;
+    std::atomic<bool> interruption{false};
+
+    void runOn(TestMainThread& main) {
+        std::thread t([&] {
+            Execute(main);
+            main.finish();
+        });
+        main.serve();
+        t.join();
+    }
+
+protected:
+    void UpdateStatus() override {
+        stepThreads.push_back(std::this_thread::get_id());
+        statusLog.push_back(FStatusMsg);
+        if (onStatus)
+            onStatus();
+    }
+    void UpdateResults() override {
+        stepThreads.push_back(std::this_thread::get_id());
+        handedOver = true;
+        const HandOverResult r = handOverInChunks(
+            FResults->size(), CHUNK_SIZE,
+            [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i)
+                    shown.emplace_back(StripPrefix((*FResults)[i]));
+            },
+            [&] {
+                if (onChunk)
+                    onChunk(shown.size());
+                return true;
+            },
+            [&] { return IsCancelled(); });
+        if (r.end == HandOverEnd::Cancelled) {
+            finishCancelled();
+            return;
+        }
+        ++endings;
+        searchActive = false;
+        panel0 = "Gefundene Dateien: " + std::to_string(shown.size());
+        statusLog.push_back(searchEndedText(summary().skipped));
+    }
+    void finishCancelled() override {
+        stepThreads.push_back(std::this_thread::get_id());
+        ++endings;
+        searchActive = false;
+        panel0 = "bislang gefundene Dateien: " + std::to_string(shown.size());
+        statusLog.push_back("Die Suche wurde abgebrochen!");
+    }
+    bool interruptionRequested() const noexcept override { return interruption.load(); }
+    bool escapeKeyDown() const noexcept override { return probe && probe(); }
+};
+
+class SearchWorkerTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TestMainThread main;
+
+    void SetUp() override { OptNachVerzeichnissenSuchen.store(false); }
+    void TearDown() override { OptNachVerzeichnissenSuchen.store(false); }
+
+    // A catalogue whose every entry line holds "song", so each one is tested.
+    std::string addCatalogue(const std::string& name, const std::string& drive, int songs) {
+        std::string text = "[Drive] " + drive + "\r\n[Root] E:\\\r\n\r\n";
+        for (int i = 1; i <= songs; ++i)
+            text += "[D] Musik\\" + name + " song" + std::to_string(i) + ".mp3\r\n";
+        return dir.write(name + ".sorvx", text);
+    }
+    std::unique_ptr<FakeWindowWorker> worker(const std::string& term = "song",
+                                             HitList* results = nullptr) {
+        return std::make_unique<FakeWindowWorker>(term, dir.str(), results, false, "*.*");
+    }
+    void expectEndedOnce(const FakeWindowWorker& w) {
+        EXPECT_EQ(w.endings, 1);
+        EXPECT_FALSE(w.searchActive);
+        for (const std::thread::id id : w.stepThreads)
+            EXPECT_EQ(id, std::this_thread::get_id());
+    }
+};
+
+TEST_F(SearchWorkerTest, ResultLinesFollowTheFileOrderAcrossCatalogues) {
+    addCatalogue("a", "E: Eins", 2);
+    addCatalogue("b", "F: Zwei", 3);
+    addCatalogue("c", "G: Drei", 1);
+    dir.write("notes.txt", "[D] song.mp3\r\n");
+
+    std::vector<std::string> expected;
+    for (const std::string& path : enumerateCatalogues(dir.str())) {
+        const std::string name = fs::path(path).stem().string();
+        const int songs = name == "a" ? 2 : name == "b" ? 3 : 1;
+        const std::string drive = name == "a" ? "E: Eins" : name == "b" ? "F: Zwei" : "G: Drei";
+        for (int i = 1; i <= songs; ++i)
+            expected.push_back("[\"" + drive + "\"] " + name + " song" + std::to_string(i) +
+                               ".mp3");
+    }
+
+    HitList raw;
+    auto w = worker("SONG", &raw);
+    EXPECT_EQ(w->FSearchTerm, " song ");
+    EXPECT_EQ(w->FDataPath.back(), fs::path::preferred_separator);
+    w->runOn(main);
+
+    EXPECT_EQ(raw.toStrings(), expected);
+    EXPECT_EQ(w->shown, expected);
+    EXPECT_TRUE(w->handedOver);
+    EXPECT_EQ(w->statusLog, (std::vector<std::string>{"Suche läuft...", "Suche beendet"}));
+    EXPECT_EQ(w->panel0, "Gefundene Dateien: 6");
+    expectEndedOnce(*w);
+}
+
+TEST_F(SearchWorkerTest, EmptyFolderHandsOverNothing) {
+    auto w = worker();
+    w->runOn(main);
+    EXPECT_TRUE(w->handedOver);
+    EXPECT_EQ(w->panel0, "Gefundene Dateien: 0");
+    EXPECT_EQ(w->statusLog.back(), "Suche beendet");
+    expectEndedOnce(*w);
+}
+
+enum class CancelPoint {
+    BeforeFirstCatalogue,
+    ThreadInterruption,
+    BeforeLine,
+    EscapeKey,
+    DuringHandOver
+};
+
+struct CancelCase {
+    const char* name;
+    CancelPoint point;
+    std::size_t raw;    // hits collected
+    std::size_t shown;  // lines in the results view at the end
+    std::vector<std::string> status;
+    bool handedOver;
+};
+
+class SearchWorkerCancel : public SearchWorkerTest,
+                           public ::testing::WithParamInterface<CancelCase> {};
+
+// The cancel is requested from the main thread at each point, or by the Escape key on the
+// worker; each way ends once, inactive, with the texts of the cancelled ending.
+TEST_P(SearchWorkerCancel, EndsOnceWithTheCancelledEnding) {
+    const CancelCase& c = GetParam();
+    addCatalogue("big", "E: Gross", 1000);
+    auto w = worker();
+    FakeWindowWorker& fw = *w;
+    switch (c.point) {
+        case CancelPoint::BeforeFirstCatalogue:
+            fw.onStatus = [&] { fw.CancelSearch(); };
+            break;
+        case CancelPoint::ThreadInterruption:
+            fw.onStatus = [&] { fw.interruption.store(true); };
+            break;
+        case CancelPoint::BeforeLine:
+            // Asked while line 3 is admitted; the worker stops before line 4.
+            fw.probe = [&] {
+                if (fw.FResults->size() == 2)
+                    main.run([&] { fw.CancelSearch(); });
+                return false;
+            };
+            break;
+        case CancelPoint::EscapeKey:
+            fw.probe = [&] { return fw.FResults->size() == 2; };
+            break;
+        case CancelPoint::DuringHandOver:
+            fw.onChunk = [&](std::size_t shown) {
+                if (shown == 400)
+                    fw.CancelSearch();
+            };
+            break;
+    }
+    fw.runOn(main);
+
+    EXPECT_EQ(fw.shown.size(), c.shown);
+    EXPECT_EQ(fw.statusLog, c.status);
+    EXPECT_EQ(fw.handedOver, c.handedOver);
+    EXPECT_EQ(fw.panel0, "bislang gefundene Dateien: " + std::to_string(c.shown));
+    expectEndedOnce(fw);
+    EXPECT_EQ(fw.FResults->size(), c.raw);
+}
+
+const std::string kRunning = "Suche läuft...";
+const std::string kCancelled = "Die Suche wurde abgebrochen!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SearchWorkerCancel,
+    ::testing::Values(
+        CancelCase{"BeforeFirstCatalogue",
+                   CancelPoint::BeforeFirstCatalogue,
+                   0,
+                   0,
+                   {kRunning, kCancelled},
+                   false},
+        CancelCase{"ThreadInterruption",
+                   CancelPoint::ThreadInterruption,
+                   0,
+                   0,
+                   {kRunning, kCancelled},
+                   false},
+        CancelCase{"BeforeLine", CancelPoint::BeforeLine, 3, 0, {kRunning, kCancelled}, false},
+        CancelCase{"EscapeKey",
+                   CancelPoint::EscapeKey,
+                   2,
+                   0,
+                   {kRunning, "ESC gedrückt - Suche wird abgebrochen...", kCancelled},
+                   false},
+        CancelCase{"DuringHandOver",
+                   CancelPoint::DuringHandOver,
+                   1000,
+                   400,
+                   {kRunning, kCancelled},
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+TEST_F(SearchWorkerTest, UnreadableCataloguesAreSkippedCountedAndTheSearchGoesOn) {
+    addCatalogue("a", "E: Eins", 2);
+    addCatalogue("b", "F: Zwei", 2);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling.sorvx"));
+    fs::create_directory(dir.file("x.sorvx"));
+
+    // Of the two readable catalogues, the one listed second vanishes once the listing is
+    // taken.
+    std::string victim;
+    for (const std::string& p : enumerateCatalogues(dir.str())) {
+        if (const auto name = fs::path(p).filename(); name == "a.sorvx" || name == "b.sorvx")
+            victim = p;
+    }
+    auto w = worker();
+    FakeWindowWorker& fw = *w;
+    bool removed = false;
+    fw.probe = [&] {
+        if (!removed) {
+            removed = true;
+            main.run([&] { fs::remove(victim); });
+        }
+        return false;
+    };
+    fw.runOn(main);
+
+    EXPECT_EQ(fw.summary().skipped, 3u);  // the pipe, the dangling link, the removed file
+    EXPECT_EQ(fw.summary().searched, 1u);
+    EXPECT_EQ(fw.shown.size(), 2u);
+    EXPECT_EQ(fw.statusLog.back(), "Suche beendet (3 Archive übersprungen)");
+    expectEndedOnce(fw);
+}
+#endif
+
+TEST_F(SearchWorkerTest, FolderOptionToggledDuringTheSearchAppliesToLaterLines) {
+    addCatalogue("m", "E: Musik", 3);
+    OptNachVerzeichnissenSuchen.store(true);
+    auto w = worker();
+    FakeWindowWorker& fw = *w;
+    bool toggled = false;
+    fw.probe = [&] {
+        if (!toggled && fw.FResults->size() == 1) {
+            toggled = true;
+            main.run([] { OptNachVerzeichnissenSuchen.store(false); });
+        }
+        return false;
+    };
+    fw.runOn(main);
+
+    EXPECT_EQ(fw.shown, (std::vector<std::string>{"[\"E: Musik\"] E:\\Musik\\m song1.mp3",
+                                                  "[\"E: Musik\"] m song2.mp3",
+                                                  "[\"E: Musik\"] m song3.mp3"}));
+    expectEndedOnce(fw);
+}
+
+TEST(SearchWorkerEndedText, NamesTheSkippedCatalogues) {
+    EXPECT_EQ(searchEndedText(0), "Suche beendet");
+    EXPECT_EQ(searchEndedText(1), "Suche beendet (1 Archiv übersprungen)");
+    EXPECT_EQ(searchEndedText(12), "Suche beendet (12 Archive übersprungen)");
+}
+
+struct ChunkCase {
+    std::size_t count;
+    int cancelAfterChunk;   // 0: never
+    int abandonAfterChunk;  // 0: never
+    HandOverEnd end;
+    std::size_t appended;
+    std::vector<std::size_t> pauses;  // lines appended at each pause between chunks
+};
+
+class SearchWorkerHandOver : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(SearchWorkerHandOver, AppendsInChunksAndStopsAfterAFullOne) {
+    const ChunkCase& c = GetParam();
+    std::size_t appended = 0;
+    std::vector<std::size_t> pauses;
+    bool cancelled = false;
+    const HandOverResult r = handOverInChunks(
+        c.count, SearchWorker::CHUNK_SIZE,
+        [&](std::size_t from, std::size_t to) {
+            EXPECT_EQ(from, appended);
+            appended = to;
+        },
+        [&] {
+            pauses.push_back(appended);
+            const int chunk = static_cast<int>(pauses.size());
+            cancelled = cancelled || chunk == c.cancelAfterChunk;
+            return chunk != c.abandonAfterChunk;
+        },
+        [&] { return cancelled; });
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.appended, c.appended);
+    EXPECT_EQ(appended, c.appended);
+    EXPECT_EQ(pauses, c.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, SearchWorkerHandOver,
+    ::testing::Values(ChunkCase{0, 0, 0, HandOverEnd::Completed, 0, {}},
+                      ChunkCase{199, 0, 0, HandOverEnd::Completed, 199, {}},
+                      ChunkCase{200, 0, 0, HandOverEnd::Completed, 200, {200}},
+                      ChunkCase{401, 0, 0, HandOverEnd::Completed, 401, {200, 400}},
+                      // A cancel after the last full chunk still counts.
+                      ChunkCase{400, 2, 0, HandOverEnd::Cancelled, 400, {200, 400}},
+                      ChunkCase{1000, 2, 0, HandOverEnd::Cancelled, 400, {200, 400}},
+                      ChunkCase{1000, 0, 1, HandOverEnd::Abandoned, 200, {200}}));
+
+}  // namespace
+}  // namespace sorvinex
