@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "ui/app/mainunit.h"
 #include "core/config/sl_options.h"
+#include "ui/app/mainunit.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
             std::ofstream(data / ("Archiv " + std::to_string(i) + ".sorvx"))
                 << "[Drive] /: \r\n[Root] /media/x/\r\n\r\n[D] a.txt\r\n";
     }
-    std::ofstream(base / "options.ini") << "[Options]\r\nStartscreen=0\r\nDataPath="
-                                        << data.string() << "\r\n";
+    std::ofstream(base / "options.ini")
+        << "[Options]\r\nStartscreen=0\r\nDataPath=" << data.string() << "\r\n";
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         window.LoadSORVXFiles(sorvinex::OptPfadDatenbank);
         auto t1 = Clock::now();
-        if (std::system(ls.c_str()) != 0) return 1;
+        if (std::system(ls.c_str()) != 0)
+            return 1;
         auto t2 = Clock::now();
-        if (run == 0) continue;  // warm-up
+        if (run == 0)
+            continue;  // warm-up
         listTimes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         lsTimes.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/mainunit.h"
 #include "core/config/sl_options.h"
+#include "ui/app/mainunit.h"
 #include "ui/search/searchthreadunit.h"
 
 namespace {

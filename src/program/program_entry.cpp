@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/app/dialogs.h"
-#include "ui/app/mainunit.h"
 #include "core/app/program_info.h"
+#include "platform/single_instance.h"
+#include "ui/app/mainunit.h"
 #include "ui/app/qt_dialogs.h"
 #include "ui/kit/qt_text.h"
-#include "platform/single_instance.h"
 
 namespace sorvinex {
 

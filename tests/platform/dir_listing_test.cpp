@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/util/fs_path.h"
 #include "platform/dir_listing.h"
 #include "support/temp_dir.h"
-#include "core/util/fs_path.h"
 
 namespace sorvinex::platform {
 namespace {

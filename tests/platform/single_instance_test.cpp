@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "support/env_var.h"
 #include "platform/single_instance.h"
+#include "support/env_var.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32

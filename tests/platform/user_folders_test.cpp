@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "support/env_var.h"
-#include "platform/user_folders.h"
 #include "core/util/fs_path.h"
+#include "platform/user_folders.h"
+#include "support/env_var.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -20,7 +20,8 @@ inline void setEnv(const std::string& name, const std::optional<std::string>& va
 class EnvVar {
 public:
     EnvVar(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        if (const char* old = std::getenv(name_.c_str()))
+            old_ = old;
         setEnv(name_, value);
     }
     ~EnvVar() { setEnv(name_, old_); }

@@ -48,20 +48,23 @@ public:
     std::optional<std::string> chooseFolder(const std::string& title,
                                             const std::string& start) override {
         calls.push_back({"folder", title, start, 0, 0, {}});
-        if (folderAnswers.empty()) return std::nullopt;
+        if (folderAnswers.empty())
+            return std::nullopt;
         return pop(folderAnswers, std::string());
     }
     std::optional<std::string> chooseFile(const std::string& title, const std::string& start,
                                           const std::string& filter) override {
         calls.push_back({"file", title, start + "|" + filter, 0, 0, {}});
-        if (fileAnswers.empty()) return std::nullopt;
+        if (fileAnswers.empty())
+            return std::nullopt;
         return pop(fileAnswers, std::string());
     }
 
 private:
     template <class T>
     static T pop(std::deque<T>& q, T fallback) {
-        if (q.empty()) return fallback;
+        if (q.empty())
+            return fallback;
         T v = q.front();
         q.pop_front();
         return v;

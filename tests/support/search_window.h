@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
-#include "ui/app/search_results_view.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
-#include "ui/search/searchthreadunit.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "ui/app/mainunit.h"
+#include "ui/app/search_results_view.h"
+#include "ui/kit/qt_text.h"
+#include "ui/search/searchthreadunit.h"
 
 namespace sorvinex::test {
 

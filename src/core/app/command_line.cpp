@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/user_folders.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/user_folders.h"
 
 namespace sorvinex {
 
@@ -12,18 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || (platform::kPathDelim == '\\' && (c == '\\' || c == ':')); }
+bool isSeparator(char c) {
+    return c == '/' || (platform::kPathDelim == '\\' && (c == '\\' || c == ':'));
+}
 
 std::string fileNamePart(const std::string& path) {
     size_t i = path.size();
-    while (i > 0 && !isSeparator(path[i - 1])) --i;
+    while (i > 0 && !isSeparator(path[i - 1]))
+        --i;
     return path.substr(i);
 }
 
 // A folder without its trailing separator; a drive root keeps only "X:", the POSIX root
 // stays "/".
 std::string withoutTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
     return folder;
 }
 
@@ -37,7 +41,9 @@ bool isDebugModeArgument(const std::vector<std::string>& args) {
     return commandLineParameter(args) == "-debugmode";
 }
 
-bool isBackupFileArgument(const std::string& arg) { return endsWithIgnoreAsciiCase(arg, ".svbak"); }
+bool isBackupFileArgument(const std::string& arg) {
+    return endsWithIgnoreAsciiCase(arg, ".svbak");
+}
 
 std::string restorePromptText(const std::string& arg) {
     return "Möchten Sie die Sicherung aus der Datei\r\n\r\n\"" + fileNamePart(arg) + "\"" + "\r\n" +
@@ -45,13 +51,17 @@ std::string restorePromptText(const std::string& arg) {
 }
 
 std::optional<std::string> startFolderFor(const std::string& arg) {
-    if (arg.empty()) return std::nullopt;
+    if (arg.empty())
+        return std::nullopt;
     std::error_code ec;
     const fs::path p = toPath(arg);
     const fs::path full = fs::absolute(p, ec).lexically_normal();
-    if (ec) return std::nullopt;
-    if (fs::is_directory(p, ec)) return withoutTrailingSeparator(fromPath(full));
-    if (fs::exists(p, ec)) return withoutTrailingSeparator(fromPath(full.parent_path()));
+    if (ec)
+        return std::nullopt;
+    if (fs::is_directory(p, ec))
+        return withoutTrailingSeparator(fromPath(full));
+    if (fs::exists(p, ec))
+        return withoutTrailingSeparator(fromPath(full.parent_path()));
     return std::nullopt;
 }
 

@@ -30,7 +30,11 @@ Dialogs* installed = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() { return installed ? *installed : silent; }
-void setDialogs(Dialogs* d) { installed = d; }
+Dialogs& dialogs() {
+    return installed ? *installed : silent;
+}
+void setDialogs(Dialogs* d) {
+    installed = d;
+}
 
 }  // namespace sorvinex

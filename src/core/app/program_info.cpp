@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/local_time.h"
-#include "platform/user_folders.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/local_time.h"
+#include "platform/user_folders.h"
 
 namespace sorvinex {
 
@@ -14,9 +14,11 @@ bool canCreateAndDelete(const std::string& file) {
     const auto p = toPath(file);
     {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out)
+            return false;
         out.close();
-        if (out.fail()) return false;
+        if (out.fail())
+            return false;
     }
     std::error_code ec;
     return std::filesystem::remove(p, ec) && !ec;
@@ -28,7 +30,8 @@ bool HatSchreibrechte(const std::string& pfad) {
 
 std::string GetKompilierDatum() {
     auto t = platform::fileModificationTime(platform::programFile());
-    if (!t) return {};
+    if (!t)
+        return {};
     return formatDateTime(platform::localTimeOf(*t), "dd.mm.yyyy");
 }
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/local_time.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/local_time.h"
 
 namespace sorvinex {
 
@@ -37,7 +37,8 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
 std::string catalogueDateText(std::time_t modified) {
     platform::LocalTime t = platform::localTimeOf(modified);
     t.second -= t.second % 2;
-    if (t.hour == 0 && t.minute == 0 && t.second == 0) return formatDateTime(t, "dd.mm.yyyy");
+    if (t.hour == 0 && t.minute == 0 && t.second == 0)
+        return formatDateTime(t, "dd.mm.yyyy");
     return formatDateTime(t, "dd.mm.yyyy hh:nn:ss");
 }
 

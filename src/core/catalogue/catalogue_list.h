@@ -19,8 +19,9 @@ struct CatalogueFileEntry {
 // Calls `visit` for each entry directly in `folder` whose name ends in ".sorvx" in any
 // letter case, folders included, in the order the file system returns them. A missing or
 // unreadable folder has none; an empty folder path means the file system's root.
-void forEachCatalogueEntry(const std::string& folder,
-                           const std::function<void(const std::filesystem::directory_entry&)>& visit);
+void forEachCatalogueEntry(
+    const std::string& folder,
+    const std::function<void(const std::filesystem::directory_entry&)>& visit);
 
 // The catalogue list's rows: every entry of forEachCatalogueEntry. A missing or unreadable folder
 // gives none; an empty folder path means the file system's root.

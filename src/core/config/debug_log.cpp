@@ -8,10 +8,10 @@
 
 #include "core/app/dialogs.h"
 #include "core/app/program_info.h"
-#include "platform/local_time.h"
-#include "platform/user_folders.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/local_time.h"
+#include "platform/user_folders.h"
 
 #ifdef _WIN32
 #include <cwchar>
@@ -43,10 +43,18 @@ void writeLine(const std::string& line) {
 
 }  // namespace
 
-void setDebugMode(bool on) { DebugModeOn = on; }
-bool debugMode() { return DebugModeOn; }
-bool logActive() { return LogAktiv; }
-std::string logPath() { return LogPfad; }
+void setDebugMode(bool on) {
+    DebugModeOn = on;
+}
+bool debugMode() {
+    return DebugModeOn;
+}
+bool logActive() {
+    return LogAktiv;
+}
+std::string logPath() {
+    return LogPfad;
+}
 
 void InitLog() {
     const std::string folder =
@@ -57,17 +65,20 @@ void InitLog() {
     const std::string path = folder + "Sorvinex_" + formatDateTime(now, "yyyymmdd") + ".log";
 
     std::FILE* f = nullptr;
-    if (canCreateAndDelete(folder + "test.tmp")) f = openForAppend(path);
+    if (canCreateAndDelete(folder + "test.tmp"))
+        f = openForAppend(path);
     if (!f) {
         dialogs().startDialog(
             "Fehler!",
-            "Die Logdatei kann aufgrund fehlender Schreibrechte\r\nnicht erstellt werden!",
-            diError, dbOK);
+            "Die Logdatei kann aufgrund fehlender Schreibrechte\r\nnicht erstellt werden!", diError,
+            dbOK);
         return;
     }
-    if (!LogLock) LogLock = std::make_unique<std::mutex>();
+    if (!LogLock)
+        LogLock = std::make_unique<std::mutex>();
     std::lock_guard<std::mutex> guard(*LogLock);
-    if (LogDatei) std::fclose(LogDatei);
+    if (LogDatei)
+        std::fclose(LogDatei);
     LogDatei = f;
     LogPfad = path;
     LogAktiv = true;
@@ -75,16 +86,19 @@ void InitLog() {
 }
 
 void DebugLog(const std::string& msg) {
-    if (!DebugModeOn || !LogAktiv) return;
+    if (!DebugModeOn || !LogAktiv)
+        return;
     std::lock_guard<std::mutex> guard(*LogLock);
-    if (!LogDatei) return;
+    if (!LogDatei)
+        return;
     writeLine(formatDateTime(platform::localNow(), "hh:nn:ss") + " - " + msg);
 }
 
 void resetLog() {
     if (LogLock) {
         std::lock_guard<std::mutex> guard(*LogLock);
-        if (LogDatei) std::fclose(LogDatei);
+        if (LogDatei)
+            std::fclose(LogDatei);
         LogDatei = nullptr;
     }
     LogAktiv = false;

@@ -14,18 +14,22 @@ constexpr std::size_t kMaxIniBytes = 16u << 20;
 // Section name of a header line, or nothing when the line is no header.
 std::optional<std::string_view> headerName(std::string_view line) {
     std::string_view t = trimView(line);
-    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
     size_t close = t.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos)
+        return std::nullopt;
     return trimView(t.substr(1, close - 1));
 }
 
 // Key and value of a key line; comments and lines without '=' have none.
 bool splitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
     std::string_view t = trimView(line);
-    if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return false;
     size_t eq = t.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos)
+        return false;
     key = trimView(t.substr(0, eq));
     value = trimView(t.substr(eq + 1));
     return !key.empty();
@@ -35,7 +39,8 @@ bool splitKeyLine(std::string_view line, std::string_view& key, std::string_view
 std::string oneLine(std::string_view v) {
     std::string r(v);
     for (char& c : r)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     return r;
 }
 
@@ -53,7 +58,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
         size_t nl = data.find('\n', start);
         size_t end = (nl == std::string::npos) ? data.size() : nl;
         size_t stop = end;
-        if (stop > start && data[stop - 1] == '\r') --stop;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
         lines_.emplace_back(data, start, stop - start);
         start = (nl == std::string::npos) ? data.size() : nl + 1;
     }
@@ -69,15 +75,18 @@ IniFile::Found IniFile::find(std::string_view section, std::string_view key) con
                 return f;
             }
             inSection = equalsIgnoreAsciiCase(*name, section);
-            if (inSection) f.sectionLine = static_cast<long>(i);
+            if (inSection)
+                f.sectionLine = static_cast<long>(i);
             continue;
         }
-        if (!inSection || f.keyLine >= 0 || key.empty()) continue;
+        if (!inSection || f.keyLine >= 0 || key.empty())
+            continue;
         std::string_view k, v;
         if (splitKeyLine(lines_[i], k, v) && equalsIgnoreAsciiCase(k, key))
             f.keyLine = static_cast<long>(i);
     }
-    if (inSection) f.sectionEnd = static_cast<long>(lines_.size());
+    if (inSection)
+        f.sectionEnd = static_cast<long>(lines_.size());
     return f;
 }
 
@@ -91,7 +100,8 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     Found f = find(section, key);
-    if (f.keyLine < 0) return std::nullopt;
+    if (f.keyLine < 0)
+        return std::nullopt;
     std::string_view k, v;
     splitKeyLine(lines_[static_cast<size_t>(f.keyLine)], k, v);
     return std::string(v);
@@ -101,13 +111,17 @@ std::vector<std::pair<std::string, std::string>> IniFile::sectionValues(
     std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> out;
     Found f = find(section, {});
-    if (f.sectionLine < 0) return out;
+    if (f.sectionLine < 0)
+        return out;
     for (long i = f.sectionLine + 1; i < f.sectionEnd; ++i) {
         std::string_view k, v;
-        if (!splitKeyLine(lines_[static_cast<size_t>(i)], k, v)) continue;
+        if (!splitKeyLine(lines_[static_cast<size_t>(i)], k, v))
+            continue;
         bool seen = false;
-        for (const auto& kv : out) seen = seen || equalsIgnoreAsciiCase(kv.first, k);
-        if (!seen) out.emplace_back(std::string(k), std::string(v));
+        for (const auto& kv : out)
+            seen = seen || equalsIgnoreAsciiCase(kv.first, k);
+        if (!seen)
+            out.emplace_back(std::string(k), std::string(v));
     }
     return out;
 }
@@ -121,13 +135,15 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
     auto v = value(section, key);
     int out = def;
-    if (v && parseInt32(*v, out)) return out;
+    if (v && parseInt32(*v, out))
+        return out;
     return def;
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
     auto v = value(section, key);
-    if (!v || v->empty()) return def;
+    if (!v || v->empty())
+        return def;
     return v->front() == '1';
 }
 
@@ -148,7 +164,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         lines_.insert(lines_.begin() + at, line);
         return;
     }
-    if (!lines_.empty() && !trimView(lines_.back()).empty()) lines_.emplace_back();
+    if (!lines_.empty() && !trimView(lines_.back()).empty())
+        lines_.emplace_back();
     lines_.push_back("[" + std::string(section) + "]");
     lines_.push_back(line);
 }
@@ -164,10 +181,12 @@ void IniFile::writeBool(std::string_view section, std::string_view key, bool val
 void IniFile::eraseSection(std::string_view section) {
     for (;;) {
         Found f = find(section, {});
-        if (f.sectionLine < 0) return;
+        if (f.sectionLine < 0)
+            return;
         lines_.erase(lines_.begin() + f.sectionLine, lines_.begin() + f.sectionEnd);
         // The blank line that separated it from the section before goes with it.
-        while (!lines_.empty() && trimView(lines_.back()).empty()) lines_.pop_back();
+        while (!lines_.empty() && trimView(lines_.back()).empty())
+            lines_.pop_back();
     }
 }
 

@@ -7,11 +7,11 @@
 #include "core/app/dialogs.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
 #include "platform/drives.h"
 #include "platform/local_time.h"
 #include "platform/user_folders.h"
-#include "core/util/fs_path.h"
-#include "core/util/text.h"
 
 namespace sorvinex {
 
@@ -31,29 +31,37 @@ constexpr const char* kHistorySection = "SearchHistory";
 constexpr int kMinHistory = 1;
 constexpr int kMaxHistory = 10;
 
-std::string optionsFile() { return GetConfigPath() + OPTIONS_FILE; }
-std::string historyFile() { return GetConfigPath() + HISTORY_FILE; }
+std::string optionsFile() {
+    return GetConfigPath() + OPTIONS_FILE;
+}
+std::string historyFile() {
+    return GetConfigPath() + HISTORY_FILE;
+}
 
 std::string backupPathFrom(const std::string& dataPath) {
     return dataPath + platform::kPathDelim + "backups";
 }
 
-std::string flag(bool b) { return b ? "1" : "0"; }
+std::string flag(bool b) {
+    return b ? "1" : "0";
+}
 
 void reportSaveFailure(const std::string& file, const std::string& why) {
     DebugLog("Aktiv: SL_Options\r\nSpeichern fehlgeschlagen: " + file + " - " + why);
-    dialogs().startDialog("Fehler!",
-                          "Die Datei\r\n" + file + "\r\nkonnte nicht gespeichert werden!\r\n\r\n" + why,
-                          diError, dbOK);
+    dialogs().startDialog(
+        "Fehler!", "Die Datei\r\n" + file + "\r\nkonnte nicht gespeichert werden!\r\n\r\n" + why,
+        diError, dbOK);
 }
 
 void saveIni(const IniFile& ini) {
     std::string why;
-    if (!ini.save(&why)) reportSaveFailure(ini.path(), why);
+    if (!ini.save(&why))
+        reportSaveFailure(ini.path(), why);
 }
 
 void writeFolderSearch(IniFile& ini) {
-    if (OptSaveFolderSearch) ini.writeBool(kOptions, "SearchFolders", OptNachVerzeichnissenSuchen);
+    if (OptSaveFolderSearch)
+        ini.writeBool(kOptions, "SearchFolders", OptNachVerzeichnissenSuchen);
 }
 
 // History entries Search0..Search<limit-1> in index order. Walks the keys that exist
@@ -64,16 +72,20 @@ std::vector<std::string> historyEntries(const IniFile& ini, int limit) {
         if (value.empty() || key.size() < 7 || !equalsIgnoreAsciiCase(key.substr(0, 6), "Search"))
             continue;
         std::string digits = key.substr(6);
-        if (digits.size() > 1 && digits.front() == '0') continue;
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.size() > 1 && digits.front() == '0')
+            continue;
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         int index = 0;
-        if (!parseInt32(digits, index) || index >= limit) continue;
+        if (!parseInt32(digits, index) || index >= limit)
+            continue;
         found.emplace_back(index, value);
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> items;
-    for (auto& f : found) items.push_back(std::move(f.second));
+    for (auto& f : found)
+        items.push_back(std::move(f.second));
     return items;
 }
 
@@ -81,11 +93,21 @@ std::function<bool(char)> driveCheck;
 
 }  // namespace
 
-void setOptionsHost(OptionsHost* h) { host = h; }
-void setStandardDataPath(const std::string& path) { standardPath = path; }
-const std::string& standardDataPath() { return standardPath; }
-void setProgramFolder(const std::string& folder) { programFolderOverride = folder; }
-void setDriveExistsFunction(std::function<bool(char)> check) { driveCheck = std::move(check); }
+void setOptionsHost(OptionsHost* h) {
+    host = h;
+}
+void setStandardDataPath(const std::string& path) {
+    standardPath = path;
+}
+const std::string& standardDataPath() {
+    return standardPath;
+}
+void setProgramFolder(const std::string& folder) {
+    programFolderOverride = folder;
+}
+void setDriveExistsFunction(std::function<bool(char)> check) {
+    driveCheck = std::move(check);
+}
 
 std::string programFolder() {
     return withTrailingDelimiter(programFolderOverride.empty() ? platform::programFolder()
@@ -132,8 +154,9 @@ std::string standardDataPathFor(bool installed) {
 
 std::string GetConfigPath() {
     std::string result =
-        OptInstalled ? withTrailingDelimiter(joinPath(platform::appDataFolder(), CONFIG_FOLDER_NAME))
-                     : programFolder();
+        OptInstalled
+            ? withTrailingDelimiter(joinPath(platform::appDataFolder(), CONFIG_FOLDER_NAME))
+            : programFolder();
     std::error_code ec;
     std::filesystem::create_directories(toPath(result), ec);
     return result;
@@ -208,14 +231,16 @@ void LoadOptions() {
     dump.push_back("OptAutoUpdate: " + flag(OptAutoUpdate));
     dump.push_back("OptUpdateIntervall: " + std::to_string(OptUpdateIntervall));
 
-    if (OptInstalled) OptRegistryEntry = ini.readBool(kOptions, "RegistryEntry", false);
+    if (OptInstalled)
+        OptRegistryEntry = ini.readBool(kOptions, "RegistryEntry", false);
 
     if (!OptPfadDatenbank.empty()) {
         const char letter = OptPfadDatenbank.front();
         if (!DriveExists(letter)) {
             const std::string text =
                 std::string(
-                    "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+                    "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk "
+                    "gespeichert!\r\n\r\n"
                     "Bitte aktivieren Sie das Laufwerk ") +
                 letter + " und starten das Programm neu." + "\r\n" + "\r\n" +
                 "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
@@ -226,7 +251,8 @@ void LoadOptions() {
             if (dialogs().questionDialog("Warnung", text, MessageIcon::Warning, {"Ja", "Nein"}) ==
                 0) {
                 AllowOptionsSave = false;
-                if (host) host->terminateApplication();
+                if (host)
+                    host->terminateApplication();
             } else {
                 OptPfadDatenbank = standardPath;
             }
@@ -234,23 +260,27 @@ void LoadOptions() {
     }
 
     if (OptPfadDatenbank.empty()) {
-        DebugLog("Aktiv: SL_Options / LoadOptions\r\nProblem: OptPfadDatenbank enthält keine Daten");
+        DebugLog(
+            "Aktiv: SL_Options / LoadOptions\r\nProblem: OptPfadDatenbank enthält keine Daten");
         OptPfadDatenbank = standardPath;
     }
 
     if (OptSuchhistorySpeichern) {
         LoadSearchHistory();
-        if (host) host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
+        if (host)
+            host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
     }
 
     if (OptManualBackupPath.empty()) {
         OptManualBackupPath = backupPathFrom(OptPfadDatenbank);
-        if (host) host->showManualBackupPath(OptManualBackupPath);
+        if (host)
+            host->showManualBackupPath(OptManualBackupPath);
     }
 
     std::string all;
     for (size_t i = 0; i < dump.size(); ++i) {
-        if (i) all += "\r\n";
+        if (i)
+            all += "\r\n";
         all += dump[i];
     }
     DebugLog(all);
@@ -282,7 +312,8 @@ void SaveOptions() {
         }
     }
 
-    if (!AllowOptionsSave) return;
+    if (!AllowOptionsSave)
+        return;
 
     ini.writeBool(kWindowPosition, "StartCentered", OptFensterZentriert);
     ini.writeInteger(kWindowPosition, "Left", host ? host->mainWindowLeft() : OptFensterLinks);
@@ -302,12 +333,14 @@ void SaveOptions() {
     ini.writeBool(kUpdate, "AutoUpdate", OptAutoUpdate);
     ini.writeInteger(kUpdate, "UpdateIntervall", OptUpdateIntervall);
     writeFolderSearch(ini);
-    if (OptInstalled) ini.writeBool(kOptions, "RegistryEntry", OptRegistryEntry);
+    if (OptInstalled)
+        ini.writeBool(kOptions, "RegistryEntry", OptRegistryEntry);
     saveIni(ini);
 }
 
 void SaveFolderSearch() {
-    if (!OptSaveFolderSearch) return;
+    if (!OptSaveFolderSearch)
+        return;
     IniFile ini(optionsFile());
     writeFolderSearch(ini);
     saveIni(ini);
@@ -333,7 +366,8 @@ void LoadSearchHistory() {
 void SaveSearchHistory() {
     int n = OptMaxHistoryEntries;
     if (host) {
-        if (auto w = host->optionsWindowValues()) n = w->historyEntries;
+        if (auto w = host->optionsWindowValues())
+            n = w->historyEntries;
     }
     n = std::clamp(n, kMinHistory, kMaxHistory);
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/config/sl_options.h"
-#include "platform/key_state.h"
 #include "core/util/text.h"
+#include "platform/key_state.h"
 
 namespace sorvinex {
 

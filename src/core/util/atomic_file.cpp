@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 #ifdef _WIN32
 // Written through and flushed, so a crash after the rename cannot leave an empty file.
 bool writeAllWin32(const std::string& tmp, std::string_view bytes, std::string& why) {
@@ -44,7 +43,8 @@ bool writeAllWin32(const std::string& tmp, std::string_view bytes, std::string& 
         left -= written;
     }
     ok = ok && ::FlushFileBuffers(h);
-    if (!ok) why = "cannot write " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
+    if (!ok)
+        why = "cannot write " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
     ::CloseHandle(h);
     return ok;
 }
@@ -60,7 +60,8 @@ bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& 
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             why = std::strerror(errno);
             ::close(fd);
             return false;
@@ -117,17 +118,20 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (!ok) {
         std::error_code ignored;
         fs::remove(toPath(tmp), ignored);
-        if (error) *error = why;
+        if (error)
+            *error = why;
     }
     return ok;
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
     std::ifstream in(toPath(path), std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::error_code ec;
     auto size = fs::file_size(toPath(path), ec);
-    if (ec || size > maxBytes) return false;
+    if (ec || size > maxBytes)
+        return false;
     out.assign(static_cast<size_t>(size), '\0');
     in.read(out.data(), static_cast<std::streamsize>(size));
     out.resize(static_cast<size_t>(in.gcount()));

@@ -7,27 +7,37 @@
 namespace sorvinex {
 
 namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-bool isDelimiter(char c) { return c == '/' || (platform::kPathDelim == '\\' && c == '\\'); }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+bool isDelimiter(char c) {
+    return c == '/' || (platform::kPathDelim == '\\' && c == '\\');
+}
 }  // namespace
 
 std::string asciiLower(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = lowerAscii(c);
+    for (char& c : r)
+        c = lowerAscii(c);
     return r;
 }
 
 std::string asciiUpper(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = upperAscii(c);
+    for (char& c : r)
+        c = upperAscii(c);
     return r;
 }
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
     return true;
 }
 
@@ -38,18 +48,23 @@ bool endsWithIgnoreAsciiCase(std::string_view s, std::string_view suffix) {
 
 std::string_view trimView(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20)
+        --e;
     return s.substr(b, e - b);
 }
 
-std::string trim(std::string_view s) { return std::string(trimView(s)); }
+std::string trim(std::string_view s) {
+    return std::string(trimView(s));
+}
 
 std::string formatDateTime(const platform::LocalTime& t, std::string_view pattern) {
     std::string out;
     auto put = [&out](int v, size_t width) {
         std::string d = std::to_string(v);
-        if (d.size() < width) out.append(width - d.size(), '0');
+        if (d.size() < width)
+            out.append(width - d.size(), '0');
         out += d;
     };
     for (size_t i = 0; i < pattern.size();) {
@@ -83,26 +98,31 @@ std::string formatDateTime(const platform::LocalTime& t, std::string_view patter
 bool parseInt32(std::string_view s, int& out) {
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
-        if (s.empty() || s.front() == '-' || s.front() == '+') return false;
+        if (s.empty() || s.front() == '-' || s.front() == '+')
+            return false;
     }
     int value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size()) return false;
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        return false;
     out = value;
     return true;
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {
     std::string r(folder);
-    if (!r.empty() && !isDelimiter(r.back())) r += platform::kPathDelim;
-    while (!r.empty() && !name.empty() && isDelimiter(name.front())) name.remove_prefix(1);
+    if (!r.empty() && !isDelimiter(r.back()))
+        r += platform::kPathDelim;
+    while (!r.empty() && !name.empty() && isDelimiter(name.front()))
+        name.remove_prefix(1);
     r += name;
     return r;
 }
 
 std::string withTrailingDelimiter(std::string_view path) {
     std::string r(path);
-    if (r.empty() || !isDelimiter(r.back())) r += platform::kPathDelim;
+    if (r.empty() || !isDelimiter(r.back()))
+        r += platform::kPathDelim;
     return r;
 }
 

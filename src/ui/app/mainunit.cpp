@@ -26,22 +26,22 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ui/kit/catalogue_row_delegate.h"
 #include "core/app/command_line.h"
 #include "core/app/dialogs.h"
-#include "ui/kit/logo.h"
-#include "ui/app/main_options_host.h"
 #include "core/app/program_info.h"
-#include "ui/kit/qt_text.h"
-#include "ui/app/search_results_view.h"
-#include "ui/app/startscreenunit.h"
 #include "core/catalogue/catalogue_list.h"
-#include "ui/catalogue/readdataunit.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
 #include "core/search/filterutilsunit.h"
-#include "ui/search/searchthreadunit.h"
 #include "core/util/fs_path.h"
+#include "ui/app/main_options_host.h"
+#include "ui/app/search_results_view.h"
+#include "ui/app/startscreenunit.h"
+#include "ui/catalogue/readdataunit.h"
+#include "ui/kit/catalogue_row_delegate.h"
+#include "ui/kit/logo.h"
+#include "ui/kit/qt_text.h"
+#include "ui/search/searchthreadunit.h"
 
 namespace sorvinex {
 

@@ -12,8 +12,8 @@
 #include "ui/kit/key_preview.h"
 #include "ui/kit/status_panels.h"
 
-#include "ui/app/search_results_view.h"
 #include "core/search/hit_list.h"
+#include "ui/app/search_results_view.h"
 
 class QAction;
 class QCheckBox;

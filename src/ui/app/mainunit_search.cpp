@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "core/app/dialogs.h"
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
-#include "ui/app/search_results_view.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
 #include "core/search/filterutilsunit.h"
 #include "core/search/search_match.h"
-#include "ui/search/searchthreadunit.h"
 #include "core/util/text.h"
+#include "ui/app/mainunit.h"
+#include "ui/app/search_results_view.h"
+#include "ui/kit/qt_text.h"
+#include "ui/search/searchthreadunit.h"
 
 namespace sorvinex {
 

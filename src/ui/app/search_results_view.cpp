@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/kit/qt_text.h"
 #include "core/search/search_match.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 

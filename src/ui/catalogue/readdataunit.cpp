@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "core/app/dialogs.h"
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "ui/app/mainunit.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 

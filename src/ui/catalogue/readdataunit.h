@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "core/catalogue/folder_walk.h"
 #include "ui/kit/key_preview.h"
 #include "ui/kit/status_panels.h"
-#include "core/catalogue/folder_walk.h"
 
 class QGroupBox;
 class QLabel;

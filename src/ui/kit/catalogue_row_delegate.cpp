@@ -10,10 +10,10 @@ void CatalogueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // The active group's colours, so the selection does not fade when focus moves away.
     const QPalette& pal = option.palette;
     const bool highlighted = option.state & QStyle::State_Selected;
-    const QColor background = pal.color(QPalette::Active, highlighted ? QPalette::Highlight
-                                                                      : QPalette::Base);
-    const QColor text = pal.color(QPalette::Active, highlighted ? QPalette::HighlightedText
-                                                                : QPalette::Text);
+    const QColor background =
+        pal.color(QPalette::Active, highlighted ? QPalette::Highlight : QPalette::Base);
+    const QColor text =
+        pal.color(QPalette::Active, highlighted ? QPalette::HighlightedText : QPalette::Text);
     painter->save();
     painter->fillRect(option.rect, background);
     painter->setPen(text);

@@ -10,7 +10,9 @@ namespace sorvinex {
 inline QString toQ(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-inline QString toQ(const char* s) { return QString::fromUtf8(s); }
+inline QString toQ(const char* s) {
+    return QString::fromUtf8(s);
+}
 inline QString toQ(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }

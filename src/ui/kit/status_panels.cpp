@@ -33,7 +33,9 @@ void StatusPanels::setText(int panel, const QString& text) {
     }
 }
 
-void StatusPanels::setText(int panel, const std::string& text) { setText(panel, toQ(text)); }
+void StatusPanels::setText(int panel, const std::string& text) {
+    setText(panel, toQ(text));
+}
 
 std::string StatusPanels::text(int panel) const {
     const QLabel* label = this->panel(panel);

@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
-#include "ui/app/search_results_view.h"
 #include "core/config/sl_options.h"
+#include "ui/app/mainunit.h"
+#include "ui/app/search_results_view.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 

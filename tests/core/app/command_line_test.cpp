@@ -24,7 +24,8 @@ TEST(CommandLine, DebugModeOnlyAsFirstArgumentInAnyCase) {
                                {{"-DEBUGMODE", "x"}, true},
                                {{"x", "-debugmode"}, false},
                                {{"-debugmodex"}, false}};
-    for (const auto& c : cases) EXPECT_EQ(isDebugModeArgument(c.args), c.debug) << c.args.size();
+    for (const auto& c : cases)
+        EXPECT_EQ(isDebugModeArgument(c.args), c.debug) << c.args.size();
     EXPECT_EQ(commandLineParameter({"E:\\Urlaub\\Bild.JPG", "second"}), "e:\\urlaub\\bild.jpg");
     EXPECT_EQ(commandLineParameter({}), "");
 }

@@ -16,7 +16,8 @@ using test::TempDir;
 
 std::vector<std::string> sortedNames(const std::vector<CatalogueFileEntry>& entries) {
     std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.name);
+    for (const auto& e : entries)
+        names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -28,9 +29,9 @@ TEST(CatalogueList, MatchesTheExtensionInAnyCaseAndNothingElse) {
         dir.write(f, "[Drive] E: \r\n");
     std::filesystem::create_directory(dir.path() / "y.sorvx");
     const auto found = findCatalogueFiles(dir.str());
-    EXPECT_EQ(sortedNames(found),
-              (std::vector<std::string>{"", "Urlaub 2020", "a.b", "x", "y"}));
-    for (const auto& e : found) EXPECT_TRUE(e.modified.has_value()) << e.name;
+    EXPECT_EQ(sortedNames(found), (std::vector<std::string>{"", "Urlaub 2020", "a.b", "x", "y"}));
+    for (const auto& e : found)
+        EXPECT_TRUE(e.modified.has_value()) << e.name;
 }
 
 TEST(CatalogueList, MissingOrEmptyFolderGivesNothing) {
@@ -49,7 +50,8 @@ TEST(CatalogueList, DateTextHasTwoSecondStepsAndDropsMidnight) {
         tzset();
         // 2026-03-07 14:05:33 UTC, 00:00:01 UTC and 00:00:02 UTC
         const std::time_t times[] = {1772892333, 1772841601, 1772841602};
-        for (int i = 0; i < 3; ++i) texts[i] = catalogueDateText(times[i]);
+        for (int i = 0; i < 3; ++i)
+            texts[i] = catalogueDateText(times[i]);
     }
     tzset();
     EXPECT_EQ(texts[0], "07.03.2026 14:05:32");

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/util/fs_path.h"
 #include "platform/drives.h"
 #include "support/temp_dir.h"
-#include "core/util/fs_path.h"
 
 #ifdef __linux__
 #include <sys/mount.h>

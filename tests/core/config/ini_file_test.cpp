@@ -21,26 +21,28 @@ TEST_P(IniReadTest, BooleanAndIntegerRules) {
     TempDir dir;
     const ReadCase& c = GetParam();
     std::string text = "[Options]\r\n";
-    if (c.value) text += std::string("Key=") + c.value + "\r\n";
+    if (c.value)
+        text += std::string("Key=") + c.value + "\r\n";
     IniFile ini(dir.write("o.ini", text));
     EXPECT_EQ(ini.readBool("Options", "Key", true), c.boolResult);
     EXPECT_EQ(ini.readInteger("Options", "Key", 7), c.intResult);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, IniReadTest,
-    ::testing::Values(ReadCase{nullptr, true, 7}, ReadCase{"", true, 7},
-                      ReadCase{"1", true, 1}, ReadCase{"0", false, 0},
-                      ReadCase{"10", true, 10}, ReadCase{"true", false, 7},
-                      ReadCase{"-12", false, -12}, ReadCase{" 42 ", false, 42},
-                      ReadCase{"1e3", true, 7}, ReadCase{"12abc", true, 7},
-                      ReadCase{"100000000000000000000", true, 7},
-                      ReadCase{"2147483647", false, 2147483647},
-                      ReadCase{"2147483648", false, 7}, ReadCase{"\x01\xff", false, 7}));
+INSTANTIATE_TEST_SUITE_P(Values, IniReadTest,
+                         ::testing::Values(ReadCase{nullptr, true, 7}, ReadCase{"", true, 7},
+                                           ReadCase{"1", true, 1}, ReadCase{"0", false, 0},
+                                           ReadCase{"10", true, 10}, ReadCase{"true", false, 7},
+                                           ReadCase{"-12", false, -12}, ReadCase{" 42 ", false, 42},
+                                           ReadCase{"1e3", true, 7}, ReadCase{"12abc", true, 7},
+                                           ReadCase{"100000000000000000000", true, 7},
+                                           ReadCase{"2147483647", false, 2147483647},
+                                           ReadCase{"2147483648", false, 7},
+                                           ReadCase{"\x01\xff", false, 7}));
 
 TEST(IniFile, NamesMatchWithoutLetterCase) {
     TempDir dir;
-    IniFile ini(dir.write("o.ini", "[WindowPosition]\r\nLeft=5\r\n[options]\r\ndatapath=C:\\x\r\n"));
+    IniFile ini(
+        dir.write("o.ini", "[WindowPosition]\r\nLeft=5\r\n[options]\r\ndatapath=C:\\x\r\n"));
     EXPECT_EQ(ini.readInteger("Windowposition", "LEFT", 0), 5);
     EXPECT_EQ(ini.readString("Options", "DataPath", "-"), "C:\\x");
     EXPECT_TRUE(ini.sectionExists("OPTIONS"));

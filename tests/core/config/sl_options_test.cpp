@@ -70,7 +70,8 @@ protected:
     void writeOptions(const std::string& text) { dir.write("options.ini", text); }
     size_t startDialogs() const {
         size_t n = 0;
-        for (auto& c : dlg.calls) n += c.kind == "startDialog";
+        for (auto& c : dlg.calls)
+            n += c.kind == "startDialog";
         return n;
     }
 

@@ -28,9 +28,9 @@ TEST(Text, ParsesOnlyWhole32BitIntegers) {
         const char* text;
         bool ok;
         int value;
-    } cases[] = {{"0", true, 0},       {"-5", true, -5},        {"+7", true, 7},
-                 {"", false, 0},       {"+", false, 0},         {"+-1", false, 0},
-                 {"1.5", false, 0},    {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
+    } cases[] = {{"0", true, 0},    {"-5", true, -5},         {"+7", true, 7},
+                 {"", false, 0},    {"+", false, 0},          {"+-1", false, 0},
+                 {"1.5", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
                  {" 1", false, 0}};
     for (const auto& c : cases) {
         int v = 0;

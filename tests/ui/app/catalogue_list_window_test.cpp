@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
 #include "core/catalogue/catalogue_list.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
@@ -18,6 +16,8 @@
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "ui/app/mainunit.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {
@@ -115,13 +115,16 @@ TEST_F(CatalogueListWindow, SelectionEnablesTheRowCommandsUntilTheNextRead) {
     open();
     QAction* const rowCommands[] = {window->pomnuRenameFile, window->pomnuRefresh,
                                     window->pomnuDeleteFile, window->pomnuComment};
-    for (QAction* a : rowCommands) EXPECT_FALSE(a->isEnabled());
+    for (QAction* a : rowCommands)
+        EXPECT_FALSE(a->isEnabled());
     window->lvDatabases->topLevelItem(0)->setSelected(true);
-    for (QAction* a : rowCommands) EXPECT_TRUE(a->isEnabled());
+    for (QAction* a : rowCommands)
+        EXPECT_TRUE(a->isEnabled());
 
     window->LoadSORVXFiles(OptPfadDatenbank);
     EXPECT_TRUE(window->lvDatabases->selectedItems().isEmpty());
-    for (QAction* a : rowCommands) EXPECT_FALSE(a->isEnabled());
+    for (QAction* a : rowCommands)
+        EXPECT_FALSE(a->isEnabled());
 }
 
 TEST_F(CatalogueListWindow, FilterBoxOffersTheSixGroupsWithAllFilesSelected) {
@@ -129,8 +132,8 @@ TEST_F(CatalogueListWindow, FilterBoxOffersTheSixGroupsWithAllFilesSelected) {
     QStringList groups;
     for (int i = 0; i < window->fcbSearchFile->count(); ++i)
         groups << window->fcbSearchFile->itemText(i);
-    EXPECT_EQ(groups, (QStringList{toQ("Alle Dateien"), toQ("Texte"), toQ("Bilder"),
-                                   toQ("Videos"), toQ("E-Books"), toQ("Musik")}));
+    EXPECT_EQ(groups, (QStringList{toQ("Alle Dateien"), toQ("Texte"), toQ("Bilder"), toQ("Videos"),
+                                   toQ("E-Books"), toQ("Musik")}));
     EXPECT_EQ(window->fcbSearchFile->currentIndex(), 0);
 }
 

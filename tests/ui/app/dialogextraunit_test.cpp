@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/kit/dialog_pictures.h"
 #include "ui/app/qt_dialogs.h"
+#include "ui/kit/dialog_pictures.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

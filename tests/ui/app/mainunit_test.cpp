@@ -24,15 +24,15 @@
 #include <memory>
 #include <optional>
 
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
-#include "ui/app/startscreenunit.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
+#include "core/util/fs_path.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "core/util/fs_path.h"
+#include "ui/app/mainunit.h"
+#include "ui/app/startscreenunit.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {

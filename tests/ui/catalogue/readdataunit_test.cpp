@@ -22,15 +22,15 @@
 #include <memory>
 #include <optional>
 
-#include "ui/app/mainunit.h"
-#include "ui/kit/qt_text.h"
 #include "core/catalogue/folder_walk.h"
-#include "ui/catalogue/readdataunit.h"
 #include "core/config/sl_options.h"
+#include "core/util/fs_path.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "core/util/fs_path.h"
+#include "ui/app/mainunit.h"
+#include "ui/catalogue/readdataunit.h"
+#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {
