@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing) and runs every test: the full build,
-# then core and platform again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the search worker's threads under ThreadSanitizer.
+# Builds everything (installing what is missing) and runs every test: the layer and format
+# check, the full build, then core and platform again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the search worker's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
+
+# Layers include only downwards, and the tree is formatted.
+./scripts/check-tree.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"

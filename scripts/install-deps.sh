@@ -7,7 +7,7 @@ packages=("$@")
 ((${#packages[@]})) || packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
 )
 

@@ -37,4 +37,8 @@ void setDialogs(Dialogs* d) {
     installed = d;
 }
 
+bool askYesNo(const std::string& caption, const std::string& text) {
+    return dialogs().questionDialog(caption, text, MessageIcon::Warning, {"Ja", "Nein"}) == 0;
+}
+
 }  // namespace sorvinex

@@ -44,6 +44,9 @@ public:
                                                   const std::string& filter) = 0;
 };
 
+// The platform's question dialog with "Ja" and "Nein" and a warning symbol; true for "Ja".
+bool askYesNo(const std::string& caption, const std::string& text);
+
 // The installed implementation. Without one, every dialog answers as if closed.
 Dialogs& dialogs();
 // Installs `d` (not owned); nullptr restores the silent default.

@@ -248,8 +248,7 @@ void LoadOptions() {
                 "\r\n" + "\r\n" +
                 "Falls Sie \"Nein\" auswählen, wird das Programm mit dem Standardpfad "
                 "fortgesetzt!";
-            if (dialogs().questionDialog("Warnung", text, MessageIcon::Warning, {"Ja", "Nein"}) ==
-                0) {
+            if (askYesNo("Warnung", text)) {
                 AllowOptionsSave = false;
                 if (host)
                     host->terminateApplication();

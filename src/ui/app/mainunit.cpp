@@ -39,6 +39,7 @@
 #include "ui/app/startscreenunit.h"
 #include "ui/catalogue/readdataunit.h"
 #include "ui/kit/catalogue_row_delegate.h"
+#include "ui/kit/form_kit.h"
 #include "ui/kit/logo.h"
 #include "ui/kit/qt_text.h"
 #include "ui/search/searchthreadunit.h"
@@ -53,21 +54,6 @@ constexpr int kButtonPanelWidth = 210;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
-
-// Hints may hold CR LF line breaks; Qt breaks lines at LF alone.
-template <class T>
-void setHint(T* target, const char* hint) {
-    QString text = toQ(hint);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    target->setToolTip(text);
-    target->setStatusTip(text);
-}
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut = nullptr,
                  const char* hint = nullptr) {
@@ -498,6 +484,11 @@ void TfrmMain::CheckCommandLineParameter() {
     } else {
         bitbtnReadData->click();
     }
+}
+
+void TfrmMain::setRowCommandsEnabled(bool enabled) {
+    for (QAction* a : {pomnuRenameFile, pomnuRefresh, pomnuComment, pomnuDeleteFile})
+        a->setEnabled(enabled);
 }
 
 int TfrmMain::runModal(QDialog& dialog) {

@@ -13,6 +13,7 @@
 #include "ui/kit/status_panels.h"
 
 #include "core/search/hit_list.h"
+#include "ui/app/main_window_link.h"
 #include "ui/app/search_results_view.h"
 
 class QAction;
@@ -35,7 +36,7 @@ namespace sorvinex {
 class MainOptionsHost;
 class TSearchThread;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 1100;
@@ -63,14 +64,21 @@ public:
     // Status bar panel 1 := the hint, empty when there is none.
     void ShowHintInStatusBar(const QString& hint);
 
-    void setStatusText(int panel, const std::string& text);
-    std::string statusText(int panel) const;
+    void setStatusText(int panel, const std::string& text) override;
+    std::string statusText(int panel) const override;
     QLabel* statusPanel(int panel) const;
 
     // Shows a window modally through `modalRunner` when one is set (tests answer without
     // blocking), else with exec().
     inline static std::function<int(QDialog&)> modalRunner;
-    int runModal(QDialog& dialog);
+    int runModal(QDialog& dialog) override;
+
+    // The link child windows get.
+    QWidget* mainWidget() override { return this; }
+    void showHint(const QString& hint) override { ShowHintInStatusBar(hint); }
+    void reloadCatalogueList(const std::string& dir) override { LoadSORVXFiles(dir); }
+    void setRowCommandsEnabled(bool enabled) override;
+    void setSearchCaption(const QString& caption) override;
 
     // An orderly end of the program once start-up has finished.
     void requestTermination();

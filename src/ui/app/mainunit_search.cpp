@@ -49,8 +49,12 @@ bool TfrmMain::searchRunning() const {
     return SearchActive.load() || (SearchThread && !SearchThread->ended());
 }
 
+void TfrmMain::setSearchCaption(const QString& caption) {
+    lblUsedDB->setText(caption);
+}
+
 void TfrmMain::setUsedDbCaption(bool results) {
-    lblUsedDB->setText(toQ(results ? "Gefundene Dateien:" : "Verwendete Datenbanken:"));
+    setSearchCaption(toQ(results ? "Gefundene Dateien:" : "Verwendete Datenbanken:"));
     QFont font = lblUsedDB->font();
     font.setBold(results);
     lblUsedDB->setFont(font);
@@ -146,8 +150,7 @@ void TfrmMain::AddNewSearchTerm(const std::string& NewTerm) {
 }
 
 void TfrmMain::sbtnClearSearchHistoryClick() {
-    if (dialogs().questionDialog("Warnung", "Soll die History wirklich gelöscht werden?",
-                                 MessageIcon::Warning, {"Ja", "Nein"}) != 0)
+    if (!askYesNo("Warnung", "Soll die History wirklich gelöscht werden?"))
         return;
     searchResultsModel->clear();
     memSearchResults->hide();

@@ -338,8 +338,7 @@ void TfrmReadData::lbledtArchivChange() {
 }
 
 void TfrmReadData::bitbtnClearClick() {
-    if (dialogs().questionDialog("Warnung", "Soll die Liste wirklich gelöscht werden?",
-                                 MessageIcon::Warning, {"Ja", "Nein"}) != 0)
+    if (!askYesNo("Warnung", "Soll die Liste wirklich gelöscht werden?"))
         return;
     memoFoundFiles->clear();
     setStatusText(0, "");
