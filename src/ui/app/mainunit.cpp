@@ -608,28 +608,12 @@ void TfrmMain::cbSearchFoldersChange(bool checked) {
     OptNachVerzeichnissenSuchen.store(checked);
 }
 
-void TfrmMain::mnuOptionsClick() {}
-void TfrmMain::mnuCloseProgramClick() {}
-void TfrmMain::mnuArchivBrowserClick() {}
 void TfrmMain::mnuRefreshArchivListClick() {
     LoadSORVXFiles(OptPfadDatenbank);
     setStatusText(1, "Archive neu eingelesen");
     if (Archive > 0)
         coboSearchFile->setFocus();
 }
-void TfrmMain::mnuSorvXBackupClick() {}
-void TfrmMain::mnuSorvXRestoreClick() {}
-void TfrmMain::mnuAnleitungClick() {}
-void TfrmMain::mnuWebsiteClick() {}
-void TfrmMain::menuUpdateClick() {}
-void TfrmMain::menuInfoClick() {}
-void TfrmMain::pomnuShowProgramClick() {}
-void TfrmMain::pomnuArchivBrowserClick() {}
-void TfrmMain::pomnuCloseProgramClick() {}
-void TfrmMain::pomnuRenameFileClick() {}
-void TfrmMain::pomnuRefreshClick() {}
-void TfrmMain::pomnuCommentClick() {}
-void TfrmMain::pomnuDeleteFileClick() {}
 void TfrmMain::bitbtnReadDataClick() {
     lvDatabases->show();
     memSearchResults->hide();
@@ -641,8 +625,6 @@ void TfrmMain::bitbtnReadDataClick() {
     // LoadSORVXFiles also puts the new row count into status panel 0.
     LoadSORVXFiles(OptPfadDatenbank);
 }
-void TfrmMain::bitbtnArchivBrowserClick() {}
-void TfrmMain::bitbtnCloseProgramClick() {}
 void TfrmMain::DebugTimerTimer() {}
 
 }  // namespace sorvinex
