@@ -29,6 +29,9 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
         CatalogueFileEntry e;
         e.name = fileName.substr(0, fileName.size() - std::string_view(kCatalogueExtension).size());
         e.modified = platform::fileModificationTime(fromPath(entry.path()));
+        e.path = fromPath(entry.path());
+        std::error_code ec;
+        e.regularFile = entry.is_regular_file(ec);
         out.push_back(std::move(e));
     });
     return out;

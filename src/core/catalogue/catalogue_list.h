@@ -14,6 +14,8 @@ inline constexpr const char* kCatalogueExtension = ".sorvx";
 struct CatalogueFileEntry {
     std::string name;                     // file name without its last extension
     std::optional<std::time_t> modified;  // last modification, when it can be read
+    std::string path;                     // the real file: folder + its name as stored
+    bool regularFile = false;             // a file (or a link to one), not a folder
 };
 
 // Calls `visit` for each entry directly in `folder` whose name ends in ".sorvx" in any

@@ -54,6 +54,8 @@ constexpr int kButtonPanelWidth = 210;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
+constexpr int kRowPathRole = Qt::UserRole;
+constexpr int kRowRegularFileRole = Qt::UserRole + 1;
 
 QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut = nullptr,
                  const char* hint = nullptr) {
@@ -567,6 +569,14 @@ void TfrmMain::requestTermination() {
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }
 
+std::optional<TfrmMain::SelectedCatalogue> TfrmMain::selectedCatalogue() const {
+    QTreeWidgetItem* row = lvDatabases->currentItem();
+    if (!row || !row->isSelected())
+        return std::nullopt;
+    return SelectedCatalogue{fromQ(row->text(0)), fromQ(row->data(0, kRowPathRole).toString()),
+                             row->data(0, kRowRegularFileRole).toBool()};
+}
+
 void TfrmMain::LoadSORVXFiles(const std::string& dir) {
     lvDatabases->clear();
     const std::vector<CatalogueFileEntry> found = findCatalogueFiles(dir);
@@ -577,6 +587,9 @@ void TfrmMain::LoadSORVXFiles(const std::string& dir) {
         auto* row = new QTreeWidgetItem();
         row->setText(0, toQ(e.name));
         row->setText(1, e.modified ? toQ(catalogueDateText(*e.modified)) : QString());
+        // Commands act on the file as listed, not on caption + ".sorvx".
+        row->setData(0, kRowPathRole, toQ(e.path));
+        row->setData(0, kRowRegularFileRole, e.regularFile);
         rows.append(row);
     }
     lvDatabases->addTopLevelItems(rows);

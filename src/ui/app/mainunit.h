@@ -58,6 +58,15 @@ public:
     void AddNewSearchTerm(const std::string& NewTerm);
     // Shows the lines of `raw` (the raw-hit list) that pass the chosen type group.
     void FilterErgebnisseNachTyp(const HitList& raw);
+    // The catalogue of the selected list row: its caption, its real file (the name as
+    // stored, "x.SORVX" included) and whether that is a regular file. Nothing without a
+    // selected row.
+    struct SelectedCatalogue {
+        std::string caption;
+        std::string path;
+        bool regularFile = false;
+    };
+    std::optional<SelectedCatalogue> selectedCatalogue() const;
     // A worker runs or has not yet handed the raw hits back.
     bool searchRunning() const;
 

@@ -34,6 +34,20 @@ TEST(CatalogueList, MatchesTheExtensionInAnyCaseAndNothingElse) {
         EXPECT_TRUE(e.modified.has_value()) << e.name;
 }
 
+TEST(CatalogueList, EachRowKeepsItsRealFileAndKind) {
+    TempDir dir;
+    dir.write("x.SORVX", "");
+    std::filesystem::create_directory(dir.path() / "y.sorvx");
+    auto found = findCatalogueFiles(dir.str());
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(found[0].path), dir.path() / "x.SORVX");
+    EXPECT_TRUE(found[0].regularFile);
+    EXPECT_EQ(std::filesystem::path(found[1].path), dir.path() / "y.sorvx");
+    EXPECT_FALSE(found[1].regularFile);
+}
+
 TEST(CatalogueList, MissingOrEmptyFolderGivesNothing) {
     TempDir dir;
     EXPECT_TRUE(findCatalogueFiles(dir.str()).empty());
