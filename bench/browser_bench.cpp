@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -36,6 +37,20 @@ long procStatusKb(const char* key) {
             return std::stol(line.substr(k.size()));
     return 0;
 }
+// Processor time of the whole process in ms: on a busy machine the wall time mostly
+// measures the other processes.
+double cpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+template <class F>
+std::pair<double, double> wallAndCpu(F&& f) {
+    const double c0 = cpuMillis();
+    const double wall = bench::millis(f);
+    return {wall, cpuMillis() - c0};
+}
+
 // Starts a new peak: the peak becomes the current resident size.
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -114,9 +129,10 @@ void write(const fs::path& p, const std::string& bytes) {
 }
 
 // The browser window over `folder`: built, shown and painted once.
-double openBrowser(const std::string& folder, std::unique_ptr<TfrmArchivBrowser>& w) {
+std::pair<double, double> openBrowser(const std::string& folder,
+                                      std::unique_ptr<TfrmArchivBrowser>& w) {
     OptPfadDatenbank = folder;
-    return bench::millis([&] {
+    return wallAndCpu([&] {
         w = std::make_unique<TfrmArchivBrowser>(nullptr, folder);
         w->show();
         QApplication::processEvents();
@@ -125,8 +141,9 @@ double openBrowser(const std::string& folder, std::unique_ptr<TfrmArchivBrowser>
 }
 
 // What a widget-per-node tree does: every line read, one item per node, then sorted.
-double openTreeWidget(const std::string& folder, std::unique_ptr<QTreeWidget>& w) {
-    return bench::millis([&] {
+std::pair<double, double> openTreeWidget(const std::string& folder,
+                                         std::unique_ptr<QTreeWidget>& w) {
+    return wallAndCpu([&] {
         w = std::make_unique<QTreeWidget>();
         w->setHeaderHidden(true);
         w->setUniformRowHeights(true);
@@ -192,6 +209,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int catalogues = argc > 1 ? std::atoi(argv[1]) : 100;
     const int perCatalogue = argc > 2 ? std::atoi(argv[2]) : 10000;
+    // "browser": leave out the QTreeWidget (for profiling).
+    const bool widgetToo = argc <= 3 || std::string(argv[3]) != "browser";
     const long entries = static_cast<long>(catalogues) * perCatalogue;
 
     const fs::path base = fs::temp_directory_path() / "sorvinex-browser-bench";
@@ -222,32 +241,44 @@ int main(int argc, char** argv) {
         openBrowser((base / "wide").string(), w);
     }
 
-    std::vector<double> ours, widget;
+    std::vector<double> ours, widget, oursCpu, widgetCpu;
     long oursPeakKb = 0, widgetPeakKb = 0;
     for (int round = 0; round < 3; ++round) {
         {
             const long before = procStatusKb("VmRSS");
             resetPeak();
             std::unique_ptr<TfrmArchivBrowser> w;
-            ours.push_back(openBrowser((base / "many").string(), w));
+            const auto [wall, cpu] = openBrowser((base / "many").string(), w);
+            ours.push_back(wall);
+            oursCpu.push_back(cpu);
             oursPeakKb = std::max(oursPeakKb, procStatusKb("VmHWM") - before);
             if (round == 0)
                 std::printf("tree arrays: %.1f bytes per entry\n",
                             static_cast<double>(w->model()->tree().memoryBytes()) /
                                 static_cast<double>(entries));
         }
-        {
+        if (widgetToo) {
             const long before = procStatusKb("VmRSS");
             resetPeak();
             std::unique_ptr<QTreeWidget> w;
-            widget.push_back(openTreeWidget((base / "many").string(), w));
+            const auto [wall, cpu] = openTreeWidget((base / "many").string(), w);
+            widget.push_back(wall);
+            widgetCpu.push_back(cpu);
             widgetPeakKb = std::max(widgetPeakKb, procStatusKb("VmHWM") - before);
         }
     }
-    const double o = bench::median(ours), t = bench::median(widget);
-    std::printf("open browser (tree built, model set, first paint): %.0f ms (median of 3)\n", o);
-    std::printf("QTreeWidget with the same nodes:                  %.0f ms\n", t);
-    std::printf("ratio browser / QTreeWidget: %.3f (goal <= 0.25); goal <= 600 ms\n", o / t);
+    const double o = bench::median(ours), oc = bench::median(oursCpu);
+    std::printf(
+        "open browser (tree built, model set, first paint): %.0f ms wall, %.0f ms cpu "
+        "(median of 3; goal <= 600 ms)\n",
+        o, oc);
+    if (widgetToo) {
+        const double t = bench::median(widget), tc = bench::median(widgetCpu);
+        std::printf("QTreeWidget with the same nodes:                  %.0f ms wall, %.0f ms cpu\n",
+                    t, tc);
+        std::printf("ratio browser / QTreeWidget: %.3f wall, %.3f cpu (goal <= 0.25)\n", o / t,
+                    oc / tc);
+    }
     std::printf("peak memory growth: browser %.1f bytes/entry (goal <= 100), QTreeWidget %.1f\n",
                 static_cast<double>(oursPeakKb) * 1024.0 / static_cast<double>(entries),
                 static_cast<double>(widgetPeakKb) * 1024.0 / static_cast<double>(entries));
@@ -255,7 +286,7 @@ int main(int argc, char** argv) {
     for (auto [folder, count] :
          {std::pair<const char*, int>{"wide", 100000}, {"widest", 1000000}}) {
         std::unique_ptr<TfrmArchivBrowser> w;
-        const double open = openBrowser((base / folder).string(), w);
+        const auto [open, openCpu] = openBrowser((base / folder).string(), w);
         QTreeView* v = w->TreeView;
         const QModelIndex cat = w->model()->index(0, 0);
         v->expand(cat);
@@ -264,20 +295,20 @@ int main(int argc, char** argv) {
         for (int r = 0; r < w->model()->rowCount(cat); ++r)
             if (w->model()->rowCount(w->model()->index(r, 0, cat)) == count)
                 big = w->model()->index(r, 0, cat);
-        const double expand = bench::millis([&] {
+        const auto [expand, expandCpu] = wallAndCpu([&] {
             v->expand(big);
             QApplication::processEvents();
             w->repaint();
         });
-        const double scroll = bench::millis([&] {
+        const auto [scroll, scrollCpu] = wallAndCpu([&] {
             v->scrollToBottom();
             QApplication::processEvents();
             w->repaint();
         });
         std::printf(
-            "folder of %d children: open %.0f ms, expand + paint %.0f ms, scroll to end + "
-            "paint %.0f ms\n",
-            count, open, expand, scroll);
+            "folder of %d children (ms wall/cpu): open %.0f/%.0f, expand + paint "
+            "%.0f/%.0f, scroll to end + paint %.0f/%.0f\n",
+            count, open, openCpu, expand, expandCpu, scroll, scrollCpu);
     }
     fs::remove_all(base);
     return 0;

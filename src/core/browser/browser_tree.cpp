@@ -45,6 +45,16 @@ private:
     std::unordered_map<std::size_t, std::uint32_t> deep_;
 };
 
+// The first eight bytes as a big-endian number, zero-padded: a < b by this number implies
+// a < b in byte order.
+std::uint64_t headOf(std::string_view s) noexcept {
+    std::uint64_t h = 0;
+    const std::size_t n = std::min<std::size_t>(s.size(), 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < n ? static_cast<unsigned char>(s[i]) : 0u);
+    return h;
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(toPath(path), ec);
@@ -109,37 +119,54 @@ public:
         auto textOf = [&](std::uint32_t i) {
             return std::string_view(arena.data() + items_[i].textOffset, items_[i].textLength);
         };
+        // Most comparisons are decided by the first eight bytes, held in the sort key, so
+        // the texts in the arena are read only on a tie.
+        struct Keyed {
+            std::uint64_t head;
+            std::uint32_t item;
+        };
+        std::vector<Keyed> keyed;
         for (std::size_t p = 0; p < n; ++p) {
-            if (start[p + 1] - start[p] > 1)
-                std::stable_sort(
-                    kids.begin() + start[p], kids.begin() + start[p + 1],
-                    [&](std::uint32_t a, std::uint32_t b) { return textOf(a) < textOf(b); });
+            const std::uint32_t b = start[p], e = start[p + 1];
+            if (e - b < 2)
+                continue;
+            keyed.clear();
+            for (std::uint32_t k = b; k < e; ++k)
+                keyed.push_back({headOf(textOf(kids[k])), kids[k]});
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+                if (x.head != y.head)
+                    return x.head < y.head;
+                return textOf(x.item) < textOf(y.item);
+            });
+            for (std::uint32_t k = b; k < e; ++k)
+                kids[k] = keyed[k - b].item;
         }
 
-        // Breadth-first order: order[k] is the item that becomes node base + k.
+        // Breadth-first order: order[k] becomes node base + k; a node's children are put
+        // in the queue together, so each group is one run.
+        const auto base = static_cast<std::uint32_t>(tree_.nodes_.size());
         std::vector<std::uint32_t> order;
         order.reserve(n);
         order.push_back(0);
+        std::vector<std::uint32_t> firstChild(n, 0);
         for (std::size_t k = 0; k < order.size(); ++k) {
             const std::uint32_t p = order[k];
+            firstChild[p] = base + static_cast<std::uint32_t>(order.size());
             order.insert(order.end(), kids.begin() + start[p], kids.begin() + start[p + 1]);
         }
-        const auto base = static_cast<std::uint32_t>(tree_.nodes_.size());
         std::vector<std::uint32_t> placed(n);
         for (std::size_t k = 0; k < n; ++k)
             placed[order[k]] = base + static_cast<std::uint32_t>(k);
 
-        tree_.nodes_.resize(base + n);
-        for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Node>& nodes = tree_.nodes_;
+        if (nodes.capacity() < base + n)
+            nodes.reserve(std::max<std::size_t>(base + n, nodes.capacity() * 2));
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = order[k];
             const Item& it = items_[i];
-            Node& x = tree_.nodes_[placed[i]];
-            x.parent = i == 0 ? kNone : placed[it.parent];
-            x.childCount = start[i + 1] - start[i];
-            x.firstChild = x.childCount > 0 ? placed[kids[start[i]]] : 0;
-            x.textOffset = it.textOffset;
-            x.textLength = it.textLength;
-            x.line = it.line;
-            x.kind = it.kind;
+            const std::uint32_t count = start[i + 1] - start[i];
+            nodes.push_back({i == 0 ? kNone : placed[it.parent], count > 0 ? firstChild[i] : 0,
+                             count, it.textOffset, it.textLength, it.line, it.kind});
         }
         return base;
     }
@@ -259,8 +286,8 @@ void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder) {
     std::sort(
         files.begin(), files.end(),
         [](const CatalogueFileEntry& a, const CatalogueFileEntry& b) { return a.path < b.path; });
-    // The names are a part of the files' bytes: one reservation instead of copies as the
-    // arena grows (pages never written are never used).
+    // The names are a part of the files' bytes, and a line takes some 50 bytes: reserving
+    // saves the copies of growing arrays (pages never written are never used).
     std::uint64_t total = 0;
     for (const CatalogueFileEntry& f : files) {
         std::error_code ec;
@@ -268,8 +295,9 @@ void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder) {
         if (!ec)
             total += size;
     }
-    tree.reserveText(
-        static_cast<std::size_t>(std::min<std::uint64_t>(total, BrowserTree::kMaxArenaBytes)));
+    tree.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(total, BrowserTree::kMaxArenaBytes)),
+        static_cast<std::size_t>(std::min<std::uint64_t>(total / 48, BrowserTree::kMaxNodes)));
     for (const CatalogueFileEntry& f : files) {
         if (f.regularFile)
             tree.addCatalogueFile(f.path, f.name);

@@ -46,8 +46,11 @@ public:
 
     // Drops every node.
     void clear();
-    // Room for `bytes` of node texts.
-    void reserveText(std::size_t bytes) { arena_.reserve(bytes); }
+    // Room for `textBytes` of node texts and `nodes` nodes.
+    void reserve(std::size_t textBytes, std::size_t nodes) {
+        arena_.reserve(textBytes);
+        nodes_.reserve(nodes);
+    }
 
     // Adds the catalogue `path` under the node text `name` (the file name without its
     // extension), streaming its lines. False when the file could not be read to its end
