@@ -31,7 +31,7 @@ QIcon BrowserTreeModel::picture(int index) {
         QStyle::SP_DirIcon,                 // folder
         QStyle::SP_FileIcon,                // file
         QStyle::SP_DriveHDIcon,             // drive
-        QStyle::SP_DirOpenIcon,             // root
+        QStyle::SP_DirHomeIcon,             // root
         QStyle::SP_MessageBoxInformation,   // comment
         QStyle::SP_DialogOpenButton,        // "open" command
     };
