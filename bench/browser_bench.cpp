@@ -1,7 +1,7 @@
 // Opening the catalogue browser over 100 catalogues of 10,000 entries each, against the
 // same nodes put into a QTreeWidget (read line by line, sorted by the widget) in the same
 // run; then expanding one folder of 100,000 and one of 1,000,000 children.
-//   browser_bench [catalogues] [entries per catalogue]
+//   browser_bench [catalogues] [entries per catalogue] [browser: leave out the QTreeWidget]
 // Prints times (ms), their ratio and the peak memory growth per entry. Run under Xvfb or
 // with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>

@@ -400,7 +400,9 @@ TEST_F(ArchivBrowserMainTest, ClosingTheMainWindowEndsTheProgramWithTheBrowserOp
     EXPECT_EQ(browser->windowHandle()->transientParent(), frm->windowHandle());
 
     bool lastClosed = false;
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { lastClosed = true; });
+    QObject context;  // ends the connection with the test
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &context,
+                     [&] { lastClosed = true; });
     QTimer::singleShot(0, frm.get(), [&] { frm->close(); });
     QTimer::singleShot(0, qApp, [&] { QApplication::quit(); });
     QApplication::exec();
