@@ -133,11 +133,23 @@ public:
             keyed.clear();
             for (std::uint32_t k = b; k < e; ++k)
                 keyed.push_back({headOf(textOf(kids[k])), kids[k]});
-            std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+            auto less = [&](const Keyed& x, const Keyed& y) {
                 if (x.head != y.head)
                     return x.head < y.head;
                 return textOf(x.item) < textOf(y.item);
-            });
+            };
+            // Most folders hold a few entries: an insertion sort needs no buffer.
+            if (keyed.size() <= 24) {
+                for (std::size_t i = 1; i < keyed.size(); ++i) {
+                    const Keyed v = keyed[i];
+                    std::size_t j = i;
+                    for (; j > 0 && less(v, keyed[j - 1]); --j)
+                        keyed[j] = keyed[j - 1];
+                    keyed[j] = v;
+                }
+            } else {
+                std::stable_sort(keyed.begin(), keyed.end(), less);
+            }
             for (std::uint32_t k = b; k < e; ++k)
                 kids[k] = keyed[k - b].item;
         }
