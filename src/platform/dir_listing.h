@@ -23,18 +23,26 @@ struct FolderIdentity {
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
+// A walk asks every folder it opens which folder it is (so each is listed once). A held
+// folder is a path on Windows and a file descriptor on POSIX; descriptors are limited per
+// process, so a walk holds at most this many.
 #ifdef _WIN32
-// Windows: the identity needs an extra open of the folder, so ask only where a link can
-// lead back (reparse points). A held folder is just its path.
-inline constexpr bool kFolderIdentityIsCheap = false;
 inline constexpr std::size_t kHeldFolderLimit = static_cast<std::size_t>(-1);
 #else
-// POSIX: one fstat of the open folder, still a tenth of a walk's system time, so it is
-// asked only where a link leads somewhere (bind mounts cannot form loops). A held folder is
-// a file descriptor, and these are limited per process, so a walk holds at most this many.
-inline constexpr bool kFolderIdentityIsCheap = false;
 inline constexpr std::size_t kHeldFolderLimit = 64;
 #endif
+
+// The kind of file system a folder lies on.
+struct FileSystemType {
+    std::uint64_t magic = 0;  // Linux: f_type of statfs; 0 when unknown
+    std::string name;         // type in the mount table ("devtmpfs"); empty when not looked up
+    friend bool operator==(const FileSystemType&, const FileSystemType&) = default;
+};
+
+// File systems that show the kernel's state rather than stored files (proc, sysfs, devpts,
+// cgroup, debugfs, ...): endless or huge through their links, and of no use in a catalogue.
+// Decided by the name when there is one, else by the magic number.
+bool isPseudoFileSystem(const FileSystemType& type);
 
 // Receives the entries of a listing; `name` is valid only during the call.
 class ListingSink {
@@ -65,6 +73,9 @@ public:
 
     // Which folder this is; nullopt when closed or the system cannot tell.
     std::optional<FolderIdentity> identity() const;
+    // The file system the folder lies on; nullopt when closed or the system cannot tell
+    // (always on Windows, which has no pseudo file systems to tell apart).
+    std::optional<FileSystemType> fileSystemType() const;
 
 private:
     friend class FolderLister;

@@ -112,6 +112,10 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<FileSystemType> OpenFolder::fileSystemType() const {
+    return std::nullopt;
+}
+
 FolderLister::FolderLister() = default;
 FolderLister::~FolderLister() = default;
 

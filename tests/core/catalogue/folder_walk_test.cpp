@@ -231,36 +231,208 @@ TEST(FolderWalk, FolderThatCannotBeListedKeepsItsLineAndTheWalkGoesOn) {
                   lines({"[V] A", "[D] A\\a.txt", "[V] B", "[V] C", "[D] C\\c.txt"}));
 }
 
-TEST(FolderWalk, LinksToFoldersAreEnteredButNeverBackIntoTheOpenPath) {
-    TempDir tree, elsewhere, catalogues;
-    tree.write("A/f.txt", "x");
-    elsewhere.write("x.txt", "x");
-    std::error_code noLinks;
-    fs::create_directory_symlink("..", tree.path() / "A" / "zurueck", noLinks);
-    if (noLinks)
+// Trees where one folder can be reached on several paths: each folder's entries appear
+// once, the first time the walk reaches it; later paths give the folder line only.
+struct ManyPathsCase {
+    std::string name;
+    // Builds the links in `tree` (with `elsewhere` outside it); false: not possible here.
+    std::function<bool(const TempDir& tree, const TempDir& elsewhere,
+                       std::vector<std::string>& mounts)>
+        build;
+    std::vector<std::string> expected;
+    std::uint64_t seenBefore;
+};
+
+bool folderLink(const fs::path& target, const fs::path& at) {
+    std::error_code ec;
+    fs::create_directory_symlink(target, at, ec);
+    return !ec;
+}
+
+// A second path to `target` at `at`: a bind mount where the test may mount, else a link.
+bool secondPath(const fs::path& target, const fs::path& at, std::vector<std::string>& mounts) {
+#ifdef __linux__
+    fs::create_directory(at);
+    if (::mount(target.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        mounts.push_back(at.string());
+        return true;
+    }
+    fs::remove(at);
+#else
+    (void)mounts;
+#endif
+    return folderLink(target, at);
+}
+
+class FolderWalkManyPaths : public testing::TestWithParam<ManyPathsCase> {
+protected:
+    void TearDown() override {
+#ifdef __linux__
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            ::umount2(it->c_str(), MNT_DETACH);
+#endif
+    }
+    TempDir tree_, elsewhere_, catalogues_;
+    std::vector<std::string> mounts_;
+};
+
+TEST_P(FolderWalkManyPaths, ListsEachFolderOnce) {
+    const ManyPathsCase& c = GetParam();
+    tree_.write("A/a.txt", "x");
+    tree_.write("Z/z.txt", "x");
+    elsewhere_.write("x.txt", "x");
+    if (!c.build(tree_, elsewhere_, mounts_))
         GTEST_SKIP() << "no links to folders here";
-    fs::create_directory_symlink(".", tree.path() / "A" / "selbst");
-    fs::create_directory_symlink("A", tree.path() / "B");
-    fs::create_directory_symlink(elsewhere.path(), tree.path() / "C");
-    fs::create_directory_symlink(tree.path() / "C", elsewhere.path() / "hin");
 
     Recorder observer;
-    const WalkOutcome out = walk(tree, catalogues.file("k.sorvx"), observer);
+    const WalkOutcome out = walk(tree_, catalogues_.file("k.sorvx"), observer);
+
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues_.read("k.sorvx"), header(tree_, std::nullopt) + lines(c.expected));
+    EXPECT_EQ(out.foldersSeenBefore, c.seenBefore);
+    EXPECT_EQ(out.pseudoFolders, 0u);
+}
+
+const ManyPathsCase kManyPaths[] = {
+    {"LinkToALaterSibling",
+     [](const TempDir& t, const TempDir&, auto&) { return folderLink("Z", t.path() / "M"); },
+     {"[V] A", "[D] A\\a.txt", "[V] M", "[D] M\\z.txt", "[V] Z"},
+     1},
+    {"LinkToAnEarlierSibling",
+     [](const TempDir& t, const TempDir&, auto&) { return folderLink("A", t.path() / "M"); },
+     {"[V] A", "[D] A\\a.txt", "[V] M", "[V] Z", "[D] Z\\z.txt"},
+     1},
+    {"LinksToTheRootAndToItself",
+     [](const TempDir& t, const TempDir&, auto&) {
+         return folderLink("..", t.path() / "A" / "hoch") &&
+                folderLink(t.path(), t.path() / "Z" / "Wurzel") &&
+                folderLink(".", t.path() / "Z" / "selbst");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] A\\hoch", "[V] Z", "[V] Z\\selbst", "[V] Z\\Wurzel",
+      "[D] Z\\z.txt"},
+     3},
+    {"ChainOfLinksToOneTarget",
+     [](const TempDir& t, const TempDir& e, auto&) {
+         return folderLink(e.path(), t.path() / "K3") && folderLink("K3", t.path() / "K2") &&
+                folderLink(t.path() / "K2", t.path() / "K1");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] K1", "[D] K1\\x.txt", "[V] K2", "[V] K3", "[V] Z",
+      "[D] Z\\z.txt"},
+     2},
+    {"TwoLinksToOneTargetAndALinkBack",
+     [](const TempDir& t, const TempDir& e, auto&) {
+         return folderLink(e.path(), t.path() / "L1") && folderLink(e.path(), t.path() / "L2") &&
+                folderLink(t.path() / "L1", e.path() / "zurueck");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] L1", "[D] L1\\x.txt", "[V] L1\\zurueck", "[V] L2", "[V] Z",
+      "[D] Z\\z.txt"},
+     2},
+    {"SecondPathToASibling",
+     [](const TempDir& t, const TempDir&, auto& mounts) {
+         return secondPath(t.path() / "A", t.path() / "B", mounts);
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] B", "[V] Z", "[D] Z\\z.txt"},
+     1},
+    {"TwoSecondPathsToAFolderElsewhere",
+     [](const TempDir& t, const TempDir& e, auto& mounts) {
+         return secondPath(e.path(), t.path() / "A" / "E", mounts) &&
+                secondPath(e.path(), t.path() / "Z" / "E", mounts);
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] A\\E", "[D] A\\E\\x.txt", "[V] Z", "[V] Z\\E", "[D] Z\\z.txt"},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, FolderWalkManyPaths, testing::ValuesIn(kManyPaths),
+                         [](const auto& info) { return info.param.name; });
+
+// File systems told to the walk by path: the longest matching prefix of a relative path.
+FileSystemTypeOf typesByPrefix(std::vector<std::pair<std::string, platform::FileSystemType>> t) {
+    return [t = std::move(t)](std::string_view relative) {
+        std::optional<platform::FileSystemType> best;
+        std::size_t bestLength = 0;
+        for (const auto& [prefix, type] : t) {
+            const bool matches = relative.substr(0, prefix.size()) == prefix &&
+                                 (prefix.empty() || relative.size() == prefix.size() ||
+                                  relative[prefix.size()] == '\\');
+            if (matches && (!best || prefix.size() >= bestLength)) {
+                best = type;
+                bestLength = prefix.size();
+            }
+        }
+        return best;
+    };
+}
+
+const platform::FileSystemType kExt4{0xEF53, ""};
+const platform::FileSystemType kProc{0x9fa0, ""};
+const platform::FileSystemType kSysfs{0x62656572, "sysfs"};
+const platform::FileSystemType kDevtmpfs{0x01021994, "devtmpfs"};
+const platform::FileSystemType kTmpfs{0x01021994, "tmpfs"};
+const platform::FileSystemType kCgroup{0x27e0eb, ""};
+
+TEST(FolderWalk, PseudoFileSystemsBelowTheRootKeepTheirLineAndAreNotEntered) {
+    TempDir tree, catalogues;
+    for (const char* file :
+         {"home/h.txt", "proc/1/status", "sys/kernel/k", "dev/null", "dev/shm/s", "mnt/usb/u.txt"})
+        tree.write(file, "x");
+    Recorder observer;
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
+                       typesByPrefix({{"", kExt4},
+                                      {"proc", kProc},
+                                      {"sys", kSysfs},
+                                      {"dev", kDevtmpfs},
+                                      {"dev\\shm", kTmpfs},
+                                      {"mnt\\usb", kTmpfs}}));
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
     EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
-                                                                           "[V] A",
-                                                                           "[D] A\\f.txt",
-                                                                           "[V] A\\selbst",
-                                                                           "[V] A\\zurueck",
-                                                                           "[V] B",
-                                                                           "[D] B\\f.txt",
-                                                                           "[V] B\\selbst",
-                                                                           "[V] B\\zurueck",
-                                                                           "[V] C",
-                                                                           "[V] C\\hin",
-                                                                           "[D] C\\x.txt",
+                                                                           "[V] dev",
+                                                                           "[V] home",
+                                                                           "[D] home\\h.txt",
+                                                                           "[V] mnt",
+                                                                           "[V] mnt\\usb",
+                                                                           "[D] mnt\\usb\\u.txt",
+                                                                           "[V] proc",
+                                                                           "[V] sys",
                                                                        }));
+    EXPECT_EQ(out.pseudoFolders, 3u);
+}
+
+// The user asked for the pseudo file system itself: it is walked, each folder once, and
+// its links do not lead the walk onto other file systems (a process's root or working
+// folder would be the whole machine). File systems mounted inside it are entered.
+TEST(FolderWalk, PseudoRootIsWalkedButItsLinksStayInside) {
+    TempDir tree, elsewhere, catalogues;
+    for (const char* file : {"1/status", "fs/cgroup/cpu/tasks", "fs/cgroup/c.txt"})
+        tree.write(file, "x");
+    elsewhere.write("x.txt", "x");
+    if (!folderLink("1", tree.path() / "self") || !folderLink("..", tree.path() / "1" / "cwd") ||
+        !folderLink(elsewhere.path(), tree.path() / "1" / "root"))
+        GTEST_SKIP() << "no links to folders here";
+
+    Recorder observer;
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
+                       typesByPrefix({{"", kProc},
+                                      {"1\\root", kExt4},
+                                      {"fs\\cgroup", kTmpfs},
+                                      {"fs\\cgroup\\cpu", kCgroup}}));
+
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
+                                                                           "[V] 1",
+                                                                           "[V] 1\\cwd",
+                                                                           "[V] 1\\root",
+                                                                           "[D] 1\\status",
+                                                                           "[V] fs",
+                                                                           "[V] fs\\cgroup",
+                                                                           "[D] fs\\cgroup\\c.txt",
+                                                                           "[V] fs\\cgroup\\cpu",
+                                                                           "[V] self",
+                                                                       }));
+    EXPECT_EQ(out.foldersSeenBefore, 2u);  // 1\cwd (the root) and self (1)
+    EXPECT_EQ(out.pseudoFolders, 2u);      // 1\root (a link out) and fs\cgroup\cpu
 }
 
 TEST(FolderWalk, TargetThatCannotBeCreatedFailsAndWalksNothing) {
