@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
 #include "platform/drives.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,8 @@
 #ifdef __linux__
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace sorvinex {
@@ -434,6 +437,60 @@ TEST(FolderWalk, PseudoRootIsWalkedButItsLinksStayInside) {
     EXPECT_EQ(out.foldersSeenBefore, 2u);  // 1\cwd (the root) and self (1)
     EXPECT_EQ(out.pseudoFolders, 2u);      // 1\root (a link out) and fs\cgroup\cpu
 }
+
+// The catalogue folder is listed while a walk writes into it (the list is reloaded by the
+// main window meanwhile): the walk's own temporary file is no row and is left alone, and
+// a stale one from an earlier walk is gone.
+TEST(FolderWalk, TemporaryCatalogueIsNoRowAndOnlyStaleOnesAreRemoved) {
+    TempDir tree, catalogues;
+    tree.write("A/a.txt", "x");
+    tree.write("B/b.txt", "x");
+    catalogues.write("Alt.sorvx", "[Drive] E: \r\n");
+    catalogues.write("Neu.sorvx.0123456789abcdef.tmp", std::string(4096, 'x'));
+    Recorder observer;
+    std::set<std::string> during;
+    std::vector<std::string> rows;
+    observer.onEnter = [&](const std::string& p) {
+        if (p != "B")
+            return;
+        for (const auto& row : findCatalogueFiles(catalogues.str()))
+            rows.push_back(row.name);
+        during = namesIn(catalogues);
+    };
+    ASSERT_EQ(walk(tree, catalogues.file("Neu.sorvx"), observer).result, WalkResult::Complete);
+    EXPECT_EQ(rows, std::vector<std::string>{"Alt"});
+    ASSERT_EQ(during.size(), 2u);  // Alt.sorvx and the walk's own temporary
+    EXPECT_EQ(during.count("Neu.sorvx.0123456789abcdef.tmp"), 0u);
+    EXPECT_EQ(namesIn(catalogues), (std::set<std::string>{"Alt.sorvx", "Neu.sorvx"}));
+}
+
+#ifdef __linux__
+// A walk whose process dies leaves its temporary file; listing the catalogue folder at the
+// next start removes it.
+TEST(FolderWalk, TemporaryOfAKilledWalkIsRemovedWhenTheFolderIsListed) {
+    TempDir tree, catalogues;
+    for (const char* file : {"A/a.txt", "B/b.txt", "C/c.txt"})
+        tree.write(file, "x");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Recorder observer;
+        observer.onEnter = [](const std::string& p) {
+            if (p == "B")
+                ::_exit(0);
+        };
+        walk(tree, catalogues.file("Weg.sorvx"), observer);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(namesIn(catalogues).size(), 1u);  // the temporary file
+
+    EXPECT_TRUE(findCatalogueFiles(catalogues.str()).empty());
+    EXPECT_TRUE(namesIn(catalogues).empty());
+}
+#endif
 
 TEST(FolderWalk, TargetThatCannotBeCreatedFailsAndWalksNothing) {
     TempDir tree, catalogues;
