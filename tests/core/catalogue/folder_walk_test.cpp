@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue/catalogue_list.h"
@@ -18,6 +21,8 @@
 #ifdef __linux__
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -576,6 +581,67 @@ TEST(FolderWalk, FullDiskFailsEarlyAndLeavesTheOldCatalogue) {
     EXPECT_EQ(mountPoint.read("Voll.sorvx"), old);
     EXPECT_EQ(namesIn(mountPoint), std::set<std::string>{"Voll.sorvx"});
 }
+#endif  // __linux__
+
+#ifdef __linux__
+// The kernel's own trees, read in as a user would: the walk ends, every folder's entries
+// are listed once (no two folders with entries are the same folder) and no folder on
+// another pseudo file system is entered, so the catalogue grows with the folders there are.
+class FolderWalkKernelTree : public testing::TestWithParam<const char*> {};
+
+TEST_P(FolderWalkKernelTree, EndsWithEachFolderListedOnce) {
+    const std::string top = GetParam();
+    struct statfs topFs;
+    if (!fs::is_directory(top) || ::statfs(top.c_str(), &topFs) != 0 ||
+        !platform::isPseudoFileSystem({static_cast<std::uint64_t>(topFs.f_type) & 0xffffffffu, ""}))
+        GTEST_SKIP() << top << " is not mounted here";
+    TempDir catalogues;
+    Recorder observer;
+    // A safety net for a walk that would not end; far above what these trees hold.
+    constexpr std::size_t kBound = 2'000'000;
+    observer.onEnter = [&](const std::string&) {
+        observer.stop |= observer.entered.size() > kBound;
+    };
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{top + "/", catalogues.file("k.sorvx"), std::nullopt}, observer);
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+
+    std::ifstream in(catalogues.path() / "k.sorvx", std::ios::binary);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line.substr(0, line.size() - 1));  // without the CR
+    ASSERT_EQ(all.size(), 3 + out.folders + out.files);
+
+    std::set<std::pair<dev_t, ino_t>> listed;
+    std::size_t checked = 0;
+    for (std::size_t i = 3; i + 1 < all.size(); ++i) {
+        if (all[i].rfind("[V] ", 0) != 0)
+            continue;
+        const std::string rel = all[i].substr(4);
+        const std::string next = all[i + 1].substr(std::min<std::size_t>(4, all[i + 1].size()));
+        if (next.rfind(rel + "\\", 0) != 0)
+            continue;  // no entries (empty, seen before, pseudo, or unreadable)
+        std::string real = top + "/" + rel;
+        std::replace(real.begin(), real.end(), '\\', '/');
+        struct stat st;
+        struct statfs sfs;
+        if (::stat(real.c_str(), &st) != 0 || ::statfs(real.c_str(), &sfs) != 0)
+            continue;  // gone meanwhile (a process that ended)
+        ++checked;
+        EXPECT_TRUE(listed.emplace(st.st_dev, st.st_ino).second) << "listed twice: " << rel;
+        if (sfs.f_type != topFs.f_type) {
+            EXPECT_FALSE(platform::isPseudoFileSystem(
+                {static_cast<std::uint64_t>(sfs.f_type) & 0xffffffffu, ""}))
+                << "entered: " << rel;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    RecordProperty("folders", std::to_string(out.folders));
+    RecordProperty("files", std::to_string(out.files));
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, FolderWalkKernelTree, testing::Values("/sys", "/proc"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 #endif  // __linux__
 
 TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToExactlyMaxLenBytes) {
