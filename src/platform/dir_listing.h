@@ -65,8 +65,7 @@ public:
 
     // Opens the folder at `path` (UTF-8); false when it is no folder or cannot be opened.
     bool open(const std::string& path);
-    // Opens the folder `name` inside `parent`, relative to it. Windows opens lazily: a
-    // missing child shows when it is listed.
+    // Opens the folder `name` inside `parent`, relative to it.
     bool openChild(const OpenFolder& parent, std::string_view name);
     bool isOpen() const noexcept;
     void close() noexcept;
@@ -80,7 +79,9 @@ public:
 private:
     friend class FolderLister;
 #ifdef _WIN32
-    std::wstring path_;  // "\\?\" form without a trailing separator; empty when closed
+    std::wstring path_;          // "\\?\" form without a trailing separator; empty when closed
+    void* handle_ = nullptr;     // the folder opened for listing; null when that failed
+    mutable bool read_ = false;  // listed before: the next listing starts over
 #else
     int fd_ = -1;
     mutable bool read_ = false;  // listed before: the next listing starts over
