@@ -1,8 +1,9 @@
 #pragma once
 // Listing the entries of one folder, made for walking big trees: a folder is opened
 // relative to its open parent (no long path resolved again per level), all its entries are
-// read with few system calls, and each open folder can say which folder it is, so a walk
-// can tell when a link leads back into a folder it is already in.
+// read with few system calls, and each open folder can say which folder it is and on which
+// kind of file system it lies, so a walk can tell a folder it has listed before (reached
+// through a link or a second mount) and keep out of the kernel's pseudo file systems.
 //
 // Every entry but "." and ".." is reported, hidden and system entries too. An entry is a
 // directory when it is a folder or a link to one (a broken link counts as a file).
