@@ -7,8 +7,9 @@
 #include "cli/cli.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include "platform/win32/wide_text.h"
 #endif
