@@ -197,6 +197,8 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
     return copyByBuffer(in, n, shortRead, why);
 }
 
+void OutFile::startWriteBack() {}
+
 bool OutFile::finish(std::string& why) {
     const bool ok = ::FlushFileBuffers(handleOf(h_));
     if (!ok)
@@ -243,8 +245,22 @@ bool OutFile::write(const char* data, std::size_t n, std::string& why) {
         }
         data += w;
         n -= static_cast<std::size_t>(w);
+        written_ += static_cast<std::uint64_t>(w);
     }
+    startWriteBack();
     return true;
+}
+
+void OutFile::startWriteBack() {
+#ifdef __linux__
+    // Written-back as it goes, so the final flush has little left to wait for.
+    constexpr std::uint64_t kChunk = std::uint64_t{8} << 20;
+    if (written_ - writtenBack_ >= kChunk) {
+        ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                          static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
+#endif
 }
 
 bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why) {
@@ -254,10 +270,12 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
     // cannot do it send us back to the buffer.
     while (n > 0) {
         const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(n, std::uint64_t{1} << 30));
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, std::uint64_t{8} << 20));
         const ssize_t done = ::copy_file_range(in.fd_, nullptr, fd_, nullptr, chunk, 0);
         if (done > 0) {
             n -= static_cast<std::uint64_t>(done);
+            written_ += static_cast<std::uint64_t>(done);
+            startWriteBack();
             continue;
         }
         if (done == 0) {

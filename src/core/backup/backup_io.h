@@ -56,11 +56,14 @@ public:
 
 private:
     bool copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
+    void startWriteBack();
 #ifdef _WIN32
     void* h_ = nullptr;
 #else
     int fd_ = -1;
 #endif
+    std::uint64_t written_ = 0;
+    std::uint64_t writtenBack_ = 0;
     std::unique_ptr<char[]> buffer_;
 };
 
