@@ -356,13 +356,55 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
 RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                     const std::string& catalogueFolder) {
     RestoreReport report;
+    // Completed temporary files wait here and are flushed together: one flush per file
+    // would make the restore wait for the disk once per catalogue.
+    struct Pending {
+        std::string tmp, target, name;
+    };
+    std::vector<Pending> pending;
+    constexpr std::size_t kPendingLimit = 64;
+    std::string why;
+    const auto commitPending = [&]() {
+        bool ok = true;
+        for (const Pending& p : pending) {
+            if (ok && !backupio::flushFile(p.tmp, why)) {
+                ok = false;
+                report.problem =
+                    "Die Datei\r\n" + p.target + "\r\nkonnte nicht geschrieben werden:\r\n" + why;
+            }
+        }
+        for (const Pending& p : pending) {
+            // Something may have been put in the way while the content was copied.
+            const backupio::PathKind kind = backupio::pathKind(p.target);
+            const bool free =
+                kind == backupio::PathKind::Missing || kind == backupio::PathKind::RegularFile;
+            if (!ok || !free) {
+                backupio::removeQuietly(p.tmp);
+                if (ok)
+                    report.skipped.push_back(displayName(p.name));
+                continue;
+            }
+            if (!backupio::replaceFile(p.tmp, p.target, why)) {
+                backupio::removeQuietly(p.tmp);
+                if (ok)
+                    report.problem =
+                        "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
+                ok = false;
+                continue;
+            }
+            report.restored.push_back(p.name);
+        }
+        pending.clear();
+        return ok;
+    };
     const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
-        report.outcome = o;
-        report.problem = std::move(problem);
+        const bool committed = commitPending();
+        report.outcome = committed ? o : RestoreReport::Outcome::Failed;
+        if (committed)
+            report.problem = std::move(problem);
         return report;
     };
     backupio::InFile in;
-    std::string why;
     if (!in.open(backupFile, why))
         return failed(
             RestoreReport::Outcome::Failed,
@@ -404,7 +446,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                 return readFailed();
             continue;
         }
-        backupio::PathKind kind = backupio::pathKind(target);
+        const backupio::PathKind kind = backupio::pathKind(target);
         if (kind != backupio::PathKind::Missing && kind != backupio::PathKind::RegularFile) {
             if (!skip("Ziel ist keine Datei, nicht wiederhergestellt"))
                 return readFailed();
@@ -415,7 +457,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
         if (!out.create(tmp, why))
             return failed(RestoreReport::Outcome::Failed,
                           "Die Datei\r\n" + target + "\r\nkonnte nicht angelegt werden:\r\n" + why);
-        if (!source.copyTo(out, entry.size, why)) {
+        if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
             out.close();
             backupio::removeQuietly(tmp);
             return failed(RestoreReport::Outcome::Failed, "Die Datei\r\n" + target +
@@ -423,26 +465,14 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                                               "werden:\r\n" +
                                                               why);
         }
-        if (!out.finish(why)) {
-            backupio::removeQuietly(tmp);
-            return failed(
-                RestoreReport::Outcome::Failed,
-                "Die Datei\r\n" + target + "\r\nkonnte nicht geschrieben werden:\r\n" + why);
+        pending.push_back({tmp, target, entry.name});
+        if (pending.size() >= kPendingLimit && !commitPending()) {
+            report.outcome = RestoreReport::Outcome::Failed;
+            return report;
         }
-        // Something may have been put in the way while the content was copied.
-        kind = backupio::pathKind(target);
-        if (kind != backupio::PathKind::Missing && kind != backupio::PathKind::RegularFile) {
-            backupio::removeQuietly(tmp);
-            report.skipped.push_back(displayName(entry.name));
-            continue;
-        }
-        if (!backupio::replaceFile(tmp, target, why)) {
-            backupio::removeQuietly(tmp);
-            return failed(RestoreReport::Outcome::Failed,
-                          "Die Datei\r\n" + target + "\r\nkonnte nicht ersetzt werden:\r\n" + why);
-        }
-        report.restored.push_back(entry.name);
     }
+    if (!commitPending())
+        report.outcome = RestoreReport::Outcome::Failed;
     return report;
 }
 

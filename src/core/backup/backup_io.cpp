@@ -199,11 +199,26 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
 
 void OutFile::startWriteBack() {}
 
-bool OutFile::finish(std::string& why) {
-    const bool ok = ::FlushFileBuffers(handleOf(h_));
+bool OutFile::finish(std::string& why, bool sync) {
+    const bool ok = !sync || ::FlushFileBuffers(handleOf(h_));
     if (!ok)
         why = lastError();
     close();
+    return ok;
+}
+
+bool flushFile(const std::string& path, std::string& why) {
+    HANDLE h =
+        ::CreateFileW(toPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = lastError();
+        return false;
+    }
+    const bool ok = ::FlushFileBuffers(h);
+    if (!ok)
+        why = lastError();
+    ::CloseHandle(h);
     return ok;
 }
 
@@ -295,8 +310,8 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
     return copyByBuffer(in, n, shortRead, why);
 }
 
-bool OutFile::finish(std::string& why) {
-    bool ok = ::fsync(fd_) == 0;
+bool OutFile::finish(std::string& why, bool sync) {
+    bool ok = !sync || ::fsync(fd_) == 0;
     if (!ok)
         why = lastError();
     if (::close(fd_) != 0 && ok) {
@@ -311,6 +326,19 @@ void OutFile::close() noexcept {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+bool flushFile(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        why = lastError();
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        why = lastError();
+    ::close(fd);
+    return ok;
 }
 
 bool replaceFile(const std::string& tmp, const std::string& target, std::string& why) {

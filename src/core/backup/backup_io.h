@@ -50,8 +50,8 @@ public:
     // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
     // earlier (`shortRead` is then set) or on an error.
     bool copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
-    // Flushes to the disk and closes.
-    bool finish(std::string& why);
+    // Closes, flushing to the disk first when `sync` (else flushFile does it later).
+    bool finish(std::string& why, bool sync = true);
     void close() noexcept;
 
 private:
@@ -69,6 +69,9 @@ private:
 
 // Renames a completed `tmp` over `target`; a link at `target` is replaced, not followed.
 bool replaceFile(const std::string& tmp, const std::string& target, std::string& why);
+
+// Flushes a closed file to the disk.
+bool flushFile(const std::string& path, std::string& why);
 
 // What lies at `path` without following a link.
 enum class PathKind { Missing, RegularFile, Link, Folder, Other };

@@ -44,7 +44,7 @@ std::string today() {
     return formatDateTime(platform::localNow(), "yyyy-mm-dd");
 }
 
-std::vector<std::string> names(const fs::path& folder) {
+[[maybe_unused]] std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
         out.push_back(fromPath(e.path().filename()));
@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Names, AutoBackupName,
                          }));
 
 TEST_F(AutoBackup, FileNamesOfBothKinds) {
-    EXPECT_EQ(autoBackupFileName("/b", {2024, 3, 5, 8, 15, 0}),
-              "/b/Sorvinex-AutoBackup - 2024-03-05_08-15.svbak");
-    EXPECT_EQ(manualBackupFileName("/b/", {2024, 3, 5, 14, 7, 0}),
-              "/b/Sorvinex-Backup - 2024-03-05_14-07.svbak");
+    EXPECT_EQ(autoBackupFileName("b", {2024, 3, 5, 8, 15, 0}),
+              joinPath("b", "Sorvinex-AutoBackup - 2024-03-05_08-15.svbak"));
+    EXPECT_EQ(manualBackupFileName("b", {2024, 3, 5, 14, 7, 0}),
+              joinPath("b", "Sorvinex-Backup - 2024-03-05_14-07.svbak"));
 }
 
 struct RotationCase {
