@@ -467,10 +467,13 @@ void TfrmMain::CheckCommandLineParameter() {
         const fs::path file = toPath(arg);
         if (fs::exists(file, ec) && !fs::is_directory(file, ec)) {
             if (dialogs().startDialog("Wiederherstellung", restorePromptText(arg), diWarning,
-                                      dbYesNo) == drYes)
+                                      dbYesNo) == drYes) {
+                StartupRestoreFile = arg;
                 performMenuItem(mnuSorvXRestore);
-            else
+                StartupRestoreFile.reset();
+            } else {
                 requestTermination();
+            }
         } else {
             dialogs().showMessage("Die angegebene Datei existiert nicht.");
         }

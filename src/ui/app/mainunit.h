@@ -110,6 +110,10 @@ public:
     // The folder the read-in window starts in, from the command-line argument.
     std::optional<std::string> StartFolder;
 
+    // Backup and restore: the backup file named on the command line, as typed; set only
+    // while start-up runs its restore, so later restores from the menu ask for a file.
+    std::optional<std::string> StartupRestoreFile;
+
     // Controls.
     QLabel* lblSearchFile = nullptr;
     QComboBox* coboSearchFile = nullptr;

@@ -464,7 +464,8 @@ TEST_P(MainWindowBackupArgumentTest, BackupFileArgumentAsksForTheRestore) {
     const auto questions = callsOf("startDialog");
     const auto messages = callsOf("showMessage");
     if (c.fileExists) {
-        ASSERT_EQ(questions.size(), 1u);
+        // "Ja" goes on to the restore command, which asks its own question.
+        ASSERT_EQ(questions.size(), c.answer == drYes ? 2u : 1u);
         EXPECT_EQ(questions[0].headline, "Wiederherstellung");
         EXPECT_EQ(questions[0].text,
                   "Möchten Sie die Sicherung aus der Datei\r\n\r\n\"Sicherung.SVBAK\"\r\n\r\n"
