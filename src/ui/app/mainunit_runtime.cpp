@@ -108,13 +108,14 @@ void TfrmMain::FormActivate() {
 void TfrmMain::FormWindowStateChange() {
     if (!OptMinimierenInSystray || !(windowState() & Qt::WindowMinimized) || !trayUsable())
         return;
-    // Hidden after the state change has been handled; it comes back in normal size.
+    // Hidden after the state change has been handled. The normal state is set again only
+    // when it comes back: on X11 leaving the minimised state maps the window, which would
+    // put an empty frame on the screen while the program sits in the tray.
     QTimer::singleShot(0, this, [this] {
         if (!(windowState() & Qt::WindowMinimized))
             return;
         hide();
         TrayIcon->show();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
     });
 }
 
@@ -128,6 +129,7 @@ void TfrmMain::TrayIconClick() {
 
 void TfrmMain::pomnuShowProgramClick() {
     SearchActive = false;
+    // Back in normal size.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     TrayIcon->hide();

@@ -194,7 +194,6 @@ TEST_P(MainTray, MinimisingHidesInTheTrayOnlyWhenAskedAndPossible) {
         return;
     }
     EXPECT_TRUE(frm->inTray());
-    EXPECT_FALSE(frm->windowState() & Qt::WindowMinimized);
 
     SearchActive = true;
     emit frm->TrayIcon->activated(QSystemTrayIcon::Trigger);
