@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
     buildStatusBar();
     buildLayout();
     buildTray();
+    setUpRuntime();
 
     DebugTimer = named(new QTimer(this), "DebugTimer");
     DebugTimer->setInterval(DebugTimerInterval);
@@ -514,6 +515,8 @@ void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
         SearchThread->CancelSearch();
         setStatusText(1, "Suche wird abgebrochen...");
     }
+    if (stopRefresh)
+        stopRefresh();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -642,6 +645,4 @@ void TfrmMain::bitbtnReadDataClick() {
     // LoadSORVXFiles also puts the new row count into status panel 0.
     LoadSORVXFiles(OptPfadDatenbank);
 }
-void TfrmMain::DebugTimerTimer() {}
-
 }  // namespace sorvinex

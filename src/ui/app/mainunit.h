@@ -36,6 +36,7 @@ namespace sorvinex {
 class MainOptionsHost;
 class TfrmOptions;
 class TSearchThread;
+class TfrmUpdate;
 class TfrmArchivBrowser;
 
 class TfrmMain : public QMainWindow, public MainWindowLink {
@@ -224,6 +225,36 @@ protected:
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Run-time behaviour: activation, Esc during a refresh, tray, options repair, ending
+    // and the update check (mainunit_runtime.cpp).
+public:
+    // The daily automatic backup; the activation runs it at most once a calendar day.
+    std::function<void()> dailyAutoBackup;
+    // Set while a catalogue refresh walks; Esc calls it to stop the walk.
+    std::function<void()> stopRefresh;
+    // Whether the notification area can take the icon; tests may pretend one.
+    inline static std::function<bool()> trayAvailable;
+    TfrmUpdate* frmUpdate = nullptr;
+    void FormActivate();
+    void FormWindowStateChange();
+    void TrayIconClick();
+    // Hidden with only the tray icon showing.
+    bool inTray() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpRuntime();
+    void repairOptions(const char* before, const char* after);
+    bool activating_ = false;
+    bool activationQueued_ = false;
+    bool optionsLoading_ = false;
+    bool updateCheckRunning_ = false;
+    std::string autoUpdateTriedOn_;
+    std::string repairGaveUpOn_;
 
 private:
     void buildLayout();
