@@ -62,6 +62,18 @@ std::FILE* createExclusive(const std::string& path, std::string& why) {
 #endif
 }
 
+// Read-only for us: no write permission for the owner (the read-only attribute on Windows)
+// or none for this process.
+bool isReadOnly(const std::string& path, const fs::file_status& st) {
+    if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return true;
+#ifdef _WIN32
+    return false;
+#else
+    return ::access(path.c_str(), W_OK) != 0;
+#endif
+}
+
 // "\\" -> "/" many bytes at a time, without branches (runs for every entry the search reads).
 void backslashesToSlashes(char* p, char* const e) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -149,7 +161,20 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     abandon();
     error_.clear();
     target_ = targetPath;
-    temp_ = temporaryNameBeside(targetPath);
+    std::error_code ec;
+    if (fs::is_symlink(toPath(targetPath), ec)) {
+        const fs::path real = fs::canonical(toPath(targetPath), ec);
+        if (!ec)
+            target_ = fromPath(real);
+    }
+    const fs::file_status old = fs::status(toPath(target_), ec);
+    const bool replacing = !ec && fs::exists(old);
+    if (replacing && isReadOnly(target_, old)) {
+        if (error)
+            *error = "\"" + targetPath + "\" ist schreibgeschützt.";
+        return false;
+    }
+    temp_ = temporaryNameBeside(target_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
     file_ = createExclusive(temp_, why);
@@ -160,6 +185,8 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         temp_.clear();
         return false;
     }
+    if (replacing)
+        fs::permissions(toPath(temp_), old.permissions(), fs::perm_options::replace, ec);
     std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole chunks ourselves
     return true;
 }
@@ -226,6 +253,18 @@ void CatalogueWriter::fileLine(std::string_view relativePath) {
 }
 void CatalogueWriter::copyLine(std::string_view line) {
     put({}, line);
+}
+void CatalogueWriter::copyBytes(std::string_view bytes) {
+    if (!error_.empty() || bytes.empty())
+        return;
+    if (file_ && buf_.empty() && bytes.size() >= chunk_) {
+        buf_.assign(bytes);  // one copy, written at once
+        flush();
+        return;
+    }
+    buf_.append(bytes);
+    if (file_ && buf_.size() >= chunk_)
+        flush();
 }
 
 void CatalogueWriter::flush() {
@@ -577,33 +616,99 @@ std::optional<std::string> readDialogComment(LineReader& lines) {
 }
 
 bool writeDialogComment(const std::string& path, std::string_view comment, std::string* error) {
-    LineReader in;
-    if (!in.openFile(path)) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::string_view kPrefix = "[K] ";
+    std::FILE* in = openForReading(path);
+    if (!in) {
         if (error)
-            *error = "cannot open " + path;
+            *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
     }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{in};
     CatalogueWriter out;
     if (!out.openFile(path, error))
         return false;
+
+    // Bytes are passed through unchanged; only the first line that starts with the prefix
+    // is looked at. `pending` holds what cannot be judged yet: the start of a line shorter
+    // than the prefix so far, or the comment line until its end.
+    std::string pending;
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    bool lineStart = true;
     bool replaced = false;
-    std::string_view line;
-    while (in.next(line)) {
-        if (!replaced && line.starts_with("[K] ")) {
-            out.commentLine(comment);
-            replaced = true;
-        } else {
-            out.copyLine(line);
+    bool inComment = false;
+    char last = '\n';
+    for (;;) {
+        const std::size_t n = std::fread(chunk.get(), 1, kChunk, in);
+        if (n == 0)
+            break;
+        last = chunk[n - 1];
+        std::string_view data(chunk.get(), n);
+        if (replaced) {
+            out.copyBytes(data);
+            continue;
         }
+        if (!pending.empty()) {
+            pending.append(data);
+            data = pending;
+        }
+        std::size_t pos = 0;
+        std::size_t copied = 0;  // data[0, copied) is written
+        while (pos < data.size()) {
+            if (inComment || (lineStart && data.size() - pos >= kPrefix.size() &&
+                              data.substr(pos, kPrefix.size()) == kPrefix)) {
+                inComment = true;
+                const std::size_t lf = data.find('\n', pos);
+                out.copyBytes(data.substr(copied, pos - copied));
+                copied = pos;
+                if (lf == std::string_view::npos)
+                    break;  // the comment line goes on in the next chunk
+                out.commentLine(comment);
+                out.copyBytes(data.substr(lf + 1));
+                copied = data.size();
+                replaced = true;
+                inComment = false;
+                break;
+            }
+            if (lineStart && data.size() - pos < kPrefix.size() &&
+                kPrefix.starts_with(data.substr(pos)))
+                break;  // too short to tell yet
+            const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+            if (!lf) {
+                pos = data.size();
+                lineStart = false;
+                break;
+            }
+            pos = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+            lineStart = true;
+        }
+        if (!replaced && copied < pos && !inComment) {
+            out.copyBytes(data.substr(copied, pos - copied));
+            copied = pos;
+        }
+        std::string rest(data.substr(copied));
+        pending.swap(rest);
     }
-    if (in.failed()) {
+    if (std::ferror(in)) {
         out.abandon();
         if (error)
-            *error = "cannot read " + path;
+            *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
     }
-    if (!replaced)
-        out.commentLine(comment);
+    if (!replaced) {
+        // A comment line cut by the end of the file, or a short last line.
+        if (inComment) {
+            out.commentLine(comment);
+        } else {
+            out.copyBytes(pending);
+            if (last != '\n')
+                out.copyBytes(kCrLf);
+            out.commentLine(comment);
+        }
+    }
     return out.commit(error);
 }
 
