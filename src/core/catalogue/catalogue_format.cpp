@@ -628,69 +628,82 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
         std::FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{in};
+    std::setvbuf(in, nullptr, _IONBF, 0);
     CatalogueWriter out;
     if (!out.openFile(path, error))
         return false;
 
-    // Bytes are passed through unchanged; only the first line that starts with the prefix
-    // is looked at. `pending` holds what cannot be judged yet: the start of a line shorter
-    // than the prefix so far, or the comment line until its end.
-    std::string pending;
+    // The bytes of every other line pass unchanged; only a line break that is a bare LF
+    // becomes CR LF, and a last line without one gets it.
     std::unique_ptr<char[]> chunk(new char[kChunk]);
+    std::string pending;  // a line start too short to judge, put before the next chunk
     bool lineStart = true;
+    bool skipping = false;  // inside the comment line being replaced
     bool replaced = false;
-    bool inComment = false;
-    char last = '\n';
+    bool lastWasCr = false;
+    bool empty = true;
+    char lastByte = '\n';
     for (;;) {
         const std::size_t n = std::fread(chunk.get(), 1, kChunk, in);
         if (n == 0)
             break;
-        last = chunk[n - 1];
+        empty = false;
+        lastByte = chunk[n - 1];
         std::string_view data(chunk.get(), n);
-        if (replaced) {
-            out.copyBytes(data);
-            continue;
-        }
         if (!pending.empty()) {
             pending.append(data);
             data = pending;
         }
+        std::string carry;
         std::size_t pos = 0;
-        std::size_t copied = 0;  // data[0, copied) is written
+        std::size_t seg = 0;  // data[seg, pos) is still to be written
         while (pos < data.size()) {
-            if (inComment || (lineStart && data.size() - pos >= kPrefix.size() &&
-                              data.substr(pos, kPrefix.size()) == kPrefix)) {
-                inComment = true;
-                const std::size_t lf = data.find('\n', pos);
-                out.copyBytes(data.substr(copied, pos - copied));
-                copied = pos;
-                if (lf == std::string_view::npos)
-                    break;  // the comment line goes on in the next chunk
+            if (skipping) {
+                const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+                if (!lf) {
+                    pos = seg = data.size();
+                    break;
+                }
+                pos = seg =
+                    static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
                 out.commentLine(comment);
-                out.copyBytes(data.substr(lf + 1));
-                copied = data.size();
+                skipping = false;
                 replaced = true;
-                inComment = false;
-                break;
+                lineStart = true;
+                continue;
             }
-            if (lineStart && data.size() - pos < kPrefix.size() &&
-                kPrefix.starts_with(data.substr(pos)))
-                break;  // too short to tell yet
+            if (lineStart && !replaced) {
+                const std::string_view head = data.substr(pos, kPrefix.size());
+                if (head.size() < kPrefix.size() && kPrefix.starts_with(head)) {
+                    carry.assign(data.substr(pos));
+                    break;
+                }
+                if (head == kPrefix) {
+                    out.copyBytes(data.substr(seg, pos - seg));
+                    seg = pos;
+                    skipping = true;
+                    continue;
+                }
+            }
             const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
             if (!lf) {
                 pos = data.size();
                 lineStart = false;
                 break;
             }
-            pos = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data());
+            if (!(q > 0 ? data[q - 1] == '\r' : lastWasCr)) {
+                out.copyBytes(data.substr(seg, q - seg));
+                out.copyBytes(kCrLf);
+                seg = q + 1;
+            }
+            pos = q + 1;
             lineStart = true;
         }
-        if (!replaced && copied < pos && !inComment) {
-            out.copyBytes(data.substr(copied, pos - copied));
-            copied = pos;
-        }
-        std::string rest(data.substr(copied));
-        pending.swap(rest);
+        const std::size_t end = carry.empty() ? data.size() : pos;
+        out.copyBytes(data.substr(seg, end - seg));
+        lastWasCr = end > 0 && data[end - 1] == '\r';
+        pending.swap(carry);
     }
     if (std::ferror(in)) {
         out.abandon();
@@ -698,17 +711,16 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
             *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
     }
-    if (!replaced) {
-        // A comment line cut by the end of the file, or a short last line.
-        if (inComment) {
-            out.commentLine(comment);
-        } else {
-            out.copyBytes(pending);
-            if (last != '\n')
-                out.copyBytes(kCrLf);
-            out.commentLine(comment);
-        }
+    if (skipping) {
+        out.commentLine(comment);
+        replaced = true;
+    } else {
+        out.copyBytes(pending);
+        if (!empty && lastByte != '\n')
+            out.copyBytes(kCrLf);
     }
+    if (!replaced)
+        out.commentLine(comment);
     return out.commit(error);
 }
 
