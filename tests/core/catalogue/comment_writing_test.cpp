@@ -80,7 +80,9 @@ TEST(CommentRewrite, ReadOnlyFileIsRefusedAndKept) {
     EXPECT_FALSE(writeDialogComment(path, "neu", &why));
     EXPECT_NE(why.find("schreibgeschützt"), std::string::npos) << why;
     EXPECT_EQ(dir.read("k.sorvx"), "[Drive] /: \r\n[Root] /x/\r\n");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read);
+#endif
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
 
