@@ -141,7 +141,9 @@ void benchComment(const std::string& work) {
     }
     const std::string copy = work + "/comment-copy.sorvx";
     const std::string cp = "cp '" + file + "' '" + copy + "'";
-    std::vector<double> comments, cps;
+    // The comment change syncs its file before the rename; cp alone leaves it in the cache.
+    const std::string cpSync = cp + " && sync '" + copy + "'";
+    std::vector<double> comments, cps, cpSyncs;
     for (int i = 0; i < kRuns; ++i) {
         comments.push_back(millis([&] {
             if (!writeDialogComment(file, i % 2 ? "neu" : "alt"))
@@ -149,13 +151,16 @@ void benchComment(const std::string& work) {
         }));
         cps.push_back(millis([&] { run(cp); }));
         fs::remove(copy);
+        cpSyncs.push_back(millis([&] { run(cpSync); }));
+        fs::remove(copy);
     }
     const double c = median(cps);
     std::printf("comment change of a catalogue of 1,000,000 lines (%.1f MB)\n",
                 fs::file_size(file) / 1e6);
     std::printf("  cp:                          %8.1f ms\n", c);
-    std::printf("  comment (written and synced): %8.1f ms  ratio %.2f\n", median(comments),
-                median(comments) / c);
+    std::printf("  cp + sync of the copy:       %8.1f ms\n", median(cpSyncs));
+    std::printf("  comment (written and synced): %8.1f ms  ratio to cp %.2f, to cp + sync %.2f\n",
+                median(comments), median(comments) / c, median(comments) / median(cpSyncs));
     fs::remove(file);
 }
 

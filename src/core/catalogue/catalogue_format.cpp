@@ -257,9 +257,10 @@ void CatalogueWriter::copyLine(std::string_view line) {
 void CatalogueWriter::copyBytes(std::string_view bytes) {
     if (!error_.empty() || bytes.empty())
         return;
-    if (file_ && buf_.empty() && bytes.size() >= chunk_) {
-        buf_.assign(bytes);  // one copy, written at once
-        flush();
+    if (file_ && bytes.size() >= chunk_ / 2) {
+        flush();  // a big block goes to the file as it is, behind what came before
+        if (file_)
+            writeOut(bytes);
         return;
     }
     buf_.append(bytes);
@@ -270,20 +271,24 @@ void CatalogueWriter::copyBytes(std::string_view bytes) {
 void CatalogueWriter::flush() {
     if (!file_ || buf_.empty())
         return;
-    if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+    writeOut(buf_);
+    buf_.clear();
+}
+
+void CatalogueWriter::writeOut(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         error_ = std::strerror(errno);
         if (error_.empty())
             error_ = "write failed";
         closeFile();
-    } else {
-#ifdef __linux__
-        // Start writing this chunk back now, so the final fsync has little left to wait for.
-        ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
-                          static_cast<off_t>(buf_.size()), SYNC_FILE_RANGE_WRITE);
-#endif
-        written_ += buf_.size();
+        return;
     }
-    buf_.clear();
+#ifdef __linux__
+    // Start writing this chunk back now, so the final fsync has little left to wait for.
+    ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
+                      static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += bytes.size();
 }
 
 void CatalogueWriter::closeFile() {

@@ -100,6 +100,7 @@ private:
     void appendClean(std::string_view value);
     void endLine();
     void flush();
+    void writeOut(std::string_view bytes);
     void closeFile();
 
     std::string buf_;
