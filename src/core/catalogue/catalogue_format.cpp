@@ -631,7 +631,10 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
     }
     struct Closer {
         std::FILE* f;
-        ~Closer() { std::fclose(f); }
+        ~Closer() {
+            if (f)
+                std::fclose(f);
+        }
     } closer{in};
     std::setvbuf(in, nullptr, _IONBF, 0);
     CatalogueWriter out;
@@ -726,6 +729,9 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
     }
     if (!replaced)
         out.commentLine(comment);
+    // Windows cannot rename over a file that is still open.
+    std::fclose(in);
+    closer.f = nullptr;
     return out.commit(error);
 }
 

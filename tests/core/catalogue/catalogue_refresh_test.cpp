@@ -72,6 +72,14 @@ public:
     }
 
     std::string root() const { return tree.str() + kSeparator; }
+    // "E:", or on Windows the letter of a drive that exists.
+    std::string driveE() const {
+#ifdef _WIN32
+        return driveLetterOf(tree.str());
+#else
+        return "E:";
+#endif
+    }
 
     void makeTree(const std::vector<std::string>& files) {
         for (const auto& f : files)
@@ -113,16 +121,18 @@ public:
 
 TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
     makeTree({"a.txt"});
-    writeCatalogue("E: ", {"", "[D] alt.txt"});
+    const std::string letter = driveE();
+    writeCatalogue(letter + " ", {"", "[D] alt.txt"});
     ASSERT_EQ(run(), RefreshResult::Refreshed);
 
     const auto questions = callsOf("question");
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions[0].headline, "Archiv aktualisieren");
     EXPECT_EQ(questions[0].buttonCaptions, (std::vector<std::string>{"OK", "Abbrechen"}));
-    EXPECT_EQ(questions[0].text, refreshQuestionText("Alt", "E:", ""));
-    EXPECT_NE(questions[0].text.find("\r\n\r\nE: ()\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(store.read("Alt.sorvx"), lines({"[Drive] E: ", "[Root] " + root(), "[D] a.txt"}));
+    EXPECT_EQ(questions[0].text, refreshQuestionText("Alt", letter, ""));
+    EXPECT_NE(questions[0].text.find("\r\n\r\n" + letter + " ()\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(store.read("Alt.sorvx"),
+              lines({"[Drive] " + letter + " ", "[Root] " + root(), "[D] a.txt"}));
     EXPECT_EQ(lastMessage(), "Die Datenbank wurde erfolgreich aktualisiert.");
     EXPECT_EQ(host.status[1], "");
 }
@@ -137,10 +147,10 @@ class RefreshHeader : public Refresh, public ::testing::WithParamInterface<Heade
 
 TEST_P(RefreshHeader, KeepsDriveRootAndFirstCommentWithoutAnEmptyLine) {
     makeTree({"b.txt", "sub/c.txt"});
-    writeCatalogue("E: FOTOS", GetParam().oldLines);
+    writeCatalogue(driveE() + " FOTOS", GetParam().oldLines);
     currentLabel = "FOTOS";
     ASSERT_EQ(run(), RefreshResult::Refreshed);
-    std::vector<std::string> expected{"[Drive] E: FOTOS", "[Root] " + root()};
+    std::vector<std::string> expected{"[Drive] " + driveE() + " FOTOS", "[Root] " + root()};
     for (const auto& l : GetParam().newHeaderTail)
         expected.push_back(l);
     for (const char* l : {"[D] b.txt", "[V] sub", "[D] sub\\c.txt"})
