@@ -7,8 +7,9 @@
 #include "cli/cli.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include "platform/win32/wide_text.h"
 #endif
@@ -27,7 +28,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
     int n = 0;
     if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
         for (int i = 1; i < n; ++i)
-            args.push_back(sorvinex::platform::toUtf8(wide[i]));
+            args.push_back(sorvinex::platform::win32::toUtf8(wide[i]));
         LocalFree(wide);
     }
     (void)argc;

@@ -53,6 +53,7 @@ std::FILE* createExclusive(const std::string& path, std::string& why) {
         why = std::strerror(errno);
         return nullptr;
     }
+    lockTemporary(fd);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         why = std::strerror(errno);
@@ -174,7 +175,13 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
             *error = "\"" + targetPath + "\" ist schreibgeschützt.";
         return false;
     }
+    // What a stopped, killed or crashed writer left here goes before a new one starts.
+    const fs::path folder = toPath(target_).parent_path();
+    const std::string extension = fromPath(toPath(target_).extension());
+    if (!extension.empty())
+        removeStaleTemporaries(folder.empty() ? std::string(".") : fromPath(folder), extension);
     temp_ = temporaryNameBeside(target_);
+    held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
     file_ = createExclusive(temp_, why);
@@ -183,6 +190,7 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         if (error)
             *error = why;
         temp_.clear();
+        held_.reset();
         return false;
     }
     if (replacing)
@@ -300,6 +308,7 @@ void CatalogueWriter::closeFile() {
         fs::remove(toPath(temp_), ignored);
         temp_.clear();
     }
+    held_.reset();
 }
 
 bool CatalogueWriter::commit(std::string* error) {
@@ -333,6 +342,7 @@ bool CatalogueWriter::commit(std::string* error) {
     if (ec)
         return fail(ec.message());
     temp_.clear();
+    held_.reset();
     return true;
 }
 

@@ -35,7 +35,9 @@ class QWindow;
 namespace sorvinex {
 
 class MainOptionsHost;
+class TfrmOptions;
 class TSearchThread;
+class TfrmArchivBrowser;
 
 class TfrmMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
@@ -148,6 +150,11 @@ public:
     QAction* menuUpdate = nullptr;
     QAction* menuInfo = nullptr;
 
+    // The options window, made on first use and kept; the options store reads its
+    // controls once it has shown the loaded options.
+    std::unique_ptr<TfrmOptions> frmOptions;
+    TfrmOptions& optionsWindow();
+
     // Tray menu.
     QMenu* pomTrayIcon = nullptr;
     QAction* pomnuShowProgram = nullptr;
@@ -165,6 +172,9 @@ public:
     QAction* pomnuRefresh = nullptr;
     QAction* pomnuComment = nullptr;
     QAction* pomnuDeleteFile = nullptr;
+
+    // Catalogue browser: the open browser window, if any (it deletes itself on close).
+    QPointer<TfrmArchivBrowser> frmArchivBrowser;
 
     // Catalogue refresh and comment (mainunit_refresh.cpp). While a refresh rewrites a
     // catalogue, the commands that touch catalogue files (rename, delete, refresh, comment,
