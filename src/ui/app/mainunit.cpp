@@ -511,6 +511,7 @@ void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
     if (key != Qt::Key_Escape)
         return;
     key = 0;
+    stopCatalogueWrite();
     if (SearchThread && !SearchThread->ended()) {
         SearchThread->CancelSearch();
         setStatusText(1, "Suche wird abgebrochen...");
@@ -535,6 +536,15 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfrmMain::event(QEvent* event) {
     switch (event->type()) {
+        case QEvent::Close:
+            // A running refresh stops first; the window closes when it has ended.
+            if (catalogueWriteActive_) {
+                closeAfterCatalogueWrite_ = true;
+                stopCatalogueWrite();
+                event->ignore();
+                return true;
+            }
+            return QMainWindow::event(event);
         case QEvent::StatusTip:
             ShowHintInStatusBar(static_cast<QStatusTipEvent*>(event)->tip());
             return true;
@@ -635,6 +645,8 @@ void TfrmMain::mnuRefreshArchivListClick() {
         coboSearchFile->setFocus();
 }
 void TfrmMain::bitbtnReadDataClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     lvDatabases->show();
     memSearchResults->hide();
     coboSearchFile->setEditText(QString());

@@ -12,6 +12,7 @@
 #include "ui/kit/key_preview.h"
 #include "ui/kit/status_panels.h"
 
+#include "core/catalogue/catalogue_refresh.h"
 #include "core/search/hit_list.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/search_results_view.h"
@@ -180,6 +181,16 @@ public:
     // Catalogue browser: the open browser window, if any (it deletes itself on close).
     QPointer<TfrmArchivBrowser> frmArchivBrowser;
 
+    // Catalogue refresh and comment (mainunit_refresh.cpp). While a refresh rewrites a
+    // catalogue, the commands that touch catalogue files (rename, delete, refresh, comment,
+    // read-in, restore, automatic backup) ask catalogueWriteActive() and wait or refuse;
+    // refuseWhileCatalogueWrite() tells the user and returns true in that case.
+    bool catalogueWriteActive() const { return catalogueWriteActive_; }
+    bool refuseWhileCatalogueWrite();
+    // Asks a running refresh to stop (Esc; closing the window does it too).
+    void stopCatalogueWrite();
+    RefreshState refreshState;
+
 public slots:
     void mnuOptionsClick();
     void mnuCloseProgramClick();
@@ -272,6 +283,9 @@ private:
     KeyPreview keyPreview_;
     bool keyPreviewOn_ = false;
     bool terminateRequested_ = false;
+    // Catalogue refresh: a refresh runs; the window closes once it has stopped.
+    bool catalogueWriteActive_ = false;
+    bool closeAfterCatalogueWrite_ = false;
 };
 
 inline TfrmMain* frmMain = nullptr;
