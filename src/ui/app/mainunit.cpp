@@ -97,7 +97,7 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(toQ(kMainCaption));
+    setWindowTitle(toQ(mainCaption()));
     setWindowIcon(QIcon(programLogo(QSize(64, 64))));
 
     buildMenus();
