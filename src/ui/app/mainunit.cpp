@@ -54,8 +54,8 @@ constexpr int kButtonPanelWidth = 210;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
-constexpr int kRowPathRole = Qt::UserRole;
-constexpr int kRowRegularFileRole = Qt::UserRole + 1;
+constexpr int kRowPathRole = TfrmMain::RowPathRole;
+constexpr int kRowRegularFileRole = TfrmMain::RowRegularFileRole;
 
 QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut = nullptr,
                  const char* hint = nullptr) {

@@ -29,6 +29,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWindow;
 
 namespace sorvinex {
@@ -227,6 +228,18 @@ private:
     KeyPreview keyPreview_;
     bool keyPreviewOn_ = false;
     bool terminateRequested_ = false;
+
+    // Catalogue operations (rename, delete, help, website, info, the browser's guard).
+public:
+    // Data of a list row: its real file and whether that is a regular file.
+    static constexpr int RowPathRole = Qt::UserRole;
+    static constexpr int RowRegularFileRole = Qt::UserRole + 1;
+    // The browser command's guard: false while a browser is open or there are no
+    // catalogues; otherwise marks the browser as open and returns true.
+    bool beginBrowserCommand();
+
+private:
+    QTreeWidgetItem* catalogueRow(const std::string& path) const;
 };
 
 inline TfrmMain* frmMain = nullptr;
