@@ -27,6 +27,22 @@ bool isWindowsDevice(std::string_view name) {
            upper[3] >= '1' && upper[3] <= '9';
 }
 
+// The limit of one file name on the common file systems (ext4, NTFS, FAT long names).
+constexpr std::size_t kMaxFileNameUnits = 255;
+
+// Length as the file system counts it: bytes, or UTF-16 units on Windows.
+std::size_t fileNameUnits(std::string_view name, bool windows) {
+    if (!windows)
+        return name.size();
+    std::size_t units = 0;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 // Long names are shown by their end, so a message stays readable.
 std::string shownName(std::string_view name) {
     return KuerzePfad(name, 80);
@@ -82,6 +98,8 @@ NameProblem checkCatalogueName(std::string_view name, bool windowsRules) {
     }
     if (windowsRules && isWindowsDevice(name))
         return NameProblem::WindowsDevice;
+    if (fileNameUnits(std::string(name) + kCatalogueExtension, windowsRules) > kMaxFileNameUnits)
+        return NameProblem::TooLong;
     return NameProblem::None;
 }
 
@@ -109,11 +127,13 @@ CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& ol
     const std::string newFileName = std::string(newName) + kCatalogueExtension;
     if (newFileName == oldName)
         return {CatalogueOpStatus::Identical, oldPath, {}};
-    if (checkCatalogueName(newName) != NameProblem::None)
-        return {
-            CatalogueOpStatus::Failed,
-            {},
-            renameFailureText(oldName, newFileName, "Der Name ist als Dateiname nicht erlaubt.")};
+    if (const NameProblem problem = checkCatalogueName(newName); problem != NameProblem::None)
+        return {CatalogueOpStatus::Failed,
+                {},
+                renameFailureText(oldName, newFileName,
+                                  problem == NameProblem::TooLong
+                                      ? "Der Name ist zu lang."
+                                      : "Der Name ist als Dateiname nicht erlaubt.")};
     const std::string newPath = catalogueFilePath(folder, newFileName);
     const platform::FileOpResult r = platform::renameNoReplace(oldPath, newPath);
     if (!r.ok())

@@ -17,6 +17,7 @@ enum class NameProblem {
     DotName,        // "." or ".."
     WindowsChar,    // < > : " | ? *
     WindowsDevice,  // CON, PRN, AUX, NUL, COM1-9, LPT1-9
+    TooLong,        // the file name beyond 255 bytes (Windows: UTF-16 units)
 };
 
 inline constexpr bool kWindowsNameRules =

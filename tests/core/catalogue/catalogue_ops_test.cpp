@@ -29,6 +29,13 @@ TEST(RenameDialogName, DropsOnlyTheExactLowerCaseExtension) {
         EXPECT_EQ(renameDialogName(typed), name) << typed;
 }
 
+std::string umlauts(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "\xC3\xA4";
+    return s;
+}
+
 struct NameCase {
     std::string name;
     bool windows;
@@ -61,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Names, CheckCatalogueName,
                              {"COM0", true, NameProblem::None},
                              {"console", true, NameProblem::None},
                              {"con", false, NameProblem::None},
+                             // 255 bytes with ".sorvx"; on Windows UTF-16 units count.
+                             {std::string(249, 'n'), false, NameProblem::None},
+                             {std::string(250, 'n'), false, NameProblem::TooLong},
+                             {umlauts(125), true, NameProblem::None},
+                             {umlauts(125), false, NameProblem::TooLong},
                          }));
 
 class CatalogueOps : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -271,9 +272,10 @@ TEST_F(CatalogueOpsWindow, AFolderNamedLikeACatalogueIsNeverDeleted) {
 }
 
 TEST_F(CatalogueOpsWindow, DeletingTheLastCatalogueLeavesArchiveZero) {
-    add("Urlaub.sorvx", kUrlaub);
-    setDebugMode(false);
+    const std::string file = add("Urlaub.sorvx", kUrlaub);
     open();
+    setDebugMode(true);
+    InitLog();
     window->show();
     QApplication::setActiveWindow(window.get());
     select("Urlaub");
@@ -296,6 +298,15 @@ TEST_F(CatalogueOpsWindow, DeletingTheLastCatalogueLeavesArchiveZero) {
     EXPECT_EQ(window->focusWidget(), window->bitbtnReadData);
     // The search box follows only the next read of the list.
     EXPECT_TRUE(window->coboSearchFile->isEnabled());
+
+    const std::string log = logPath();
+    resetLog();
+    setDebugMode(false);
+    std::ifstream in(toPath(log), std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logText.find("Aktiv: pomnuDeleteFileClick - Datei gelöscht: " + file),
+              std::string::npos)
+        << logText;
 }
 
 TEST_F(CatalogueOpsWindow, CatalogueDeletedByAnotherProgramGivesTheNotFoundMessages) {
