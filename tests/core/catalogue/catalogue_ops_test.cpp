@@ -123,14 +123,19 @@ TEST_F(CatalogueOps, RenameResults) {
     const CatalogueOpResult lower = renameCatalogue(folder, urlaub, "urlaub");
     ASSERT_EQ(lower.status, CatalogueOpStatus::Done) << lower.message;
     EXPECT_EQ(lower.newPath, dir.file("urlaub.sorvx"));
+#ifndef _WIN32
+    // Windows ignores letter case when looking names up (and Wine keeps the old case).
     EXPECT_EQ(contents(), (std::map<std::string, std::string>{
                               {"urlaub.sorvx", "[Drive] E: U\r\n[Root] E:\\\r\n"},
                               {"Musik.sorvx", "[Drive] F: M\r\n[Root] F:\\\r\n"},
                               {"sub", "<folder>"}}));
+#endif
+    EXPECT_EQ(dir.read("urlaub.sorvx"), "[Drive] E: U\r\n[Root] E:\\\r\n");
 
-    const CatalogueOpResult gone = renameCatalogue(folder, urlaub, "Neu");
+    fs::remove(toPath(lower.newPath));
+    const CatalogueOpResult gone = renameCatalogue(folder, lower.newPath, "Neu");
     EXPECT_EQ(gone.status, CatalogueOpStatus::Missing);
-    EXPECT_EQ(gone.message, "Datei Urlaub.sorvx nicht gefunden");
+    EXPECT_EQ(gone.message, "Datei urlaub.sorvx nicht gefunden");
 }
 
 TEST_F(CatalogueOps, UpperCaseExtensionRowsCanBeRenamedAndDeleted) {
@@ -138,7 +143,9 @@ TEST_F(CatalogueOps, UpperCaseExtensionRowsCanBeRenamedAndDeleted) {
     const CatalogueOpResult r = renameCatalogue(folder, upper, "x");
     ASSERT_EQ(r.status, CatalogueOpStatus::Done) << r.message;
     EXPECT_EQ(dir.read("x.sorvx"), "x");
+#ifndef _WIN32
     EXPECT_FALSE(fs::exists(upper));
+#endif
     EXPECT_EQ(deleteCatalogue(r.newPath).status, CatalogueOpStatus::Done);
     EXPECT_FALSE(fs::exists(r.newPath));
 }
