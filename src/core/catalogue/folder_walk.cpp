@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
 
@@ -22,7 +23,8 @@ std::string KuerzePfad(std::string_view pfad, std::size_t maxLen) {
     std::string r;
     r.reserve(maxLen);
     r += kDots;
-    r += pfad.substr(pfad.size() - (maxLen - kDots.size()));
+    // The cut falls on a character, so the result may be a few bytes shorter than maxLen.
+    r += utf8TailBytes(pfad, maxLen - kDots.size());
     return r;
 }
 

@@ -23,7 +23,8 @@ struct TFileEntry {
 // prefix first; names equal after that are ordered by their raw bytes.
 int CompareFileEntries(const TFileEntry& a, const TFileEntry& b) noexcept;
 
-// `pfad` when it has at most `maxLen` bytes, else "..." and its last maxLen - 3 bytes.
+// `pfad` when it has at most `maxLen` bytes, else "..." and the longest tail of at most
+// maxLen - 3 bytes that starts on a character.
 std::string KuerzePfad(std::string_view pfad, std::size_t maxLen);
 
 struct DriveInfo {

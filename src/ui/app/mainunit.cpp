@@ -55,8 +55,8 @@ constexpr int kButtonPanelWidth = 210;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
-constexpr int kRowPathRole = Qt::UserRole;
-constexpr int kRowRegularFileRole = Qt::UserRole + 1;
+constexpr int kRowPathRole = TfrmMain::RowPathRole;
+constexpr int kRowRegularFileRole = TfrmMain::RowRegularFileRole;
 
 QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut = nullptr,
                  const char* hint = nullptr) {
@@ -98,7 +98,7 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(toQ(kMainCaption));
+    setWindowTitle(toQ(mainCaption()));
     setWindowIcon(QIcon(programLogo(QSize(64, 64))));
 
     buildMenus();

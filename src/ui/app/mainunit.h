@@ -30,6 +30,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWindow;
 
 namespace sorvinex {
@@ -286,6 +287,18 @@ private:
     // Catalogue refresh: a refresh runs; the window closes once it has stopped.
     bool catalogueWriteActive_ = false;
     bool closeAfterCatalogueWrite_ = false;
+
+    // Catalogue operations (rename, delete, help, website, info, the browser's guard).
+public:
+    // Data of a list row: its real file and whether that is a regular file.
+    static constexpr int RowPathRole = Qt::UserRole;
+    static constexpr int RowRegularFileRole = Qt::UserRole + 1;
+    // The browser command's guard: false while a browser is open or there are no
+    // catalogues; otherwise marks the browser as open and returns true.
+    bool beginBrowserCommand();
+
+private:
+    QTreeWidgetItem* catalogueRow(const std::string& path) const;
 };
 
 inline TfrmMain* frmMain = nullptr;
