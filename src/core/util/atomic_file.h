@@ -15,6 +15,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
 // A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp").
 std::string temporaryNameBeside(const std::string& path);
 
+// Creates `path` as a new empty file; false when anything exists under that name or the
+// file cannot be made. Never opens an existing file.
+bool createNewFile(const std::string& path);
+
 // Reads a whole file of at most `maxBytes`; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);
 
