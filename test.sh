@@ -26,5 +26,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVINEX_BUILD_UI=O
 cmake --build build-tsan -j"$jobs" --target core_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker' --output-on-failure
 
+# The .deb package: file list, lintian, desktop and AppStream data, the unpacked program.
+./scripts/test-package.sh
+
 # Core and platform cross-built for Windows and run under Wine.
 ./scripts/test-windows.sh

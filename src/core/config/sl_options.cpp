@@ -152,11 +152,23 @@ std::string standardDataPathFor(bool installed) {
     return (installed ? GetConfigPath() : programFolder()) + "data";
 }
 
+std::string configFolderFor(bool installed) {
+    return installed
+               ? withTrailingDelimiter(joinPath(platform::appDataFolder(), CONFIG_FOLDER_NAME))
+               : programFolder();
+}
+
+std::string settledCatalogueFolder() {
+    const bool installed = setupFlagExists();
+    const IniFile ini(configFolderFor(installed) + OPTIONS_FILE);
+    std::string dataPath = ini.readString(kOptions, "DataPath", "");
+    if (!dataPath.empty() && !DriveExists(dataPath.front()))
+        dataPath.clear();
+    return dataPath.empty() ? configFolderFor(installed) + "data" : dataPath;
+}
+
 std::string GetConfigPath() {
-    std::string result =
-        OptInstalled
-            ? withTrailingDelimiter(joinPath(platform::appDataFolder(), CONFIG_FOLDER_NAME))
-            : programFolder();
+    std::string result = configFolderFor(OptInstalled);
     std::error_code ec;
     std::filesystem::create_directories(toPath(result), ec);
     return result;

@@ -106,6 +106,12 @@ bool setupFlagExists();
 // installed, else "data" beside the program.
 std::string standardDataPathFor(bool installed);
 std::string GetConfigPath();
+// The configuration folder of a mode, with trailing delimiter; creates nothing.
+std::string configFolderFor(bool installed);
+// The catalogue folder as a start settles it, without asking or showing anything:
+// options.ini's DataPath, else the standard folder of the mode. A DataPath on a drive
+// that is not there gives the standard folder (the program's question answered "Nein").
+std::string settledCatalogueFolder();
 bool DriveExists(char driveLetter);
 void LoadOptions();
 void SaveOptions();

@@ -1,5 +1,8 @@
 #include "core/search/filterutilsunit.h"
 
+#include <numeric>
+
+#include "core/search/search_match.h"
 #include "core/util/text.h"
 
 namespace sorvinex {
@@ -63,6 +66,24 @@ bool DateiPasstZumFilter(std::string_view Dateiname, std::string_view Filter) {
         rest.remove_prefix(k + 1);
     }
     return false;
+}
+
+std::vector<std::size_t> linesPassingFilter(const HitList& lines, std::string_view filter) {
+    const std::string list = trim(filter);
+    std::vector<std::size_t> keep;
+    if (list.empty()) {
+        keep.resize(lines.size());
+        std::iota(keep.begin(), keep.end(), std::size_t{0});
+        return keep;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const std::size_t at = line.find("] ");
+        const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
+        if (DateiPasstZumFilter(fileNamePart(path), list))
+            keep.push_back(i);
+    }
+    return keep;
 }
 
 }  // namespace sorvinex

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/search/hit_list.h"
+
 namespace sorvinex {
 
 // The six groups of the main window's filter box, group 0 ("Alle Dateien") selected first.
@@ -28,5 +30,10 @@ std::string GetAktiverFilterWert(std::string_view definition, int itemIndex);
 // `Filter`, or `Filter` holds "*.*". Entries are compared in lower case (A-Z only) with
 // surrounding blanks removed; empty entries match nothing.
 bool DateiPasstZumFilter(std::string_view Dateiname, std::string_view Filter);
+
+// The indexes of the result lines ("[\"drive\"] path") whose name passes the extension
+// list `filter` (trimmed; empty: every line). A folder hit ends in a delimiter: its name
+// part is empty and passes no group.
+std::vector<std::size_t> linesPassingFilter(const HitList& lines, std::string_view filter);
 
 }  // namespace sorvinex

@@ -35,6 +35,7 @@ namespace sorvinex {
 
 class MainOptionsHost;
 class TSearchThread;
+class TfrmArchivBrowser;
 
 class TfrmMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
@@ -165,6 +166,9 @@ public:
     QAction* pomnuRefresh = nullptr;
     QAction* pomnuComment = nullptr;
     QAction* pomnuDeleteFile = nullptr;
+
+    // Catalogue browser: the open browser window, if any (it deletes itself on close).
+    QPointer<TfrmArchivBrowser> frmArchivBrowser;
 
 public slots:
     void mnuOptionsClick();

@@ -217,23 +217,9 @@ void TfrmMain::fcbSearchFileChange(int) {
 
 void TfrmMain::FilterErgebnisseNachTyp(const HitList& raw) {
     searchResultsModel->clear();
-    const std::string filter =
-        trim(GetAktiverFilterWert(kFileTypeFilter, fcbSearchFile->currentIndex()));
-    std::vector<std::size_t> keep;
-    if (filter.empty()) {
-        keep.resize(raw.size());
-        std::iota(keep.begin(), keep.end(), std::size_t{0});
-    } else {
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            const std::string_view line = raw[i];
-            const std::size_t at = line.find("] ");
-            const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
-            // A folder hit ends in a delimiter: its name part is empty and passes no group.
-            if (DateiPasstZumFilter(fileNamePart(path), filter))
-                keep.push_back(i);
-        }
-    }
-    searchResultsModel->setSourceLines(raw, std::move(keep));
+    searchResultsModel->setSourceLines(
+        raw, linesPassingFilter(
+                 raw, GetAktiverFilterWert(kFileTypeFilter, fcbSearchFile->currentIndex())));
 }
 
 void TfrmMain::sptbtnBackToArchivListClick() {

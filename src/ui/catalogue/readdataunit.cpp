@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/app/dialogs.h"
+#include "core/catalogue/catalogue_name.h"
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
@@ -83,23 +84,6 @@ std::string proposedName(std::string folder) {
         folder.pop_back();
     const auto cut = folder.find_last_of(kFolderSeparators);
     return cut == std::string::npos ? folder : folder.substr(cut + 1);
-}
-
-// "Urlaub.iso" -> "Urlaub": the last dot of the last path component, with text after it.
-std::string withoutExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot + 1 == name.size())
-        return name;
-    const auto delimiter = name.find_last_of("/\\");
-    if (delimiter != std::string::npos && delimiter > dot)
-        return name;
-    return name.substr(0, dot);
-}
-
-// Names the catalogue folder cannot hold as a file of its own on any system.
-bool usableFileName(const std::string& name) {
-    return name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
 // Under a POSIX root the user reads paths with "/", as the catalogue list shows them.

@@ -100,4 +100,15 @@ QPixmap programLogo(QSize size) {
     return pm;
 }
 
+QImage programMark(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (side <= 0)
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawMark(p, QRectF(0, 0, side, side));
+    return image;
+}
+
 }  // namespace sorvinex

@@ -1,0 +1,479 @@
+#include "cli/cli.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "core/app/program_info.h"
+#include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/catalogue_name.h"
+#include "core/catalogue/folder_walk.h"
+#include "core/config/sl_options.h"
+#include "core/search/catalogue_search.h"
+#include "core/search/filterutilsunit.h"
+#include "core/search/search_worker.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define SORVINEX_ISATTY(f) _isatty(_fileno(f))
+#else
+#include <unistd.h>
+#define SORVINEX_ISATTY(f) isatty(fileno(f))
+#endif
+
+namespace sorvinex::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> stopFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+constexpr const char* kProgram = "sorvinex-cli";
+
+constexpr const char* kUsage =
+    "Aufruf: sorvinex-cli [--daten ORDNER] BEFEHL [OPTIONEN]\n"
+    "\n"
+    "Durchsucht und erstellt Sorvinex-Archive ohne Programmfenster.\n"
+    "\n"
+    "Befehle:\n"
+    "  search BEGRIFF        Archive nach einem Begriff durchsuchen\n"
+    "  list                  Archive des Archivordners mit Datum auflisten\n"
+    "  einlesen ORDNER NAME  Einen Ordner als neues Archiv einlesen\n"
+    "\n"
+    "Optionen:\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n"
+    "  -h, --help            Diese Hilfe anzeigen (auch nach einem Befehl)\n"
+    "  --version             Version anzeigen\n";
+
+constexpr const char* kSearchUsage =
+    "Aufruf: sorvinex-cli search [OPTIONEN] BEGRIFF\n"
+    "\n"
+    "Gibt jeden Treffer als Zeile aus, wie die Ergebnisliste des Programms.\n"
+    "Rückgabewert: 0 mit Treffern, 1 ohne Treffer, 2 bei einem Fehler.\n"
+    "\n"
+    "  -w, --ganze-woerter   Nur ganze Wörter finden\n"
+    "  -v, --verzeichnisse   Verzeichnisnamen einbeziehen\n"
+    "  -t, --typ GRUPPE      Nur Dateien der Gruppe (0-5 oder Name: Alle Dateien,\n"
+    "                        Texte, Bilder, Videos, E-Books, Musik)\n"
+    "  --anzahl              Nur die Anzahl der Treffer ausgeben\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+constexpr const char* kListUsage =
+    "Aufruf: sorvinex-cli list [--daten ORDNER]\n"
+    "\n"
+    "Gibt jedes Archiv des Archivordners mit dem Datum seiner Datei aus, durch einen\n"
+    "Tabulator getrennt.\n";
+
+constexpr const char* kReadUsage =
+    "Aufruf: sorvinex-cli einlesen [OPTIONEN] ORDNER NAME\n"
+    "\n"
+    "Liest ORDNER mit allen Unterordnern ein und speichert die Liste als Archiv NAME im\n"
+    "Archivordner. Strg+C bricht ab; ein vorhandenes Archiv bleibt dann unverändert.\n"
+    "\n"
+    "  --kommentar TEXT      Kommentar des Archivs\n"
+    "  --ueberschreiben      Ein vorhandenes Archiv gleichen Namens ersetzen\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+// Output that notices a closed pipe: then nothing more is written and nothing is said.
+class Output {
+public:
+    explicit Output(std::FILE* f) : f_(f) { buffer_.reserve(kFlushAt + 4096); }
+    ~Output() { flush(); }
+
+    void line(std::string_view text) {
+        if (closed_)
+            return;
+        buffer_.append(text);
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kFlushAt)
+            flush();
+    }
+    void flush() {
+        if (!closed_ && !buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size())
+            closed_ = true;
+        buffer_.clear();
+        if (!closed_ && std::fflush(f_) != 0)
+            closed_ = true;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    std::FILE* f_;
+    std::string buffer_;
+    bool closed_ = false;
+};
+
+void say(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "%s: %s\n", kProgram, text.c_str());
+}
+
+// The words of one subcommand: flags, options with a value, and the rest in order.
+struct Parsed {
+    std::vector<std::string> positional;
+    std::vector<std::string> flags;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string error;
+
+    bool has(std::string_view flag) const {
+        for (const std::string& f : flags)
+            if (f == flag)
+                return true;
+        return false;
+    }
+    std::optional<std::string> value(std::string_view name) const {
+        std::optional<std::string> v;
+        for (const auto& [k, val] : values)
+            if (k == name)
+                v = val;  // the last one counts
+        return v;
+    }
+};
+
+struct OptionSpec {
+    const char* shortName;  // may be nullptr
+    const char* longName;
+    bool takesValue;
+};
+
+Parsed parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+    Parsed p;
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (onlyPositional || w.size() < 2 || w[0] != '-') {
+            p.positional.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = w;
+        std::optional<std::string> inlineValue;
+        if (w.rfind("--", 0) == 0) {
+            if (const auto eq = w.find('='); eq != std::string::npos) {
+                name = w.substr(0, eq);
+                inlineValue = w.substr(eq + 1);
+            }
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs)
+            if ((s.shortName && name == s.shortName) || name == s.longName)
+                spec = &s;
+        if (!spec) {
+            p.error = "Unbekannte Option: " + w;
+            return p;
+        }
+        if (!spec->takesValue) {
+            if (inlineValue) {
+                p.error = std::string("Die Option ") + spec->longName + " nimmt keinen Wert.";
+                return p;
+            }
+            p.flags.push_back(spec->longName);
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= words.size()) {
+                p.error = std::string("Die Option ") + spec->longName + " braucht einen Wert.";
+                return p;
+            }
+            inlineValue = words[++i];
+        }
+        p.values.emplace_back(spec->longName, *inlineValue);
+    }
+    return p;
+}
+
+const OptionSpec kHelp{"-h", "--help", false};
+const OptionSpec kData{nullptr, "--daten", true};
+
+std::string catalogueFolder(const Parsed& p, const std::optional<std::string>& globalData) {
+    if (auto d = p.value("--daten"))
+        return *d;
+    if (globalData)
+        return *globalData;
+    return settledCatalogueFolder();
+}
+
+bool folderExists(const std::string& folder) {
+    std::error_code ec;
+    return fs::is_directory(folder.empty() ? fs::path("/") : toPath(folder), ec);
+}
+
+// The group's index: its number 0-5 or its caption (ASCII letter case ignored).
+std::optional<int> typeGroup(const std::string& text) {
+    const std::vector<std::string> captions = fileTypeFilterCaptions();
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+        const int n = text[0] - '0';
+        if (n < static_cast<int>(captions.size()))
+            return n;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        if (equalsIgnoreAsciiCase(captions[i], text))
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+int search(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+           std::FILE* out, std::FILE* err) {
+    const Parsed p = parse(words, {kHelp,
+                                   kData,
+                                   {"-w", "--ganze-woerter", false},
+                                   {"-v", "--verzeichnisse", false},
+                                   {"-t", "--typ", true},
+                                   {nullptr, "--anzahl", false}});
+    if (p.has("--help")) {
+        std::fputs(kSearchUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty()) {
+        say(err, p.error);
+        return kExitError;
+    }
+    if (p.positional.size() != 1) {
+        say(err, p.positional.empty()
+                     ? "Bitte einen Suchbegriff eingeben"
+                     : "Bitte nur einen Suchbegriff angeben (in Anführungszeichen, "
+                       "wenn er Leerzeichen enthält).");
+        return kExitError;
+    }
+    const std::string& term = p.positional.front();
+    if (term.empty()) {
+        say(err, "Bitte einen Suchbegriff eingeben");
+        return kExitError;
+    }
+    int group = 0;
+    if (auto t = p.value("--typ")) {
+        const auto g = typeGroup(*t);
+        if (!g) {
+            say(err, "Unbekannte Dateigruppe: " + *t);
+            return kExitError;
+        }
+        group = *g;
+    }
+    const std::string folder = catalogueFolder(p, globalData);
+    if (!folderExists(folder)) {
+        say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+
+    const SearchQuery query(term, p.has("--ganze-woerter"));
+    std::atomic<bool> folderOption{p.has("--verzeichnisse")};
+    const SearchControl control{folderOption, stopFlag};
+    HitList hits;
+    const SearchSummary summary =
+        searchCatalogues(enumerateCatalogues(folder), query, control, hits);
+    if (summary.cancelled) {
+        say(err, "Die Suche wurde abgebrochen!");
+        return kExitStopped;
+    }
+    if (summary.skipped > 0)
+        say(err, searchEndedText(summary.skipped));
+
+    const std::vector<std::size_t> shown =
+        linesPassingFilter(hits, GetAktiverFilterWert(kFileTypeFilter, group));
+    Output o(out);
+    if (p.has("--anzahl")) {
+        o.line(std::to_string(shown.size()));
+    } else {
+        for (std::size_t i : shown) {
+            o.line(hits[i]);
+            if (o.closed())
+                break;
+        }
+    }
+    o.flush();
+    return shown.empty() ? kExitNoHits : kExitHits;
+}
+
+int list(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+         std::FILE* out, std::FILE* err) {
+    const Parsed p = parse(words, {kHelp, kData});
+    if (p.has("--help")) {
+        std::fputs(kListUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty() || !p.positional.empty()) {
+        say(err, !p.error.empty() ? p.error : "Unerwartetes Argument: " + p.positional.front());
+        return kExitError;
+    }
+    const std::string folder = catalogueFolder(p, globalData);
+    if (!folderExists(folder)) {
+        say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+    Output o(out);
+    for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
+        o.line(e.name + "\t" + (e.modified ? catalogueDateText(*e.modified) : std::string()));
+        if (o.closed())
+            break;
+    }
+    return kExitHits;
+}
+
+// Progress of the walk on a terminal: the folder being read, at most ten times a second.
+class CliWalkObserver final : public WalkObserver {
+public:
+    explicit CliWalkObserver(std::FILE* err) : err_(err), tty_(SORVINEX_ISATTY(err) != 0) {}
+    ~CliWalkObserver() override { clear(); }
+
+    bool stopRequested() override { return stopFlag.load(std::memory_order_relaxed); }
+    void enteringFolder(const std::string& relativePath) override {
+        if (!tty_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::fprintf(err_, "\r\x1b[K%s", KuerzePfad(relativePath, 70).c_str());
+        std::fflush(err_);
+    }
+    void stoppedBeforeFolder() override {}
+
+    void clear() {
+        if (tty_ && shown_) {
+            std::fputs("\r\x1b[K", err_);
+            std::fflush(err_);
+            shown_ = false;
+        }
+    }
+
+private:
+    std::FILE* err_;
+    bool tty_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+int readIn(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+           std::FILE* out, std::FILE* err) {
+    const Parsed p =
+        parse(words,
+              {kHelp, kData, {nullptr, "--kommentar", true}, {nullptr, "--ueberschreiben", false}});
+    if (p.has("--help")) {
+        std::fputs(kReadUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty()) {
+        say(err, p.error);
+        return kExitError;
+    }
+    if (p.positional.size() != 2) {
+        say(err, "Bitte den Ordner und einen Namen für das Archiv angeben.");
+        return kExitError;
+    }
+    std::error_code ec;
+    const fs::path source = fs::absolute(toPath(p.positional[0]), ec);
+    if (ec || !fs::is_directory(source, ec)) {
+        say(err, "Der Ordner wurde nicht gefunden: " + p.positional[0]);
+        return kExitError;
+    }
+    const std::string name = withoutExtension(p.positional[1]);
+    if (name.empty()) {
+        say(err, "Bitte einen Namen für das Archiv eingeben!");
+        return kExitError;
+    }
+    if (!usableFileName(name)) {
+        say(err,
+            "Die Archivdatei konnte nicht angelegt werden: Der Name darf weder / noch \\ "
+            "enthalten und nicht „.“ oder „..“ lauten.");
+        return kExitError;
+    }
+    const std::string folder = catalogueFolder(p, globalData);
+    if (!folderExists(folder)) {
+        say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+    const std::string target = joinPath(folder, name + kCatalogueExtension);
+    if (fs::exists(toPath(target), ec) && !p.has("--ueberschreiben")) {
+        say(err, "Der Archivname ist schon vorhanden! Zum Überschreiben --ueberschreiben angeben.");
+        return kExitError;
+    }
+    std::optional<std::string> comment;
+    if (auto c = p.value("--kommentar")) {
+        if (std::string text = trim(*c); !text.empty())
+            comment = std::move(text);
+    }
+
+    WalkOutcome outcome;
+    {
+        CliWalkObserver observer(err);
+        outcome =
+            writeCatalogue({withTrailingDelimiter(fromPath(source)), target, comment}, observer);
+    }
+    switch (outcome.result) {
+        case WalkResult::Complete: {
+            Output o(out);
+            o.line("Die Verzeichnisliste wurde erfolgreich gespeichert.");
+            return kExitHits;
+        }
+        case WalkResult::Stopped:
+            say(err, "Das Speichern wurde abgebrochen!");
+            return kExitStopped;
+        case WalkResult::Failed:
+            break;
+    }
+    say(err, "Die Archivdatei konnte nicht angelegt werden: " + outcome.error);
+    return kExitError;
+}
+
+}  // namespace
+
+void requestStop() noexcept {
+    stopFlag.store(true, std::memory_order_relaxed);
+}
+
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    std::optional<std::string> globalData;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, out);
+            return kExitHits;
+        }
+        if (a == "--version") {
+            std::fprintf(out, "%s %s\n", kProgram, kProgramVersion);
+            return kExitHits;
+        }
+        if (a == "--daten" && i + 1 < args.size()) {
+            globalData = args[++i];
+            continue;
+        }
+        if (a.rfind("--daten=", 0) == 0) {
+            globalData = a.substr(8);
+            continue;
+        }
+        break;
+    }
+    if (i >= args.size()) {
+        std::fputs(kUsage, err);
+        return kExitError;
+    }
+    const std::string& command = args[i];
+    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        args.end());
+    if (command == "search")
+        return search(rest, globalData, out, err);
+    if (command == "list")
+        return list(rest, globalData, out, err);
+    if (command == "einlesen")
+        return readIn(rest, globalData, out, err);
+    say(err, "Unbekannter Befehl: " + command + " (sorvinex-cli --help zeigt die Befehle)");
+    return kExitError;
+}
+
+}  // namespace sorvinex::cli

@@ -1,0 +1,390 @@
+#include "core/browser/browser_tree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/catalogue/catalogue_list.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view from(std::string_view line, std::size_t offset) noexcept {
+    return offset < line.size() ? line.substr(offset) : std::string_view{};
+}
+
+// The last folder node read per depth. Slots are only ever set, never cleared, so a slot
+// beyond the ones set is simply empty; very deep slots live in a map, so a hostile line of
+// millions of backslashes costs no more than the slots it really sets.
+class DepthStack {
+public:
+    static constexpr std::size_t kDense = 4096;
+
+    DepthStack() : dense_(kDense, BrowserTree::kNone) {}
+    std::uint32_t get(std::size_t d) const {
+        if (d < kDense)
+            return dense_[d];
+        const auto it = deep_.find(d);
+        return it == deep_.end() ? BrowserTree::kNone : it->second;
+    }
+    void set(std::size_t d, std::uint32_t n) {
+        if (d < kDense)
+            dense_[d] = n;
+        else
+            deep_[d] = n;
+    }
+
+private:
+    std::vector<std::uint32_t> dense_;
+    std::unordered_map<std::size_t, std::uint32_t> deep_;
+};
+
+// The first eight bytes as a big-endian number, zero-padded: a < b by this number implies
+// a < b in byte order.
+std::uint64_t headOf(std::string_view s) noexcept {
+    std::uint64_t h = 0;
+    const std::size_t n = std::min<std::size_t>(s.size(), 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < n ? static_cast<unsigned char>(s[i]) : 0u);
+    return h;
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(toPath(path), ec);
+}
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(toPath(path), ec);
+}
+
+}  // namespace
+
+// One catalogue's nodes in the order its lines give them; placed into the tree with the
+// siblings of each node sorted and next to each other.
+class BrowserTree::Builder {
+public:
+    struct Item {
+        std::uint32_t parent;  // index into items
+        std::uint32_t textOffset;
+        std::uint32_t textLength;
+        std::uint32_t line;
+        BrowserNodeKind kind;
+    };
+
+    Builder(BrowserTree& tree, std::string_view name, std::uint32_t catalogueIndex) : tree_(tree) {
+        add(kNone, name, catalogueIndex, BrowserNodeKind::Catalogue);
+    }
+
+    // False once the tree is full; nothing more is added.
+    bool full() const { return full_; }
+
+    std::uint32_t add(std::uint32_t parent, std::string_view text, std::uint32_t line,
+                      BrowserNodeKind kind) {
+        std::string& arena = tree_.arena_;
+        if (tree_.nodes_.size() + items_.size() + 1 > kMaxNodes ||
+            arena.size() + text.size() > kMaxArenaBytes) {
+            full_ = true;
+            return kNone;
+        }
+        const auto offset = static_cast<std::uint32_t>(arena.size());
+        arena.append(text);
+        items_.push_back({parent, offset, static_cast<std::uint32_t>(text.size()), line, kind});
+        return static_cast<std::uint32_t>(items_.size() - 1);
+    }
+
+    // Sorts each sibling group by text (byte order, stable) and appends the nodes to the
+    // tree breadth first, which puts every group in one run. Returns the catalogue node.
+    std::uint32_t place() {
+        const std::size_t n = items_.size();
+        // Children grouped by parent in line order (a counting sort keeps that order).
+        std::vector<std::uint32_t> start(n + 1, 0);
+        for (std::size_t i = 1; i < n; ++i)
+            ++start[items_[i].parent + 1];
+        for (std::size_t i = 0; i < n; ++i)
+            start[i + 1] += start[i];
+        std::vector<std::uint32_t> kids(n > 0 ? n - 1 : 0);
+        {
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::size_t i = 1; i < n; ++i)
+                kids[fill[items_[i].parent]++] = static_cast<std::uint32_t>(i);
+        }
+        const std::string& arena = tree_.arena_;
+        auto textOf = [&](std::uint32_t i) {
+            return std::string_view(arena.data() + items_[i].textOffset, items_[i].textLength);
+        };
+        // Most comparisons are decided by the first eight bytes, held in the sort key, so
+        // the texts in the arena are read only on a tie.
+        struct Keyed {
+            std::uint64_t head;
+            std::uint32_t item;
+        };
+        std::vector<Keyed> keyed;
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::uint32_t b = start[p], e = start[p + 1];
+            if (e - b < 2)
+                continue;
+            keyed.clear();
+            for (std::uint32_t k = b; k < e; ++k)
+                keyed.push_back({headOf(textOf(kids[k])), kids[k]});
+            auto less = [&](const Keyed& x, const Keyed& y) {
+                if (x.head != y.head)
+                    return x.head < y.head;
+                return textOf(x.item) < textOf(y.item);
+            };
+            // Most folders hold a few entries: an insertion sort needs no buffer.
+            if (keyed.size() <= 24) {
+                for (std::size_t i = 1; i < keyed.size(); ++i) {
+                    const Keyed v = keyed[i];
+                    std::size_t j = i;
+                    for (; j > 0 && less(v, keyed[j - 1]); --j)
+                        keyed[j] = keyed[j - 1];
+                    keyed[j] = v;
+                }
+            } else {
+                std::stable_sort(keyed.begin(), keyed.end(), less);
+            }
+            for (std::uint32_t k = b; k < e; ++k)
+                kids[k] = keyed[k - b].item;
+        }
+
+        // Breadth-first order: order[k] becomes node base + k; a node's children are put
+        // in the queue together, so each group is one run.
+        const auto base = static_cast<std::uint32_t>(tree_.nodes_.size());
+        std::vector<std::uint32_t> order;
+        order.reserve(n);
+        order.push_back(0);
+        std::vector<std::uint32_t> firstChild(n, 0);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::uint32_t p = order[k];
+            firstChild[p] = base + static_cast<std::uint32_t>(order.size());
+            order.insert(order.end(), kids.begin() + start[p], kids.begin() + start[p + 1]);
+        }
+        std::vector<std::uint32_t> placed(n);
+        for (std::size_t k = 0; k < n; ++k)
+            placed[order[k]] = base + static_cast<std::uint32_t>(k);
+
+        std::vector<Node>& nodes = tree_.nodes_;
+        if (nodes.capacity() < base + n)
+            nodes.reserve(std::max<std::size_t>(base + n, nodes.capacity() * 2));
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = order[k];
+            const Item& it = items_[i];
+            const std::uint32_t count = start[i + 1] - start[i];
+            nodes.push_back({i == 0 ? kNone : placed[it.parent], count > 0 ? firstChild[i] : 0,
+                             count, it.textOffset, it.textLength, it.line, it.kind});
+        }
+        return base;
+    }
+
+private:
+    BrowserTree& tree_;
+    std::vector<Item> items_;
+    bool full_ = false;
+};
+
+void BrowserTree::clear() {
+    nodes_.clear();
+    arena_.clear();
+    topLevel_.clear();
+    catalogues_.clear();
+}
+
+void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const std::string& path,
+                               bool& complete) {
+    const auto index = static_cast<std::uint32_t>(catalogues_.size());
+    Builder b(*this, name, index);
+    if (b.full()) {
+        complete = false;
+        return;
+    }
+    constexpr std::uint32_t catalogueNode = 0;
+    DepthStack stack;
+    stack.set(0, catalogueNode);
+    std::uint32_t currentRoot = kNone;
+
+    std::string_view line;
+    std::uint32_t lineNo = 0;
+    for (; !b.full() && lines.next(line); lineNo = lineNo == kNone ? kNone : lineNo + 1) {
+        const ClassifiedLine c = classifyForBrowserTree(line);
+        switch (c.kind) {
+            case LineKind::Drive:
+                stack.set(1, b.add(stack.get(0), c.value, lineNo, BrowserNodeKind::Drive));
+                break;
+            case LineKind::Root:
+                // Slot 1 holds the drive node, or a top-level folder that came first.
+                if (stack.get(1) != kNone) {
+                    currentRoot = b.add(stack.get(1), c.value, lineNo, BrowserNodeKind::Root);
+                    stack.set(2, currentRoot);
+                }
+                break;
+            case LineKind::Comment:
+                if (currentRoot != kNone)
+                    b.add(currentRoot, c.value, lineNo, BrowserNodeKind::Comment);
+                break;
+            case LineKind::Folder:
+            case LineKind::File: {
+                const std::size_t depth = entryDepth(c.value);
+                std::uint32_t parent = stack.get(depth);
+                // A malformed catalogue can name a level no folder line opened: keep such an
+                // entry inside its catalogue rather than beside the catalogues.
+                if (parent == kNone)
+                    parent = catalogueNode;
+                const bool folder = c.kind == LineKind::Folder;
+                const std::uint32_t added =
+                    b.add(parent, lastPathComponent(c.value), lineNo,
+                          folder ? BrowserNodeKind::Folder : BrowserNodeKind::File);
+                if (folder)
+                    stack.set(depth + 1, added);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (b.full() || lines.failed())
+        complete = false;
+    const std::uint32_t node = b.place();
+    catalogues_.push_back({path, node, 0});
+    topLevel_.push_back(node);
+}
+
+bool BrowserTree::addCatalogueFile(const std::string& path, std::string_view name) {
+    LineReader lines;
+    bool complete = lines.openFile(path);
+    addCatalogue(lines, name, path, complete);
+    return complete;
+}
+
+void BrowserTree::addCatalogueText(std::string_view bytes, std::string_view name,
+                                   const std::string& path) {
+    LineReader lines(bytes);
+    bool complete = true;
+    addCatalogue(lines, name, path, complete);
+}
+
+void BrowserTree::finish() {
+    std::stable_sort(topLevel_.begin(), topLevel_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return text(a) < text(b); });
+    for (std::size_t r = 0; r < topLevel_.size(); ++r)
+        catalogues_[nodes_[topLevel_[r]].line].row = static_cast<std::uint32_t>(r);
+}
+
+const BrowserTree::Catalogue& BrowserTree::catalogueOf(std::uint32_t n) const {
+    while (nodes_[n].parent != kNone)
+        n = nodes_[n].parent;
+    return catalogues_[nodes_[n].line];
+}
+
+std::size_t BrowserTree::memoryBytes() const {
+    std::size_t bytes = nodes_.size() * sizeof(Node) + arena_.size() +
+                        topLevel_.size() * sizeof(std::uint32_t) +
+                        catalogues_.size() * sizeof(Catalogue);
+    for (const Catalogue& c : catalogues_)
+        bytes += c.path.capacity();
+    return bytes;
+}
+
+void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder) {
+    tree.clear();
+    std::vector<CatalogueFileEntry> files = findCatalogueFiles(folder);
+    // Equal names (a.sorvx and a.SORVX) keep a fixed order.
+    std::sort(
+        files.begin(), files.end(),
+        [](const CatalogueFileEntry& a, const CatalogueFileEntry& b) { return a.path < b.path; });
+    // The names are a part of the files' bytes, and a line takes some 50 bytes: reserving
+    // saves the copies of growing arrays (pages never written are never used).
+    std::uint64_t total = 0;
+    for (const CatalogueFileEntry& f : files) {
+        std::error_code ec;
+        const auto size = f.regularFile ? fs::file_size(toPath(f.path), ec) : 0;
+        if (!ec)
+            total += size;
+    }
+    tree.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(total, BrowserTree::kMaxArenaBytes)),
+        static_cast<std::size_t>(std::min<std::uint64_t>(total / 48, BrowserTree::kMaxNodes)));
+    for (const CatalogueFileEntry& f : files) {
+        if (f.regularFile)
+            tree.addCatalogueFile(f.path, f.name);
+    }
+    tree.finish();
+}
+
+BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n) {
+    using Status = BrowserOpenResult::Status;
+    BrowserOpenResult r;
+    r.cataloguePath = tree.catalogueOf(n).path;
+    LineReader lines;
+    if (!isRegularFile(r.cataloguePath) || !lines.openFile(r.cataloguePath)) {
+        r.status = Status::CatalogueMissing;
+        return r;
+    }
+
+    const BrowserTree::Node& x = tree.node(n);
+    const std::string_view name = tree.text(n);
+    const bool entry = x.kind == BrowserNodeKind::Folder || x.kind == BrowserNodeKind::File;
+    const std::string_view prefix = x.kind == BrowserNodeKind::Folder ? "[V]" : "[D]";
+
+    BrowserOpenTarget target;
+    bool rootSeen = false;
+    bool lineSeen = !entry || x.line == BrowserTree::kNone;
+    bool storedLineFits = false;
+    std::string_view line;
+    for (std::uint32_t i = 0; (!rootSeen || !lineSeen) && lines.next(line); ++i) {
+        if (!rootSeen && line.size() >= 6 && equalsIgnoreAsciiCase(line.substr(0, 6), "[ROOT]")) {
+            rootSeen = true;
+            target.root.assign(trimView(from(line, 6)));
+        }
+        if (!lineSeen && i == x.line) {
+            lineSeen = true;
+            const std::string_view rel = trimView(from(line, 4));
+            if (line.starts_with(prefix) && lastPathComponent(rel) == name) {
+                storedLineFits = true;
+                target.relativePath.assign(rel);
+            }
+        }
+    }
+    if (target.root.empty()) {
+        r.status = Status::NoRoot;
+        return r;
+    }
+    if (!entry) {
+        r.status = Status::NotAnEntry;
+        return r;
+    }
+    if (storedLineFits) {
+        target.kind = x.kind == BrowserNodeKind::Folder ? LineKind::Folder : LineKind::File;
+    } else {
+        // The catalogue changed since the tree was built: the first line with the name.
+        LineReader again;
+        if (!again.openFile(r.cataloguePath)) {
+            r.status = Status::CatalogueMissing;
+            return r;
+        }
+        const std::string root = std::move(target.root);
+        target = findBrowserOpenTarget(again, name);
+        target.root = root;
+        if (target.kind == LineKind::Other) {
+            r.status = Status::NotAnEntry;
+            return r;
+        }
+    }
+    r.fullPath = target.fullPath();
+    if (target.kind == LineKind::Folder) {
+        r.status = Status::Folder;
+        r.exists = isFolder(r.fullPath);
+    } else {
+        r.status = Status::File;
+        r.exists = isRegularFile(r.fullPath);
+    }
+    return r;
+}
+
+}  // namespace sorvinex

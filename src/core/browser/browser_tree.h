@@ -1,0 +1,129 @@
+#pragma once
+// The browser's tree over all catalogues of a folder, built for millions of entries: each
+// catalogue is streamed once, its nodes kept in flat arrays (no per-node allocation), their
+// texts in one UTF-8 arena, and the siblings of every node stored next to each other in
+// sorted order, so a view finds a child by index and a node's row by subtraction.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue/catalogue_format.h"
+
+namespace sorvinex {
+
+// The kinds of nodes; each value is also the index of the node's picture.
+enum class BrowserNodeKind : std::uint8_t {
+    Catalogue = 0,
+    Folder = 1,
+    File = 2,
+    Drive = 3,
+    Root = 4,
+    Comment = 5,
+};
+inline constexpr int kBrowserNodeKinds = 6;
+
+class BrowserTree {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    struct Node {
+        std::uint32_t parent = kNone;  // kNone for a catalogue node
+        std::uint32_t firstChild = 0;  // children are nodes firstChild .. firstChild+count-1
+        std::uint32_t childCount = 0;
+        std::uint32_t textOffset = 0;  // into the arena
+        std::uint32_t textLength = 0;
+        // Entries (and drive, root, comment): the 0-based line in their catalogue file.
+        // Catalogue nodes: the index of their catalogue.
+        std::uint32_t line = 0;
+        BrowserNodeKind kind = BrowserNodeKind::Catalogue;
+    };
+    struct Catalogue {
+        std::string path;        // the catalogue file
+        std::uint32_t node = 0;  // its catalogue node
+        std::uint32_t row = 0;   // position among the catalogue nodes
+    };
+
+    // Drops every node.
+    void clear();
+    // Room for `textBytes` of node texts and `nodes` nodes.
+    void reserve(std::size_t textBytes, std::size_t nodes) {
+        arena_.reserve(textBytes);
+        nodes_.reserve(nodes);
+    }
+
+    // Adds the catalogue `path` under the node text `name` (the file name without its
+    // extension), streaming its lines. False when the file could not be read to its end
+    // (whatever was read stays in the tree). Call finish() after the last one.
+    bool addCatalogueFile(const std::string& path, std::string_view name);
+    // The same for catalogue bytes in memory (tests, tools).
+    void addCatalogueText(std::string_view bytes, std::string_view name,
+                          const std::string& path = {});
+    // Puts the catalogue nodes in order; needed once after adding.
+    void finish();
+
+    // All nodes; the catalogue nodes in display order.
+    std::size_t size() const { return nodes_.size(); }
+    const Node& node(std::uint32_t n) const { return nodes_[n]; }
+    const std::vector<std::uint32_t>& topLevel() const { return topLevel_; }
+    const std::vector<Catalogue>& catalogues() const { return catalogues_; }
+
+    std::string_view text(std::uint32_t n) const {
+        const Node& x = nodes_[n];
+        return std::string_view(arena_.data() + x.textOffset, x.textLength);
+    }
+    // Position of `n` among its siblings.
+    std::uint32_t row(std::uint32_t n) const {
+        const Node& x = nodes_[n];
+        if (x.parent == kNone)
+            return catalogues_[x.line].row;
+        return n - nodes_[x.parent].firstChild;
+    }
+    // The catalogue a node belongs to.
+    const Catalogue& catalogueOf(std::uint32_t n) const;
+
+    // Bytes of the arrays in use, for measurements.
+    std::size_t memoryBytes() const;
+
+    // A tree can hold at most this many nodes and arena bytes; catalogue content beyond it
+    // is left out (and addCatalogue… reports the catalogue as not completely read).
+    static constexpr std::uint64_t kMaxNodes = 0xFFFFFFF0u;
+    static constexpr std::uint64_t kMaxArenaBytes = 0xFFFFFFF0u;
+
+private:
+    class Builder;
+    void addCatalogue(LineReader& lines, std::string_view name, const std::string& path,
+                      bool& complete);
+
+    std::vector<Node> nodes_;
+    std::string arena_;
+    std::vector<std::uint32_t> topLevel_;
+    std::vector<Catalogue> catalogues_;
+};
+
+// Fills `tree` from every catalogue file directly in `folder` (any letter case of the
+// extension), in sorted catalogue order. Unreadable files give what could be read.
+void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder);
+
+// ---- opening a node -------------------------------------------------------------------
+
+struct BrowserOpenResult {
+    enum class Status {
+        CatalogueMissing,  // the catalogue file is gone
+        NoRoot,            // the catalogue has no (or an empty) root line
+        NotAnEntry,        // no folder or file belongs to the node
+        File,
+        Folder,
+    };
+    Status status = Status::NotAnEntry;
+    std::string cataloguePath;
+    std::string fullPath;  // File and Folder: root + relative path
+    bool exists = false;   // File and Folder: the item is on disk as that kind
+};
+
+// Maps node `n` back to a real path by reading its catalogue again. A folder or file node
+// uses the line it came from while that line still names it; otherwise (the catalogue was
+// rewritten) the first folder or file line with the node's name.
+BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n);
+
+}  // namespace sorvinex

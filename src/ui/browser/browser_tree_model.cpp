@@ -1,0 +1,126 @@
+#include "ui/browser/browser_tree_model.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace sorvinex {
+
+namespace {
+
+// The byte length of `s` cut to at most `max` bytes without splitting a UTF-8 sequence.
+std::size_t cutAtCharacter(std::string_view s, std::size_t max) {
+    if (s.size() <= max)
+        return s.size();
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+}  // namespace
+
+BrowserTreeModel::BrowserTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), tree_(std::make_unique<BrowserTree>()) {
+    for (int k = 0; k < kBrowserNodeKinds; ++k)
+        icons_[static_cast<std::size_t>(k)] = picture(k);
+}
+
+QIcon BrowserTreeModel::picture(int index) {
+    static constexpr QStyle::StandardPixmap kPictures[] = {
+        QStyle::SP_FileDialogDetailedView,  // catalogue
+        QStyle::SP_DirIcon,                 // folder
+        QStyle::SP_FileIcon,                // file
+        QStyle::SP_DriveHDIcon,             // drive
+        QStyle::SP_DirHomeIcon,             // root
+        QStyle::SP_MessageBoxInformation,   // comment
+        QStyle::SP_DialogOpenButton,        // "open" command
+    };
+    if (index < 0 || index >= static_cast<int>(std::size(kPictures)))
+        return {};
+    return QApplication::style()->standardIcon(kPictures[index]);
+}
+
+void BrowserTreeModel::setTree(std::unique_ptr<BrowserTree> tree) {
+    beginResetModel();
+    tree_ = tree ? std::move(tree) : std::make_unique<BrowserTree>();
+    endResetModel();
+}
+
+std::uint32_t BrowserTreeModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<std::uint32_t>(index.internalId()) : BrowserTree::kNone;
+}
+
+QModelIndex BrowserTreeModel::indexOf(std::uint32_t node) const {
+    if (node == BrowserTree::kNone || node >= tree_->size())
+        return {};
+    return createIndex(static_cast<int>(tree_->row(node)), 0, static_cast<quintptr>(node));
+}
+
+QModelIndex BrowserTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0)
+        return {};
+    if (!parent.isValid()) {
+        const auto& top = tree_->topLevel();
+        if (static_cast<std::size_t>(row) >= top.size())
+            return {};
+        return createIndex(row, 0, static_cast<quintptr>(top[static_cast<std::size_t>(row)]));
+    }
+    const BrowserTree::Node& p = tree_->node(nodeOf(parent));
+    if (static_cast<std::uint32_t>(row) >= p.childCount)
+        return {};
+    return createIndex(row, 0, static_cast<quintptr>(p.firstChild + static_cast<quint32>(row)));
+}
+
+QModelIndex BrowserTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return indexOf(tree_->node(nodeOf(child)).parent);
+}
+
+int BrowserTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid())
+        return static_cast<int>(tree_->topLevel().size());
+    if (parent.column() != 0)
+        return 0;
+    return static_cast<int>(tree_->node(nodeOf(parent)).childCount);
+}
+
+int BrowserTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool BrowserTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant BrowserTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const std::uint32_t n = nodeOf(index);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: {
+            const std::string_view s = tree_->text(n);
+            const std::size_t shown = cutAtCharacter(s, kMaxShownBytes);
+            QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(shown));
+            if (shown < s.size())
+                text += QChar(0x2026);
+            return text;
+        }
+        case Qt::DecorationRole:
+            return icons_[static_cast<std::size_t>(tree_->node(n).kind)];
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags BrowserTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (tree_->node(nodeOf(index)).childCount == 0)
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,312 @@
+// The command-line front end, run as a process the way scripts run it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/catalogue/folder_walk.h"
+#include "core/search/catalogue_search.h"
+#include "core/search/filterutilsunit.h"
+#include "core/util/text.h"
+#include "support/temp_dir.h"
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Finished {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+class Process {
+public:
+    explicit Process(const std::vector<std::string>& args) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(outPipe[1], 1);
+            dup2(errPipe[1], 2);
+            close(outPipe[0]);
+            close(errPipe[0]);
+            close(outPipe[1]);
+            close(errPipe[1]);
+            std::vector<char*> argv;
+            std::string exe = SORVINEX_CLI;
+            argv.push_back(exe.data());
+            std::vector<std::string> copy = args;
+            for (std::string& a : copy)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(outPipe[1]);
+        close(errPipe[1]);
+        out_ = outPipe[0];
+        err_ = errPipe[0];
+    }
+    pid_t pid() const { return pid_; }
+
+    Finished wait() {
+        Finished r;
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        int open = 2;
+        char buf[65536];
+        while (open > 0) {
+            if (poll(fds, 2, -1) < 0)
+                break;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                } else {
+                    (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+                }
+            }
+        }
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return r;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+Finished cli(const std::vector<std::string>& args) {
+    return Process(args).wait();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+// Catalogues with Windows and Linux roots, folders, umlauts, names of every type group.
+void writeCatalogues(const TempDir& data) {
+    data.write("Urlaub.sorvx",
+               "[Drive] E: FOTOS\r\n[Root] E:\\Bilder\\\r\n[K] Sommer\r\n\r\n"
+               "[V] Urlaub 2020\r\n[D] Urlaub 2020\\Strand.jpg\r\n"
+               "[D] Urlaub 2020\\strand-party.MP4\r\n[V] Urlaub 2020\\Ärger live\r\n"
+               "[D] Urlaub 2020\\Ärger live\\song.mp3\r\n[D] notiz.txt\r\n");
+    data.write("musik.SORVX",
+               "[Drive] /: \r\n[Root] /media/usb/\r\n\r\n[V] Musik\r\n"
+               "[D] Musik\\Live Song.flac\r\n[D] Musik\\ärger.mp3\r\n[V] Musik\\live\r\n"
+               "[D] Musik\\live\\Track_live_1.ogg\r\n[D] buch.epub\r\n");
+    data.write("leer.sorvx", "");
+}
+
+std::vector<std::string> expectedLines(const std::string& folder, const std::string& term,
+                                       bool whole, bool folders, int group) {
+    const std::atomic<bool> option{folders}, off{false};
+    HitList hits;
+    searchCatalogues(enumerateCatalogues(folder), SearchQuery(term, whole), {option, off}, hits);
+    std::vector<std::string> out;
+    for (std::size_t i : linesPassingFilter(hits, GetAktiverFilterWert(kFileTypeFilter, group)))
+        out.emplace_back(hits[i]);
+    return out;
+}
+
+struct SearchCase {
+    std::string term;
+    bool whole;
+    bool folders;
+    int group;
+};
+
+class CliSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(CliSearch, PrintsTheResultLinesOfTheProgramInItsOrder) {
+    const SearchCase& c = GetParam();
+    TempDir data;
+    writeCatalogues(data);
+    std::vector<std::string> args = {"--daten", data.str(), "search"};
+    if (c.whole)
+        args.push_back("-w");
+    if (c.folders)
+        args.push_back("--verzeichnisse");
+    args.push_back("--typ");
+    args.push_back(std::to_string(c.group));
+    args.push_back(c.term);
+    const Finished r = cli(args);
+    const auto expected = expectedLines(data.str(), c.term, c.whole, c.folders, c.group);
+    EXPECT_EQ(lines(r.out), expected);
+    EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, CliSearch,
+                         ::testing::ValuesIn(std::vector<SearchCase>{
+                             {"strand", false, false, 0},
+                             {"live", true, false, 0},
+                             {"live", false, true, 0},
+                             {"Ärger", false, false, 0},
+                             {"ärger", true, true, 5},
+                             {"2020", false, true, 2},
+                             {"s", false, false, 1},
+                             {"qzx", false, false, 0},
+                         }));
+
+TEST(Cli, SearchLinesAreExactAndFilteredByGroupName) {
+    TempDir data;
+    writeCatalogues(data);
+    const Finished r = cli({"search", "--daten", data.str(), "-t", "musik", "live"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{"[\"/:\"] Live Song.flac", "[\"/:\"] Track_live_1.ogg"}));
+    const Finished count = cli({"--daten", data.str(), "search", "--anzahl", "live"});
+    EXPECT_EQ(count.out,
+              std::to_string(expectedLines(data.str(), "live", false, false, 0).size()) + "\n");
+    EXPECT_EQ(count.status, 0);
+}
+
+TEST(Cli, ListShowsEachCatalogueWithItsDate) {
+    TempDir data;
+    writeCatalogues(data);
+    auto rows = lines(cli({"list", "--daten", data.str()}).out);
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].substr(0, rows[0].find('\t')), "Urlaub");
+    EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), "leer");
+    EXPECT_EQ(rows[2].substr(0, rows[2].find('\t')), "musik");
+    EXPECT_EQ(rows[0].size(), std::string("Urlaub\tdd.mm.yyyy hh:nn:ss").size());
+}
+
+TEST(Cli, ErrorsGiveStatusTwoAndAMessage) {
+    TempDir data;
+    writeCatalogues(data);
+    const std::vector<std::vector<std::string>> calls = {
+        {"--daten", data.file("fehlt"), "search", "x"},
+        {"--daten", data.str(), "search"},
+        {"--daten", data.str(), "search", ""},
+        {"--daten", data.str(), "search", "-t", "Spiele", "x"},
+        {"--daten", data.str(), "search", "--gibtsnicht", "x"},
+        {"--daten", data.str(), "search", "a", "b"},
+        {"--daten", data.str(), "einlesen", data.file("fehlt"), "x"},
+        {"--daten", data.str(), "einlesen", data.str(), "a/b"},
+        {"--daten", data.str(), "einlesen", data.str(), ".."},
+        {"--daten", data.str(), "einlesen", data.str(), ".iso"},
+        {"loeschen"},
+        {},
+    };
+    for (const auto& args : calls) {
+        const Finished r = cli(args);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "") << ::testing::PrintToString(args);
+        EXPECT_FALSE(r.err.empty()) << ::testing::PrintToString(args);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 3);
+}
+
+class NoStop final : public WalkObserver {
+public:
+    bool stopRequested() override { return false; }
+    void enteringFolder(const std::string&) override {}
+    void stoppedBeforeFolder() override {}
+};
+
+TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
+    TempDir src, data, ref;
+    src.write("Fotos/Urlaub/Strand.jpg", "x");
+    src.write("Fotos/urlaub.txt", "");
+    src.write("Musik/Ärger live/song.mp3", "");
+    src.write("b.txt", "");
+    fs::create_directories(src.path() / "leer");
+
+    const Finished r = cli(
+        {"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar", "  Mein Test "});
+    ASSERT_EQ(r.status, 0) << r.err;
+    NoStop observer;
+    ASSERT_EQ(writeCatalogue({withTrailingDelimiter(src.str()), ref.file("Neu.sorvx"),
+                              std::string("Mein Test")},
+                             observer)
+                  .result,
+              WalkResult::Complete);
+    const std::string written = data.read("Neu.sorvx");
+    EXPECT_EQ(written, ref.read("Neu.sorvx"));
+
+    src.write("neu.txt", "");
+    const Finished again = cli({"--daten", data.str(), "einlesen", src.str(), "Neu"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(data.read("Neu.sorvx"), written);
+
+    const Finished replace =
+        cli({"--daten", data.str(), "einlesen", "--ueberschreiben", src.str(), "Neu"});
+    EXPECT_EQ(replace.status, 0) << replace.err;
+    EXPECT_NE(data.read("Neu.sorvx").find("[D] neu.txt\r\n"), std::string::npos);
+}
+
+TEST(Cli, InterruptedReadInKeepsTheOldCatalogueAndLeavesNoTemporaryFile) {
+    TempDir src, data;
+    for (int a = 0; a < 50; ++a)
+        for (int b = 0; b < 50; ++b)
+            fs::create_directories(src.path() / ("d" + std::to_string(a)) /
+                                   ("e" + std::to_string(b)));
+    const std::string old = "[Drive] E: ALT\r\n[Root] E:\\\r\n\r\n[D] alt.txt\r\n";
+    data.write("Gross.sorvx", old);
+
+    // Stop it as soon as its temporary file exists, i.e. in the middle of the walk.
+    Process p({"--daten", data.str(), "einlesen", "--ueberschreiben", src.str(), "Gross"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < until) {
+        for (const auto& e : fs::directory_iterator(data.path()))
+            seen |= e.path().filename() != "Gross.sorvx";
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(p.pid(), SIGINT);
+    const Finished r = p.wait();
+    if (r.status == 0)
+        GTEST_SKIP() << "the walk ended before the signal arrived";
+    EXPECT_EQ(r.status, 130);
+    EXPECT_NE(r.err.find("Das Speichern wurde abgebrochen!"), std::string::npos);
+    EXPECT_EQ(data.read("Gross.sorvx"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 1);
+}
+
+TEST(Cli, AClosedPipeEndsTheOutputQuietly) {
+    TempDir data;
+    std::string catalogue = "[Drive] E: X\r\n[Root] E:\\\r\n\r\n";
+    for (int i = 0; i < 50000; ++i)
+        catalogue += "[D] treffer " + std::to_string(i) + ".txt\r\n";
+    data.write("viel.sorvx", catalogue);
+    const std::string script = "set -o pipefail; '" + std::string(SORVINEX_CLI) + "' --daten '" +
+                               data.str() + "' search treffer 2>'" + data.file("err") +
+                               "' | head -n 2 >/dev/null";
+    const int st = std::system(("bash -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(data.read("err"), "");
+}
+
+}  // namespace
+}  // namespace sorvinex

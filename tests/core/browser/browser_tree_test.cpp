@@ -1,0 +1,315 @@
+// The browser's tree: which nodes a catalogue gives, their texts, order and nesting, and
+// how a node is mapped back to a real path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/browser/browser_tree.h"
+#include "support/temp_dir.h"
+
+namespace sorvinex {
+namespace {
+
+using test::TempDir;
+using Status = BrowserOpenResult::Status;
+
+char kindLetter(BrowserNodeKind k) {
+    switch (k) {
+        case BrowserNodeKind::Catalogue:
+            return 'C';
+        case BrowserNodeKind::Folder:
+            return 'V';
+        case BrowserNodeKind::File:
+            return 'D';
+        case BrowserNodeKind::Drive:
+            return 'L';
+        case BrowserNodeKind::Root:
+            return 'R';
+        case BrowserNodeKind::Comment:
+            return 'K';
+    }
+    return '?';
+}
+
+// One line per node in display order: two blanks per level, kind letter, text.
+void outlineOf(const BrowserTree& t, std::uint32_t n, int depth, std::string& out) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += kindLetter(t.node(n).kind);
+    out += ' ';
+    out.append(t.text(n));
+    out += '\n';
+    const BrowserTree::Node& x = t.node(n);
+    for (std::uint32_t c = 0; c < x.childCount; ++c) {
+        EXPECT_EQ(t.node(x.firstChild + c).parent, n);
+        EXPECT_EQ(t.row(x.firstChild + c), c);
+        outlineOf(t, x.firstChild + c, depth + 1, out);
+    }
+}
+std::string outline(const BrowserTree& t) {
+    std::string out;
+    for (std::uint32_t n : t.topLevel())
+        outlineOf(t, n, 0, out);
+    return out;
+}
+
+std::string treeOf(const std::string& catalogue, const std::string& name = "Kat") {
+    BrowserTree t;
+    t.addCatalogueText(catalogue, name);
+    t.finish();
+    return outline(t);
+}
+
+struct OutlineCase {
+    const char* name;
+    const char* catalogue;
+    const char* expected;
+};
+
+const OutlineCase kOutlineCases[] = {
+    {"Example",
+     "[Drive] E: FOTOS_2019\r\n[Root] E:\\Urlaub\\\r\n[K] Sommer, unsortiert\r\n\r\n"
+     "[D] Anreise.jpg\r\n[V] Tag1\r\n[V] Tag1\\Abend\r\n[D] Tag1\\Abend\\Essen.jpg\r\n"
+     "[D] Tag1\\Strand.jpg\r\n[D] Zusammenfassung.txt\r\n",
+     "C Kat\n"
+     "  D Anreise.jpg\n"
+     "  L E: FOTOS_2019\n"
+     "    R E:\\Urlaub\\\n"
+     "      K Sommer, unsortiert\n"
+     "  V Tag1\n"
+     "    V Abend\n"
+     "      D Essen.jpg\n"
+     "    D Strand.jpg\n"
+     "  D Zusammenfassung.txt\n"},
+    {"EmptyFolder", "[Drive] E: \r\n[Root] E:\\Leer\\\r\n\r\n",
+     "C Kat\n  L E:\n    R E:\\Leer\\\n"},
+    {"NoDriveLineNoRootNoComment", "[Root] E:\\x\\\n[K] Kommentar\n[D] a.txt\n[V] b\n[D] b\\c\n",
+     "C Kat\n  D a.txt\n  V b\n    D c\n"},
+    {"CapitalsFirstDriveAmongEntries",
+     "[Drive] E: Daten\n[Root] E:\\\n[D] b.txt\n[D] _x\n[D] \xC3\xA4pfel\n[D] Z.txt\n"
+     "[D] a.txt\n[D] B.txt\n[V] Fotos\n[D] Ende\n",
+     "C Kat\n  D B.txt\n  L E: Daten\n    R E:\\\n  D Ende\n  V Fotos\n  D Z.txt\n  D _x\n"
+     "  D a.txt\n  D b.txt\n  D \xC3\xA4pfel\n"},
+    {"TopLevelFolderTakesTheRootLine",
+     "[Drive] E: L\n[V] Oben\n[Root] E:\\\n[K] spaet\n[D] Oben\\x\n",
+     "C Kat\n  L E: L\n  V Oben\n    R E:\\\n      K spaet\n    D x\n"},
+    {"EveryCommentShownTrimmed",
+     "[Drive] E: L\n[Root] E:\\\n[K]  zweiter \n[D] a\n[K] erster\n[K]\n",
+     "C Kat\n  L E: L\n    R E:\\\n      K \n      K erster\n      K zweiter\n  D a\n"},
+    // Slot 2 holds the root node; no line filled slot 3.
+    {"MissingParentStaysInItsCatalogue",
+     "[Drive] E: L\n[Root] E:\\\n[D] a\\b\\c.txt\n[D] a\\b\\c\\d.txt\n",
+     "C Kat\n  L E: L\n    R E:\\\n      D c.txt\n  D d.txt\n"},
+    {"NamesAfterSlashOrColonAndTrimmed", "[D]   x/y:z.txt  \n[V] \n[D] a\\\n",
+     "C Kat\n  V \n    D \n  D z.txt\n"},
+    {"LinesOfOtherKindsSkipped", "[X] a\n[d] b\n[V]c\n[Drive]\n[Root]\n",
+     "C Kat\n  V \n  L \n    R \n"},
+};
+
+class BrowserTreeOutlineTest : public ::testing::TestWithParam<OutlineCase> {};
+
+TEST_P(BrowserTreeOutlineTest, GivesTheNodesOfTheCatalogue) {
+    EXPECT_EQ(treeOf(GetParam().catalogue), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, BrowserTreeOutlineTest, ::testing::ValuesIn(kOutlineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BrowserTreeTest, NestingDeeperThanTwentyLevelsShowsEveryLevel) {
+    std::string cat = "[Drive] E: L\n[Root] E:\\\n";
+    std::string rel;
+    std::string expected = "C Kat\n  L E: L\n    R E:\\\n";
+    for (int d = 0; d < 200; ++d) {
+        rel += (d ? "\\" : "") + std::string("f") + std::to_string(d);
+        cat += "[V] " + rel + "\n";
+        expected += std::string(static_cast<std::size_t>(d + 1) * 2, ' ') + "V f" +
+                    std::to_string(d) + "\n";
+    }
+    cat += "[D] " + rel + "\\tief.txt\n";
+    expected += std::string(201 * 2, ' ') + "D tief.txt\n";
+    EXPECT_EQ(treeOf(cat), expected);
+}
+
+TEST(BrowserTreeTest, CataloguesOfAFolderSortedByNameOthersIgnored) {
+    TempDir dir;
+    dir.write("b.sorvx", "[D] x\n");
+    dir.write("a.sorvx.sorvx", "[D] y\n");
+    dir.write("Z.SORVX", "[D] z\n");
+    dir.write("notiz.txt", "[D] n\n");
+    dir.write("unter/c.sorvx", "[D] c\n");
+    std::filesystem::create_directories(dir.path() / "ordner.sorvx");
+    BrowserTree t;
+    LoadTreeFromSORVXFiles(t, dir.str());
+    EXPECT_EQ(outline(t), "C Z\n  D z\nC a.sorvx\n  D y\nC b\n  D x\n");
+    EXPECT_EQ(t.catalogueOf(t.topLevel()[1]).path, dir.file("a.sorvx.sorvx"));
+}
+
+TEST(BrowserTreeTest, MissingFolderGivesAnEmptyTree) {
+    TempDir dir;
+    BrowserTree t;
+    LoadTreeFromSORVXFiles(t, dir.file("fehlt"));
+    EXPECT_TRUE(t.topLevel().empty());
+    EXPECT_EQ(t.size(), 0u);
+}
+
+// ---- hostile input --------------------------------------------------------------------
+
+TEST(BrowserTreeTest, RandomBytesGiveATreeWithoutFault) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes(64 * 1024, '\0');
+        for (char& c : bytes) {
+            const unsigned v = rng() % 40;
+            c = v < 8 ? "[]DVK\\\n "[v] : static_cast<char>(rng());
+        }
+        BrowserTree t;
+        t.addCatalogueText(bytes, "x");
+        t.finish();
+        ASSERT_EQ(t.topLevel().size(), 1u);
+        std::string out;
+        outlineOf(t, t.topLevel()[0], 0, out);
+        std::size_t lines = 0;
+        for (char c : out)
+            lines += c == '\n';
+        EXPECT_EQ(lines, t.size());
+    }
+}
+
+TEST(BrowserTreeTest, MillionSiblingsAreOneSortedGroup) {
+    std::string cat = "[Root] E:\\\n[V] gross\n";
+    constexpr int kCount = 1'000'000;
+    cat.reserve(static_cast<std::size_t>(kCount) * 24);
+    for (int i = kCount - 1; i >= 0; --i)
+        cat += "[D] gross\\datei" + std::to_string(i) + ".bin\n";
+    BrowserTree t;
+    t.addCatalogueText(cat, "k");
+    t.finish();
+    const BrowserTree::Node& folder = t.node(t.node(t.topLevel()[0]).firstChild);
+    ASSERT_EQ(folder.childCount, static_cast<std::uint32_t>(kCount));
+    for (std::uint32_t c = 1; c < folder.childCount; ++c)
+        ASSERT_LT(t.text(folder.firstChild + c - 1), t.text(folder.firstChild + c));
+    // Compact: well under 100 bytes per entry for these names.
+    EXPECT_LT(t.memoryBytes(), static_cast<std::size_t>(kCount) * 60);
+}
+
+TEST(BrowserTreeTest, HugeSingleLineAndHugeDepthStayBounded) {
+    TempDir dir;
+    const std::string huge = "[D] " + std::string(100u << 20, 'a') + "\r\n";
+    dir.write("lang.sorvx", huge);
+    // A line of a million separators claims a depth no folder opened.
+    dir.write("tief.sorvx", "[V] x\n[D] " + std::string(1u << 20, '\\') + "ende\n");
+    BrowserTree t;
+    LoadTreeFromSORVXFiles(t, dir.str());
+    ASSERT_EQ(t.topLevel().size(), 2u);
+    const BrowserTree::Node& lang = t.node(t.topLevel()[0]);
+    ASSERT_EQ(lang.childCount, 1u);
+    EXPECT_EQ(t.text(lang.firstChild).size(), 100u << 20);
+    std::string tief;
+    outlineOf(t, t.topLevel()[1], 0, tief);
+    EXPECT_EQ(tief, "C tief\n  D ende\n  V x\n");
+    EXPECT_LT(t.memoryBytes(), (100u << 20) + (1u << 20));
+}
+
+// ---- mapping a node back to a real path -----------------------------------------------
+
+class BrowserOpenTest : public ::testing::Test {
+protected:
+    TempDir catalogues;
+    TempDir medium;
+    BrowserTree tree;
+
+    std::string root() const { return medium.str() + "/"; }
+    void load() { LoadTreeFromSORVXFiles(tree, catalogues.str()); }
+    // The first node with `text` below the top level, in display order.
+    std::uint32_t find(std::string_view text, BrowserNodeKind kind,
+                       std::uint32_t from = BrowserTree::kNone) const {
+        for (std::uint32_t n = 0; n < tree.size(); ++n)
+            if (tree.text(n) == text && tree.node(n).kind == kind &&
+                (from == BrowserTree::kNone || tree.node(n).parent == from))
+                return n;
+        ADD_FAILURE() << "no node " << text;
+        return 0;
+    }
+    std::string example() const {
+        return "[Drive] /: \r\n[Root] " + root() +
+               "\r\n[K] Urlaub\r\n\r\n[V] Tag1\r\n[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n"
+               "[D] Tag2\\Strand.jpg\r\n[V] bin\r\n[D] Urlaub\r\n";
+    }
+};
+
+TEST_F(BrowserOpenTest, SameNameInTwoFoldersEachOpensItsOwn) {
+    medium.write("Tag1/Strand.jpg", "1");
+    medium.write("Tag2/Strand.jpg", "2");
+    catalogues.write("Urlaub.sorvx", example());
+    load();
+    for (const char* folder : {"Tag1", "Tag2"}) {
+        const auto n =
+            find("Strand.jpg", BrowserNodeKind::File, find(folder, BrowserNodeKind::Folder));
+        const BrowserOpenResult r = resolveBrowserNode(tree, n);
+        EXPECT_EQ(r.status, Status::File);
+        EXPECT_TRUE(r.exists);
+        EXPECT_EQ(r.fullPath, root() + folder + "/Strand.jpg");
+    }
+    const BrowserOpenResult bin = resolveBrowserNode(tree, find("bin", BrowserNodeKind::Folder));
+    EXPECT_EQ(bin.status, Status::Folder);
+    EXPECT_FALSE(bin.exists);
+    EXPECT_EQ(bin.fullPath, root() + "bin");
+}
+
+TEST_F(BrowserOpenTest, OnlyFoldersAndFilesAreEntries) {
+    catalogues.write("Urlaub.sorvx", example());
+    load();
+    // The comment "Urlaub" equals a file's name and the catalogue's name: neither opens it.
+    for (BrowserNodeKind k : {BrowserNodeKind::Catalogue, BrowserNodeKind::Drive,
+                              BrowserNodeKind::Root, BrowserNodeKind::Comment}) {
+        std::uint32_t n = 0;
+        while (tree.node(n).kind != k)
+            ++n;
+        EXPECT_EQ(resolveBrowserNode(tree, n).status, Status::NotAnEntry) << tree.text(n);
+    }
+    const BrowserOpenResult file = resolveBrowserNode(tree, find("Urlaub", BrowserNodeKind::File));
+    EXPECT_EQ(file.status, Status::File);
+    EXPECT_EQ(file.fullPath, root() + "Urlaub");
+}
+
+TEST_F(BrowserOpenTest, RewrittenCatalogueFallsBackToTheFirstLineWithTheName) {
+    catalogues.write("Urlaub.sorvx", example());
+    load();
+    const auto second =
+        find("Strand.jpg", BrowserNodeKind::File, find("Tag2", BrowserNodeKind::Folder));
+    // A refresh moved the lines: the stored one no longer names the node.
+    catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Neu.txt\r\n[D] Tag1\\x\r\n" +
+                                         "[D] Tag1\\x\r\n[D] Tag1\\x\r\n[D] Tag3\\Strand.jpg\r\n" +
+                                         "[D] Tag2\\Strand.jpg\r\n");
+    EXPECT_EQ(resolveBrowserNode(tree, second).fullPath, root() + "Tag3/Strand.jpg");
+    catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Anderes\r\n");
+    EXPECT_EQ(resolveBrowserNode(tree, second).status, Status::NotAnEntry);
+}
+
+TEST_F(BrowserOpenTest, RootAndCatalogueChecksComeFirst) {
+    catalogues.write("a.sorvx.sorvx", "[Drive] E: X\n[root]   \n[ROOT] E:\\\n[D] x\n");
+    catalogues.write("gone.sorvx", "[Root] E:\\\n[D] y\n");
+    load();
+    const BrowserOpenResult noRoot = resolveBrowserNode(tree, find("x", BrowserNodeKind::File));
+    EXPECT_EQ(noRoot.status, Status::NoRoot);
+    EXPECT_EQ(noRoot.cataloguePath, catalogues.file("a.sorvx.sorvx"));
+
+    std::filesystem::remove(catalogues.path() / "gone.sorvx");
+    const BrowserOpenResult gone = resolveBrowserNode(tree, find("y", BrowserNodeKind::File));
+    EXPECT_EQ(gone.status, Status::CatalogueMissing);
+    EXPECT_EQ(gone.cataloguePath, catalogues.file("gone.sorvx"));
+}
+
+TEST_F(BrowserOpenTest, WindowsRootsKeepBackslashes) {
+    catalogues.write("w.sorvx", "[Root] E:\\Urlaub\n[V] Tag1\n[D] Tag1\\Strand.jpg\n");
+    load();
+    const BrowserOpenResult r = resolveBrowserNode(tree, find("Strand.jpg", BrowserNodeKind::File));
+    EXPECT_EQ(r.status, Status::File);
+    EXPECT_EQ(r.fullPath, "E:\\Urlaub\\Tag1\\Strand.jpg");
+    EXPECT_FALSE(r.exists);
+}
+
+}  // namespace
+}  // namespace sorvinex
