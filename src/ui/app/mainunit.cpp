@@ -122,6 +122,8 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
 TfrmMain::~TfrmMain() {
     // Tearing the widgets down moves the focus out of the search box, which would call a
     // handler of this half-destroyed window.
+    coboSearchFile->removeEventFilter(this);
+    coboSearchFile->lineEdit()->removeEventFilter(this);
     disconnect(coboSearchFile->lineEdit(), nullptr, this, nullptr);
     disconnect(coboSearchFile, nullptr, this, nullptr);
     disconnect(fcbSearchFile, nullptr, this, nullptr);
@@ -230,8 +232,10 @@ void TfrmMain::buildLayout() {
 
     coboSearchFile = named(new QComboBox(client), "coboSearchFile");
     coboSearchFile->setEditable(true);
-    // Terms enter the history by the program's own rule, not on every Enter.
+    // Terms enter the history by the program's own rule, not on every Enter, and the box
+    // searches exactly what was typed: no completion from the history.
     coboSearchFile->setInsertPolicy(QComboBox::NoInsert);
+    coboSearchFile->setCompleter(nullptr);
     coboSearchFile->lineEdit()->setPlaceholderText(toQ("Suchbegriff eingeben"));
     setHint(coboSearchFile, "Hier den Suchbegriff eintragen");
     coboSearchFile->setGeometry(kMargin, 34, 380, 26);
@@ -257,8 +261,6 @@ void TfrmMain::buildLayout() {
     fcbSearchFile->setCurrentIndex(0);
     connect(fcbSearchFile, &QComboBox::currentIndexChanged, this, &TfrmMain::fcbSearchFileChange);
     connect(coboSearchFile, &QComboBox::editTextChanged, this, &TfrmMain::coboSearchFileChange);
-    connect(coboSearchFile->lineEdit(), &QLineEdit::editingFinished, this,
-            &TfrmMain::coboSearchFileEditingDone);
 
     cbWholeWords = named(new QCheckBox(toQ("Ganze &Wörter"), gbSearchFilter), "cbWholeWords");
     cbWholeWords->setGeometry(160, 26, 115, 22);
@@ -314,6 +316,7 @@ void TfrmMain::buildLayout() {
     setHint(memSearchResults, "Zeigt die gefundenen Dateien an");
     memSearchResults->setGeometry(kMargin, kListTop, kLeftWidth, listHeight - kBackPanelHeight);
     memSearchResults->hide();
+    lblUsedDB->setBuddy(lvDatabases);
 
     pnlBackToArchivList = named(new QFrame(client), "pnlBackToArchivList");
     pnlBackToArchivList->setGeometry(kMargin, kListTop + listHeight - kBackPanelHeight, kLeftWidth,
@@ -404,6 +407,7 @@ void TfrmMain::FormCreate() {
     LoadOptions();
 
     if (!args_.empty()) {
+        CommandLineArgument = args_.front();
         CommandLineParameter = commandLineParameter(args_);
         if (isDebugModeArgument(args_)) {
             setWindowTitle(windowTitle() + toQ(" (Debug-Modus aktiv)"));
@@ -419,8 +423,8 @@ void TfrmMain::FormCreate() {
 
     if (!OptInstalled) {
         setWindowTitle(windowTitle() + toQ(" (portable)"));
-        // Joined without a separator: the probe lies beside the data folder.
-        if (!canCreateAndDelete(StandardDataPath + "test.tmp")) {
+        // The probe goes into the data folder itself, the folder the message speaks of.
+        if (!HatSchreibrechte(StandardDataPath)) {
             dialogs().startDialog("Fehler!",
                                   "Das Programm hat keine Schreibrechte im Datenverzeichnis!"
                                   "\r\n\r\nBitte den Schreibschutz entfernen und das Programm "
@@ -521,6 +525,13 @@ void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == coboSearchFile) {
+        // Every time the focus leaves the box, whether the text changed or not; opening
+        // its list or switching to another program does not leave it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            coboSearchFileEditingDone();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         int key = ke->key();

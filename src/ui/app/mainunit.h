@@ -108,6 +108,7 @@ public:
     std::string StandardDataPath;
     int ArchivBrowserActive = 0;
     std::string OldFileName;
+    // The first argument lower-cased, for comparisons only ("-debugmode", ".svbak").
     std::string CommandLineParameter;
     bool DebugMode = false;
     // The folder the read-in window starts in, from the command-line argument.
@@ -299,6 +300,22 @@ public:
 
 private:
     QTreeWidgetItem* catalogueRow(const std::string& path) const;
+
+    // --- Search box as typed, start-up arguments, results view ---
+public:
+    // The first argument as the user typed it: every use as a path (start folder, backup
+    // file to restore) takes this one, as file names may differ only in letter case.
+    std::string CommandLineArgument;
+    // Called by the worker when its hand-over has ended (any ending).
+    void searchHandOverEnded();
+
+private:
+    // Starts a search for `term`, winding up an earlier worker first.
+    void startSearch(const std::string& term);
+    void startSearchAfterHandOver();
+    // A click that came while an earlier worker was handing over: that worker was asked to
+    // stop, and the search for this term starts once its hand-over has returned.
+    std::optional<std::string> searchAfterHandOver_;
 };
 
 inline TfrmMain* frmMain = nullptr;
