@@ -1,3 +1,4 @@
+#include "core/app/program_info.h"
 #include "core/app/update_rules.h"
 
 #include <gtest/gtest.h>
