@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/util/fs_path.h"
 #include "platform/dir_listing.h"
 #include "support/temp_dir.h"
 
@@ -34,9 +33,9 @@ std::map<std::string, Bits> byName(const std::vector<FolderEntry>& entries) {
 bool link(const TempDir& dir, const std::string& target, const std::string& name, bool folder) {
     std::error_code ec;
     if (folder) {
-        fs::create_directory_symlink(toPath(target), dir.path() / toPath(name), ec);
+        fs::create_directory_symlink(test::utf8Path(target), dir.path() / test::utf8Path(name), ec);
     } else {
-        fs::create_symlink(toPath(target), dir.path() / toPath(name), ec);
+        fs::create_symlink(test::utf8Path(target), dir.path() / test::utf8Path(name), ec);
     }
     return !ec;
 }
@@ -49,7 +48,7 @@ TEST(FolderListing, ReportsEveryEntryWithItsDirectoryAndLinkBits) {
         expected[file] = {false, false};
     }
     for (const std::string folder : {"Ordner", "Übersicht ä", ".config"}) {
-        fs::create_directory(dir.path() / toPath(folder));
+        fs::create_directory(dir.path() / test::utf8Path(folder));
         expected[folder] = {true, false};
     }
 #ifndef _WIN32

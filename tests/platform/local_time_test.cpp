@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileModificationTime, ReadsTheTimeOfFilesAndFolders) {
     test::TempDir dir;
     const std::string folder = dir.file("sub folder");
-    std::filesystem::create_directories(toPath(folder));
+    std::filesystem::create_directories(test::utf8Path(folder));
     const std::string paths[] = {dir.write("a file.txt", "x"), dir.write("Grüße ✓.txt", "x"),
                                  folder};
     for (const std::time_t t : {std::time_t{946684800}, std::time_t{1700000000}}) {
         for (const std::string& path : paths) {
-            setModificationTime(toPath(path), t);
+            setModificationTime(test::utf8Path(path), t);
             EXPECT_EQ(fileModificationTime(path), t) << path;
         }
     }

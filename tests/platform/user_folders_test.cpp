@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "core/util/fs_path.h"
 #include "platform/user_folders.h"
 #include "support/env_var.h"
+#include "support/temp_dir.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -158,7 +158,7 @@ TEST(ProgramFileWin32, IsAFullDrivePathOfTheExe) {
 #endif
 
 TEST(ProgramFile, IsThisTestProgram) {
-    const std::filesystem::path file = toPath(programFile());
+    const std::filesystem::path file = test::utf8Path(programFile());
 #ifdef _WIN32
     EXPECT_EQ(file.filename(), "platform_tests.exe");
 #else
@@ -166,8 +166,8 @@ TEST(ProgramFile, IsThisTestProgram) {
 #endif
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
     EXPECT_TRUE(file.is_absolute()) << file;
-    EXPECT_EQ(toPath(programFolder()), file.parent_path());
-    EXPECT_TRUE(std::filesystem::is_directory(toPath(programFolder())));
+    EXPECT_EQ(test::utf8Path(programFolder()), file.parent_path());
+    EXPECT_TRUE(std::filesystem::is_directory(test::utf8Path(programFolder())));
 }
 
 }  // namespace

@@ -18,9 +18,7 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/search_results_view.h"
 #include "ui/kit/qt_text.h"
@@ -28,31 +26,16 @@
 
 namespace sorvinex::test {
 
-class SearchWindowTest : public ::testing::Test {
+class SearchWindowTest : public SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    ScriptedDialogs dialogs;
-    std::string catalogues = programDir.file("catalogues");
     std::unique_ptr<TfrmMain> window;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
         std::filesystem::create_directories(catalogues);
         writeOptions("");
     }
-    void TearDown() override {
-        window.reset();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
+    void TearDown() override { window.reset(); }
 
-    void writeOptions(const std::string& extra) {
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n" + extra);
-    }
     void open() { window = std::make_unique<TfrmMain>(std::vector<std::string>{}); }
 
     // A catalogue of drive "E: <name>" rooted at "E:\" with the given entry lines.

@@ -4,10 +4,19 @@
 #include <fstream>
 #include <random>
 #include <string>
-
-#include "core/util/fs_path.h"
+#include <string_view>
 
 namespace sorvinex::test {
+
+// UTF-8 text <-> path, for the tests of every layer (the platform's tests link no core).
+inline std::filesystem::path utf8Path(std::string_view utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+inline std::string utf8Text(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
 
 class TempDir {
 public:
@@ -27,18 +36,18 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return fromPath(path_); }
+    std::string str() const { return utf8Text(path_); }
     // Path of `name` inside the folder, as UTF-8.
-    std::string file(const std::string& name) const { return fromPath(path_ / toPath(name)); }
+    std::string file(const std::string& name) const { return utf8Text(path_ / utf8Path(name)); }
     // Writes `bytes` exactly as given.
     std::string write(const std::string& name, const std::string& bytes) const {
-        const auto p = path_ / toPath(name);
+        const auto p = path_ / utf8Path(name);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
-        return fromPath(p);
+        return utf8Text(p);
     }
     std::string read(const std::string& name) const {
-        std::ifstream in(path_ / toPath(name), std::ios::binary);
+        std::ifstream in(path_ / utf8Path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/runtime_rules.h"
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
 #include "core/util/text.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 
 namespace sorvinex {
 namespace {
@@ -101,9 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Days, UpdateDue,
                          }));
 
 TEST(UpdateRules, LastUpdateIsReadAndWrittenInTheConfigurationFolder) {
-    TempDir dir;
-    resetOptionsToProgramStart();
-    setProgramFolder(dir.str());
+    const test::Sandbox sandbox;
+    const TempDir& dir = sandbox.programDir;
     dir.write("options.ini", "[Update]\r\nLastUpdate=2024ab15\r\n[Options]\r\nDataPath=x\r\n");
     OptUpdateIntervall = 1;
     EXPECT_TRUE(LastUpdateCheck());
@@ -114,8 +112,6 @@ TEST(UpdateRules, LastUpdateIsReadAndWrittenInTheConfigurationFolder) {
     EXPECT_EQ(ini.readString("Update", "LastUpdate", ""), today);
     EXPECT_EQ(ini.readString("Options", "DataPath", ""), "x");
     EXPECT_FALSE(LastUpdateCheck());
-    setProgramFolder("");
-    resetOptionsToProgramStart();
 }
 
 TEST(UpdateRules, AddressesOfTheWebsite) {
@@ -124,19 +120,6 @@ TEST(UpdateRules, AddressesOfTheWebsite) {
               "https://h.example/download.html#NewVersion");
     EXPECT_EQ(websiteBaseAddress().rfind("https://", 0), 0u);
     EXPECT_NE(websiteBaseAddress().back(), '/');
-}
-
-TEST(RuntimeRules, CatalogueFolderMustBeAbsolute) {
-    EXPECT_FALSE(catalogueFolderOptionValid(""));
-    EXPECT_FALSE(catalogueFolderOptionValid("data"));
-    EXPECT_FALSE(catalogueFolderOptionValid("./data"));
-#ifdef _WIN32
-    EXPECT_TRUE(catalogueFolderOptionValid("D:\\Archive"));
-    EXPECT_TRUE(catalogueFolderOptionValid("\\\\server\\share"));
-    EXPECT_FALSE(catalogueFolderOptionValid("D:Archive"));
-#else
-    EXPECT_TRUE(catalogueFolderOptionValid("/home/u/data"));
-#endif
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "core/backup/options_rotation.h"
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
+#include "core/util/fs_path.h"
 #include "core/util/text.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -26,7 +26,6 @@ namespace sorvinex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptedDialogs;
 using test::TempDir;
 
 platform::LocalTime fixedNow() {
@@ -52,16 +51,13 @@ std::string today() {
     return out;
 }
 
-class AutoBackup : public ::testing::Test {
+class AutoBackup : public test::SandboxTest {
 protected:
-    TempDir dir;
-    ScriptedDialogs dialogs;
+    const TempDir& dir = programDir;  // the sandbox's program folder
     std::string backups;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
         resetDailyAutoBackupState();
-        setProgramFolder(dir.str());
         setBackupClock(&fixedNow);
         fs::create_directories(dir.path() / "kat");
         backups = dir.file("auto");
@@ -74,8 +70,6 @@ protected:
     void TearDown() override {
         setBackupClock(nullptr);
         resetDailyAutoBackupState();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
     }
     // Files that are not the rotation's and must survive it.
     void writeBystanders() {

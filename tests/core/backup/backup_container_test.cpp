@@ -12,8 +12,8 @@
 #include "core/backup/backup_io.h"
 #include "core/backup/backup_restore.h"
 #include "core/config/sl_options.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "core/util/fs_path.h"
+#include "support/sandbox.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -25,7 +25,6 @@ namespace sorvinex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptedDialogs;
 using test::TempDir;
 
 std::string entry(const std::string& name, const std::string& content) {
@@ -52,19 +51,16 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return out;
 }
 
-class BackupFile : public ::testing::Test {
+class BackupFile : public test::SandboxTest {
 protected:
-    TempDir dir;
+    const TempDir& dir = programDir;  // the sandbox's program folder
     std::string kat;
-    ScriptedDialogs dialogs;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
         kat = dir.file("kat");
         fs::create_directories(toPath(kat));
         OptPfadDatenbank = kat;
     }
-    void TearDown() override { resetOptionsToProgramStart(); }
 
     std::string backupOf(const std::string& folder) {
         const std::string file = dir.file("b.svbak");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/util/fs_path.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {

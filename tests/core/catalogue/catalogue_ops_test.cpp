@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "core/util/fs_path.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {

@@ -5,26 +5,20 @@
 #include <filesystem>
 #include <regex>
 
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "core/util/fs_path.h"
+#include "support/sandbox.h"
 
 namespace sorvinex {
 namespace {
 
 using test::TempDir;
 
-class DebugLogTest : public ::testing::Test {
+class DebugLogTest : public test::SandboxTest {
 protected:
-    void SetUp() override { resetLog(); }
-    void TearDown() override { resetLog(); }
     std::string logText() const {
         std::ifstream in(toPath(logPath()), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    TempDir appData;
-    test::EnvVar env{"APPDATA", appData.str()};
-    test::ScriptedDialogs dlg;
 };
 
 TEST_F(DebugLogTest, WritesStartLineAndTimedEntries) {
@@ -43,7 +37,7 @@ TEST_F(DebugLogTest, WritesStartLineAndTimedEntries) {
         R"(\d\d:\d\d:\d\d - Aktiv: SL_Options / LoadOptions\r\nzweite Zeile\r\n)"
         R"(\d\d:\d\d:\d\d - eins\r\n)");
     EXPECT_TRUE(std::regex_match(logText(), expected)) << logText();
-    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(appData.path() / "Sorvinex" / "test.tmp"));
 }
 
@@ -76,12 +70,12 @@ TEST_F(DebugLogTest, UnwritableFolderReportsAndStaysOff) {
     setDebugMode(true);
     InitLog();
     EXPECT_FALSE(logActive());
-    ASSERT_EQ(dlg.calls.size(), 1u);
-    EXPECT_EQ(dlg.calls[0].headline, "Fehler!");
-    EXPECT_EQ(dlg.calls[0].text,
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].headline, "Fehler!");
+    EXPECT_EQ(dialogs.calls[0].text,
               "Die Logdatei kann aufgrund fehlender Schreibrechte\r\nnicht erstellt werden!");
-    EXPECT_EQ(dlg.calls[0].icon, diError);
-    EXPECT_EQ(dlg.calls[0].buttons, dbOK);
+    EXPECT_EQ(dialogs.calls[0].icon, diError);
+    EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
     DebugLog("nowhere");  // must not crash
 }
 

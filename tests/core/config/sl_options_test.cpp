@@ -7,9 +7,7 @@
 
 #include "core/config/ini_file.h"
 #include "platform/user_folders.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,20 +51,14 @@ public:
     void terminateApplication() override { ++terminations; }
 };
 
-class OptionsStore : public ::testing::Test {
+class OptionsStore : public test::SandboxTest {
 protected:
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(dir.str());
         setOptionsHost(&host);
-        setDriveExistsFunction(nullptr);
         setStandardDataPath(standardDataPathFor(false));
     }
-    void TearDown() override {
-        setOptionsHost(nullptr);
-        setProgramFolder("");
-        setDriveExistsFunction(nullptr);
-    }
+    void TearDown() override { setOptionsHost(nullptr); }
+    // The file exactly as given.
     void writeOptions(const std::string& text) { dir.write("options.ini", text); }
     size_t startDialogs() const {
         size_t n = 0;
@@ -75,8 +67,9 @@ protected:
         return n;
     }
 
-    TempDir dir;
-    ScriptedDialogs dlg;
+    // The names these tests have always used for the sandbox's program folder and dialogs.
+    const TempDir& dir = programDir;
+    ScriptedDialogs& dlg = dialogs;
     FakeHost host;
 };
 
@@ -356,8 +349,6 @@ TEST_F(OptionsStore, SystemDriveCheckWarnsOnlyAboutMissingDriveLetters) {
 }
 
 TEST_F(OptionsStore, InstalledModeKeepsFilesInThePerUserFolder) {
-    TempDir appData;
-    test::EnvVar env("APPDATA", appData.str());
     dir.write("setup.flag", "");
     appData.write("Sorvinex/options.ini", "[Options]\r\nRegistryEntry=1\r\n");
     LoadOptions();

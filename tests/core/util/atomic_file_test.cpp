@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "support/temp_dir.h"
 

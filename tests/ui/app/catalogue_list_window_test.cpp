@@ -13,38 +13,22 @@
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
 #include "platform/local_time.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {
 
-using test::TempDir;
-
-class CatalogueListWindow : public ::testing::Test {
+class CatalogueListWindow : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    test::EnvVar appDataVar{"APPDATA", appData.str()};
-    test::ScriptedDialogs dialogs;
-    std::string catalogues = programDir.file("catalogues");
     std::unique_ptr<TfrmMain> window;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n");
+        writeOptions();
         std::filesystem::create_directories(catalogues);
     }
-    void TearDown() override {
-        window.reset();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
+    void TearDown() override { window.reset(); }
     void open() { window = std::make_unique<TfrmMain>(std::vector<std::string>{}); }
     void addCatalogue(const std::string& name) {
         programDir.write("catalogues/" + name, "[Drive] E: \r\n[Root] E:\\\r\n");

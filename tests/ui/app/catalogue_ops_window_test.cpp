@@ -19,10 +19,9 @@
 #include "core/app/website.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
+#include "core/util/fs_path.h"
 #include "support/recording_opener.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/infounit.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/renameunit.h"
@@ -32,19 +31,13 @@ namespace sorvinex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 const std::string kUrlaub = "[Drive] E: U\r\n[Root] E:\\\r\n";
 const std::string kMusik = "[Drive] F: M\r\n[Root] F:\\\r\n";
 
-class CatalogueOpsWindow : public ::testing::Test {
+class CatalogueOpsWindow : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    test::EnvVar appDataVar{"APPDATA", appData.str()};
-    test::ScriptedDialogs dialogs;
     test::RecordingOpener opened;
-    std::string catalogues = programDir.file("catalogues");
     std::unique_ptr<TfrmMain> window;
     // What the next rename dialog does once shown.
     std::function<void(TfrmRename&)> renameScript;
@@ -52,10 +45,7 @@ protected:
     int renameDialogs = 0;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n");
+        writeOptions();
         fs::create_directories(catalogues);
         TfrmMain::modalRunner = [this](QDialog& d) {
             if (auto* rename = qobject_cast<TfrmRename*>(&d)) {
@@ -73,8 +63,6 @@ protected:
     void TearDown() override {
         TfrmMain::modalRunner = nullptr;
         window.reset();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
     }
 
     void open() { window = std::make_unique<TfrmMain>(std::vector<std::string>{}); }

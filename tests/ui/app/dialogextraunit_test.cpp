@@ -8,16 +8,13 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "ui/app/qt_dialogs.h"
+#include "support/modal_dialogs.h"
 #include "ui/kit/dialog_pictures.h"
 #include "ui/kit/qt_text.h"
 
@@ -33,37 +30,8 @@ int sampleHeight(const QLabel* label) {
     return QFontMetrics(label->font()).size(Qt::TextSingleLine, QStringLiteral("Wg")).height();
 }
 
-// Runs `action` on the modal widget once it is shown, so a blocking exec() returns.
-// Should the widget never appear, every open dialog is closed so the test fails instead of
-// hanging.
-void whenModalShown(std::function<void(QWidget*)> action) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, tries = 0]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            poll->deleteLater();
-            poll->stop();
-            action(modal);
-        } else if (++tries > 500) {
-            poll->deleteLater();
-            poll->stop();
-            ADD_FAILURE() << "no modal dialog appeared";
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QDialog*>(w))
-                    d->reject();
-            }
-        }
-    });
-    poll->start(10);
-}
-
-QPushButton* buttonWithText(QWidget* dlg, const QString& text) {
-    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
-        if (b->isVisible() && b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
+using test::buttonWithText;
+using test::whenModalShown;
 
 std::array<QPushButton*, 3> buttonsOf(const TfrmDialogExtra& dlg) {
     return {dlg.bitbtnLeft, dlg.bitbtnMiddle, dlg.bitbtnRight};
@@ -173,22 +141,6 @@ TEST_P(DialogExtraIcon, ShowsItsImage) {
 INSTANTIATE_TEST_SUITE_P(AllSymbols, DialogExtraIcon,
                          ::testing::ValuesIn(std::vector<IconCase>{
                              {diInfo, 0}, {diWarning, 7}, {diError, 2}, {diConfirmation, 1}}));
-
-TEST(DialogPictures, EightDistinctTransparentPictures) {
-    std::vector<QImage> images;
-    for (int i = 0; i < kDialogPictureCount; ++i) {
-        const QImage img = dialogPicture(i).toImage();
-        ASSERT_EQ(img.size(), QSize(64, 64)) << "picture " << i;
-        EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "picture " << i;
-        EXPECT_EQ(qAlpha(img.pixel(63, 63)), 0) << "picture " << i;
-        for (const QImage& earlier : images)
-            EXPECT_NE(img, earlier) << "picture " << i;
-        images.push_back(img);
-    }
-    EXPECT_TRUE(dialogPicture(-1).isNull());
-    EXPECT_TRUE(dialogPicture(kDialogPictureCount).isNull());
-    EXPECT_EQ(dialogPicture(3, 2.0).size(), QSize(128, 128));
-}
 
 // ---- Button sets ------------------------------------------------------------------------
 
@@ -395,61 +347,6 @@ TEST(DialogExtraText, GetMaxLineWidthMeasuresTheWidestLine) {
     EXPECT_LT(TfrmDialogExtra::GetMaxLineWidth(QStringLiteral("WWWWWWWW\rii"), fm),
               fm.horizontalAdvance(QStringLiteral("WWWWWWWWii")))
         << "a lone CR ends a line";
-}
-
-// ---- Platform dialogs -------------------------------------------------------------------
-
-TEST(QtDialogsQuestion, AnswersTheIndexOfTheChosenButton) {
-    QtDialogs d;
-    const std::vector<std::string> captions = {"Ja", "Nein", "Später"};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        std::vector<int> lefts;
-        whenModalShown([&lefts, &captions, i](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                EXPECT_EQ(box->text(), QStringLiteral("Zeile 1\nZeile 2"));
-            }
-            for (const std::string& c : captions) {
-                if (QPushButton* b = buttonWithText(modal, toQ(c))) {
-                    lefts.push_back(b->mapTo(modal, QPoint()).x());
-                }
-            }
-            if (QPushButton* chosen = buttonWithText(modal, toQ(captions[i]))) {
-                chosen->click();
-            } else {
-                modal->close();
-            }
-        });
-        EXPECT_EQ(d.questionDialog("Warnung", "Zeile 1\r\nZeile 2", MessageIcon::Warning, captions),
-                  i);
-        EXPECT_EQ(lefts.size(), captions.size());
-        EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end())) << "buttons in the given order";
-    }
-}
-
-TEST(QtDialogsQuestion, ClosingWithoutChoosingAnswersMinusOne) {
-    QtDialogs d;
-    const std::vector<std::function<void(QWidget*)>> closers = {
-        [](QWidget* modal) { modal->close(); },
-        [](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); },
-    };
-    for (const auto& closer : closers) {
-        whenModalShown(closer);
-        EXPECT_EQ(d.questionDialog("Warnung", "Löschen?", MessageIcon::Question, {"Ja", "Nein"}),
-                  -1);
-    }
-}
-
-TEST(QtDialogsFilter, ConvertsPipeSeparatedFilters) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Sorvinex-Backup (*.svbak)|*.svbak", "Sorvinex-Backup (*.svbak)"},
-        {"Textdateien|*.txt;*.log|Alle Dateien|*.*",
-         "Textdateien (*.txt *.log);;Alle Dateien (*.*)"},
-        {"Bilder (*.png *.jpg)", "Bilder (*.png *.jpg)"},
-        {"", ""},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(QtDialogs::toQtFilter(in), out) << in;
 }
 
 }  // namespace

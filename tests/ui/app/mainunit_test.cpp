@@ -1,4 +1,4 @@
-// The main window's layout, menus and start-up sequence, and the start screen.
+// The main window's layout, menus and start-up sequence.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -30,11 +30,8 @@
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/command_line_args.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
-#include "ui/app/startscreenunit.h"
 #include "ui/catalogue/readdataunit.h"
 #include "ui/kit/qt_text.h"
 
@@ -43,51 +40,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DialogCall;
-using test::EnvVar;
-using test::ScriptedDialogs;
 using test::TempDir;
 
-// A program folder with its own options (no start screen, catalogues inside the folder)
-// and a private per-user folder.
-class MainWindowTest : public ::testing::Test {
+// A sandbox: program folder with its own options (no start screen, catalogues inside the
+// folder) and a private per-user folder.
+class MainWindowTest : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    ScriptedDialogs dialogs;
-
     void SetUp() override {
-        resetOptionsToProgramStart();
-        resetLog();
-        setProgramFolder(programDir.str());
         writeOptions(programDir, "");
         // A command-line folder opens the read-in window; it must not wait for a user.
         TfrmMain::modalRunner = [](QDialog&) { return 0; };
     }
-    void TearDown() override {
-        TfrmMain::modalRunner = nullptr;
-        resetLog();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
-
-    void writeOptions(const TempDir& where, const std::string& extraOptions,
-                      const std::string& subFolder = "") const {
-        where.write(subFolder + "options.ini",
-                    "[Options]\r\nStartscreen=0\r\nDataPath=" + programDir.file("catalogues") +
-                        "\r\n" + extraOptions);
-    }
+    void TearDown() override { TfrmMain::modalRunner = nullptr; }
 
     std::unique_ptr<TfrmMain> makeWindow(std::vector<std::string> args = {}) {
         return std::make_unique<TfrmMain>(std::move(args));
-    }
-
-    std::vector<DialogCall> callsOf(const std::string& kind) const {
-        std::vector<DialogCall> found;
-        for (const auto& c : dialogs.calls)
-            if (c.kind == kind)
-                found.push_back(c);
-        return found;
     }
 };
 
@@ -652,32 +619,6 @@ TEST_F(MainWindowTest, WindowSeesKeysBeforeItsControls) {
         EXPECT_EQ(frm.keys, std::vector<int>{Qt::Key_A});
         EXPECT_EQ(frm.coboSearchFile->currentText(), swallow ? QString() : q("a"));
     }
-}
-
-TEST(StartScreenTest, LooksLikeTheSplash) {
-    TfrmStartScreen screen;
-    EXPECT_EQ(screen.size(), QSize(371, 128));
-    EXPECT_EQ(screen.minimumSize(), screen.maximumSize());
-    EXPECT_TRUE(screen.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(screen.windowTitle(), q("Sorvinex V1.7"));
-    EXPECT_EQ(screen.bvlMain->geometry(), QRect(5, 5, 361, 118));
-    EXPECT_LE((screen.imgLogo->geometry().center() - screen.rect().center()).manhattanLength(), 1);
-    EXPECT_FALSE(screen.imgLogo->pixmap().isNull());
-}
-
-TEST(StartScreenTest, TimerRunsFromActivationAndClosesTheScreen) {
-    TfrmStartScreen screen;
-    EXPECT_EQ(screen.Timer1->interval(), 2500);
-    EXPECT_TRUE(screen.Timer1->isSingleShot());
-    EXPECT_FALSE(screen.Timer1->isActive());
-
-    screen.show();
-    EXPECT_TRUE(screen.Timer1->isActive());
-
-    screen.Timer1Timer();
-    EXPECT_FALSE(screen.Timer1->isActive());
-    EXPECT_FALSE(screen.isVisible());
-    EXPECT_EQ(screen.result(), QDialog::Accepted);
 }
 
 }  // namespace

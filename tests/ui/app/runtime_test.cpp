@@ -17,20 +17,15 @@
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
+#include "core/util/fs_path.h"
 #include "core/util/text.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/update_fetch.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {
-
-using test::EnvVar;
-using test::ScriptedDialogs;
-using test::TempDir;
 
 std::string todayAs(const char* pattern) {
     return formatDateTime(platform::localNow(), pattern);
@@ -43,19 +38,12 @@ size_t countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-class MainRunTime : public ::testing::Test {
+class MainRunTime : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    ScriptedDialogs dialogs;
     std::unique_ptr<TfrmMain> frm;
     int backups = 0;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        resetLog();
-        setProgramFolder(programDir.str());
         TfrmMain::modalRunner = [](QDialog&) { return 0; };
     }
     void TearDown() override {
@@ -63,9 +51,6 @@ protected:
         TfrmMain::modalRunner = nullptr;
         TfrmMain::trayAvailable = nullptr;
         setUpdateFetchSettings(nullptr);
-        resetLog();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
     }
 
     void start(const std::string& options, std::vector<std::string> args = {}) {

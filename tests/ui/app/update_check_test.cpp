@@ -13,8 +13,7 @@
 #include "core/config/sl_options.h"
 #include "core/util/text.h"
 #include "support/https_test_server.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/update_fetch.h"
 #include "ui/app/updateunit.h"
@@ -26,9 +25,8 @@ namespace {
 
 using test::httpReply;
 using test::HttpsTestServer;
-using test::ScriptedDialogs;
+
 using test::ServedReply;
-using test::TempDir;
 
 // A main window that only needs to be shown, hidden and to run a modal window.
 class FakeMain final : public MainWindowLink {
@@ -64,10 +62,8 @@ public:
 
 constexpr const char* kVersionPath = "/downloads/version.dat";
 
-class UpdateCheckBase : public ::testing::Test {
+class UpdateCheckBase : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    ScriptedDialogs dialogs;
     HttpsTestServer server;
     UpdateFetchSettings settings;
     FakeMain main;
@@ -75,8 +71,6 @@ protected:
     std::string ownDate = "04.03.2024";
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
         programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\n");
         ProgrammVersion.clear();
         AktuelleVersion.clear();
@@ -90,8 +84,6 @@ protected:
     void TearDown() override {
         setUpdateFetchSettings(nullptr);
         setProgramDateSource(nullptr);
-        setProgramFolder("");
-        resetOptionsToProgramStart();
     }
 
     std::vector<test::DialogCall> failures() const {

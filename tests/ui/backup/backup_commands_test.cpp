@@ -16,9 +16,8 @@
 #include "core/backup/backup_restore.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "core/util/fs_path.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/kit/qt_text.h"
 
@@ -27,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DialogCall;
-using test::EnvVar;
-using test::ScriptedDialogs;
-using test::TempDir;
 
 platform::LocalTime fixedNow() {
     return {2024, 3, 5, 14, 7, 0};
@@ -39,19 +35,11 @@ std::string entry(const std::string& name, const std::string& content) {
     return encodeEntryHeader(name, static_cast<std::int64_t>(content.size())) + content;
 }
 
-class BackupCommands : public ::testing::Test {
+class BackupCommands : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    ScriptedDialogs dialogs;
-
     void SetUp() override {
-        resetOptionsToProgramStart();
-        resetLog();
         resetDailyAutoBackupState();
         setBackupClock(&fixedNow);
-        setProgramFolder(programDir.str());
         programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\nDataPath=" + kat() +
                                             "\r\n[Backup]\r\nManualBackupPath=" + manual() +
                                             "\r\nAutoBackupPath=" + manual() + "\r\n");
@@ -63,8 +51,6 @@ protected:
         TfrmMain::modalRunner = nullptr;
         setBackupClock(nullptr);
         resetDailyAutoBackupState();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
     }
 
     std::string kat() const { return programDir.file("kat"); }

@@ -17,9 +17,7 @@
 #include <memory>
 
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/browser/archivbrowserunit.h"
 #include "ui/browser/browser_tree_model.h"
@@ -30,7 +28,6 @@ namespace sorvinex {
 namespace {
 
 using test::DialogCall;
-using test::ScriptedDialogs;
 using test::TempDir;
 
 class RecordingOpener final : public Opener {
@@ -57,31 +54,22 @@ void outlineOf(const BrowserTreeModel& m, const QModelIndex& parent, int depth, 
     }
 }
 
-class ArchivBrowserTest : public ::testing::Test {
+class ArchivBrowserTest : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir catalogues;
+    TempDir catalogueDir;
     TempDir medium;
-    ScriptedDialogs dialogs;
     RecordingOpener opened;
 
-    void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
-        OptPfadDatenbank = catalogues.str();
-    }
-    void TearDown() override {
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
+    ArchivBrowserTest() { catalogues = catalogueDir.str(); }
+    void SetUp() override { OptPfadDatenbank = catalogues; }
 
     std::string root() const { return medium.str() + "/"; }
     void writeExample() {
-        catalogues.write("Urlaub.sorvx",
-                         "[Drive] /: FOTOS\r\n[Root] " + root() +
-                             "\r\n[K] Sommer\r\n\r\n[D] Anreise.jpg\r\n[V] Tag1\r\n"
-                             "[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
-                             "[V] bin\r\n[D] a.js\r\n[D] alt.sorvx\r\n[D] Sommer\r\n");
+        catalogueDir.write("Urlaub.sorvx",
+                           "[Drive] /: FOTOS\r\n[Root] " + root() +
+                               "\r\n[K] Sommer\r\n\r\n[D] Anreise.jpg\r\n[V] Tag1\r\n"
+                               "[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
+                               "[V] bin\r\n[D] a.js\r\n[D] alt.sorvx\r\n[D] Sommer\r\n");
     }
     std::unique_ptr<TfrmArchivBrowser> open() {
         return std::make_unique<TfrmArchivBrowser>(nullptr, programDir.file("data"));
@@ -124,7 +112,7 @@ TEST_F(ArchivBrowserTest, ControlsAsDesigned) {
 
 TEST_F(ArchivBrowserTest, ModelServesTheSortedTreeWithOnePicturePerKind) {
     writeExample();
-    catalogues.write("a.sorvx.sorvx", "[D] x\r\n");
+    catalogueDir.write("a.sorvx.sorvx", "[D] x\r\n");
     auto b = open();
     std::string out;
     outlineOf(*b->model(), {}, 0, out);
@@ -157,8 +145,8 @@ TEST_F(ArchivBrowserTest, ModelServesTheSortedTreeWithOnePicturePerKind) {
 
 TEST_F(ArchivBrowserTest, OverlongNameIsShownCutShort) {
     const std::string name = std::string(5000, 'x') + "\xC3\xA4";
-    catalogues.write("k.sorvx",
-                     "[D] " + std::string(4095, 'a') + "\xC3\xA4\r\n[D] " + name + "\r\n");
+    catalogueDir.write("k.sorvx",
+                       "[D] " + std::string(4095, 'a') + "\xC3\xA4\r\n[D] " + name + "\r\n");
     auto b = open();
     const BrowserTreeModel& m = *b->model();
     const QModelIndex k = m.index(0, 0);
@@ -253,10 +241,10 @@ class ArchivBrowserMessageTest : public ArchivBrowserTest,
 
 TEST_P(ArchivBrowserMessageTest, DoubleClickReports) {
     writeExample();
-    catalogues.write("ohne.sorvx", "[Drive] E: X\r\n[V] Ordner\r\n");
-    catalogues.write("weg.sorvx", "[Root] E:\\\r\n[D] datei\r\n");
+    catalogueDir.write("ohne.sorvx", "[Drive] E: X\r\n[V] Ordner\r\n");
+    catalogueDir.write("weg.sorvx", "[Root] E:\\\r\n[D] datei\r\n");
     auto b = open();
-    std::filesystem::remove(catalogues.path() / "weg.sorvx");
+    std::filesystem::remove(catalogueDir.path() / "weg.sorvx");
     if (!GetParam().path.empty())
         select(*b, GetParam().path);
     ASSERT_FALSE(HasFatalFailure());
@@ -266,7 +254,7 @@ TEST_P(ArchivBrowserMessageTest, DoubleClickReports) {
     const DialogCall& e = GetParam().expected;
     EXPECT_EQ(c.kind, e.kind);
     EXPECT_EQ(c.headline, e.headline);
-    EXPECT_EQ(c.text, expand(e.text, root(), catalogues.file("weg.sorvx")));
+    EXPECT_EQ(c.text, expand(e.text, root(), catalogueDir.file("weg.sorvx")));
     EXPECT_EQ(c.icon, e.icon);
     EXPECT_EQ(c.buttons, e.buttons);
     EXPECT_TRUE(opened.paths.empty());
@@ -322,12 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ArchivBrowserTest, MissingCatalogueFolderFallsBackToTheStandardFolder) {
     AllowOptionsSave = true;
-    OptPfadDatenbank = catalogues.file("fehlt");
+    OptPfadDatenbank = catalogueDir.file("fehlt");
     auto b = open();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].headline, "Fehler");
     EXPECT_EQ(dialogs.calls[0].text,
-              "Das angegebene Verzeichnis existiert nicht: \r\n" + catalogues.file("fehlt") +
+              "Das angegebene Verzeichnis existiert nicht: \r\n" + catalogueDir.file("fehlt") +
                   "\r\n\r\nEs wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in den "
                   "Optionen auswählen");
     EXPECT_EQ(dialogs.calls[0].icon, diWarning);
@@ -342,11 +330,8 @@ TEST_F(ArchivBrowserTest, MissingCatalogueFolderFallsBackToTheStandardFolder) {
 
 class ArchivBrowserMainTest : public ArchivBrowserTest {
 protected:
-    test::EnvVar appData{"APPDATA", programDir.str()};
-
     std::unique_ptr<TfrmMain> mainWindow() {
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues.str() + "\r\n");
+        writeOptions();
         writeExample();
         auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
         EXPECT_TRUE(frm->mnuArchivBrowser->isEnabled());

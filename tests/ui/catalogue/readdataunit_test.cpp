@@ -25,9 +25,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/catalogue/readdataunit.h"
 #include "ui/kit/qt_text.h"
@@ -37,7 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DialogCall;
-using test::ScriptedDialogs;
 using test::TempDir;
 
 constexpr int kJa = 0;
@@ -56,21 +53,15 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-class ReadDataTest : public ::testing::Test {
+// The sandbox's catalogue folder is a folder of its own here.
+class ReadDataTest : public test::SandboxTest {
 protected:
     TempDir tree;
     TempDir catalogueDir;
-    ScriptedDialogs dialogs;
-    std::string catalogues = catalogueDir.str();
 
-    void SetUp() override {
-        resetOptionsToProgramStart();
-        OptPfadDatenbank = catalogues;
-    }
-    void TearDown() override {
-        TfrmMain::modalRunner = nullptr;
-        resetOptionsToProgramStart();
-    }
+    ReadDataTest() { catalogues = catalogueDir.str(); }
+    void SetUp() override { OptPfadDatenbank = catalogues; }
+    void TearDown() override { TfrmMain::modalRunner = nullptr; }
 
     // A window with `folder` listed, as after its first activation.
     std::unique_ptr<TfrmReadData> listed(const std::string& folder) {
@@ -578,19 +569,9 @@ TEST_F(ReadDataTest, ClearButtonEmptiesTheFormOnlyOnYes) {
 // A main window over the catalogue folder, started without a start screen.
 class ReadDataWithMainWindowTest : public ReadDataTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    test::EnvVar appDataVar{"APPDATA", appData.str()};
-
     void SetUp() override {
         ReadDataTest::SetUp();
-        setProgramFolder(programDir.str());
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n");
-    }
-    void TearDown() override {
-        setProgramFolder("");
-        ReadDataTest::TearDown();
+        writeOptions();
     }
     std::unique_ptr<TfrmMain> mainWindow(std::vector<std::string> args = {}) {
         return std::make_unique<TfrmMain>(std::move(args));

@@ -15,16 +15,12 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 
 namespace sorvinex {
 namespace {
 
-using test::EnvVar;
-using test::ScriptedDialogs;
 using test::TempDir;
 
 std::vector<std::string> sortedNames(std::vector<std::string> names) {
@@ -49,30 +45,19 @@ TEST(LocaleLevelSort, IgnoresCaseAndFoldsAccentsInTheUsersLocale) {
     QLocale::setDefault(before);
 }
 
-class MainWindowRefresh : public ::testing::Test {
+class MainWindowRefresh : public test::SandboxTest {
 protected:
-    TempDir programDir, appData, tree;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    ScriptedDialogs dialogs;
+    TempDir tree;
 
     void SetUp() override {
-        resetOptionsToProgramStart();
-        resetLog();
-        setProgramFolder(programDir.str());
-        programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\nDataPath=" +
-                                            programDir.file("catalogues") + "\r\n");
+        writeOptions();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char* f : {"cherry", "Birne/kern.txt", "apfel"})
             tree.write(f, "x");
         programDir.write("catalogues/Obst.sorvx",
                          "[Drive] /: \r\n[Root] " + tree.str() + "/\r\n\r\n[D] alt\r\n");
     }
-    void TearDown() override {
-        QLocale::setDefault(QLocale::c());
-        resetLog();
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     std::unique_ptr<TfrmMain> window() {
         auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});

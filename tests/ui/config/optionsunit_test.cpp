@@ -14,9 +14,7 @@
 
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
-#include "support/env_var.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/sandbox.h"
 #include "ui/app/mainunit.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/switch_button.h"
@@ -25,34 +23,16 @@ namespace sorvinex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::EnvVar;
-using test::ScriptedDialogs;
-using test::TempDir;
 
-class OptionsWindowTest : public ::testing::Test {
+class OptionsWindowTest : public test::SandboxTest {
 protected:
-    TempDir programDir;
-    TempDir appData;
-    TempDir dataHome;
-    EnvVar appDataVar{"APPDATA", appData.str()};
-    EnvVar xdgData{"XDG_DATA_HOME", dataHome.str()};
-    ScriptedDialogs dialogs;
-
     void SetUp() override {
-        resetOptionsToProgramStart();
-        setProgramFolder(programDir.str());
-        setDialogs(&dialogs);
         OptPfadDatenbank = programDir.file("data");
         fs::create_directories(OptPfadDatenbank);
         OptManualBackupPath = programDir.file("data/backups");
         OptAutoBackupPath = programDir.file("data/backups/auto");
     }
-    void TearDown() override {
-        TfrmMain::modalRunner = nullptr;
-        setDialogs(nullptr);
-        setProgramFolder("");
-        resetOptionsToProgramStart();
-    }
+    void TearDown() override { TfrmMain::modalRunner = nullptr; }
 
     std::unique_ptr<TfrmOptions> shown() {
         auto w = std::make_unique<TfrmOptions>(nullptr);
