@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a layer includes upwards (core or platform from ui or Qt, platform from
-# core) or when a file under src/, tests/ or bench/ is not formatted as .clang-format says.
+# Fails when a layer includes upwards (core or platform from ui or Qt, platform or its
+# tests from core) or when a file under src/, tests/ or bench/ is not formatted as
+# .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -19,6 +20,7 @@ qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q[A-Za-z]*(/|[">])'
 report "core or platform includes ui" "$(violations src/core '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/')"
 report "core or platform includes Qt" "$(violations src/core "$qt"; violations src/platform "$qt")"
 report "platform includes core" "$(violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/')"
+report "platform tests include core, ui or Qt" "$(violations tests/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|ui)/'; violations tests/platform "$qt")"
 if [ -d src/cli ]; then
   report "command line includes ui or Qt" "$(violations src/cli '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/cli "$qt")"
 fi

@@ -6,18 +6,7 @@ set -euo pipefail
 root=${1:?unpacked package root}
 bin="$root/usr/bin/sorvinex"
 progdir="$root/usr/lib/sorvinex"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/run" "$work/appdata"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata"
-unset QT_QPA_PLATFORM
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/sandbox.sh"
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 press_return() {  # window
   xdotool mousemove --window "$1" 20 20

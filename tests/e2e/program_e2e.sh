@@ -8,22 +8,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/run" "$work/appdata"
-chmod 700 "$work/run"
+source "$(dirname "$0")/sandbox.sh"
+mkdir -p "$work/prog"
 cp "$bin" "$work/prog/sorvinex"
-printf '[Options]\r\nStartscreen=0\r\nDataPath=%s\r\n' "$work/prog/data" > "$work/prog/options.ini"
-export XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata"
-unset QT_QPA_PLATFORM
-
-fail() { echo "FAIL: $*"; exit 1; }
+sandbox_options "$work/prog"
 
 wait_window() {  # name regex, seconds
   timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1

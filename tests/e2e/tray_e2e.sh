@@ -13,25 +13,14 @@ for tool in twm trayer xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/run" "$work/appdata"
-chmod 700 "$work/run"
+SANDBOX_KILL=TERM
+source "$(dirname "$0")/sandbox.sh"
+mkdir -p "$work/prog"
 cp "$bin" "$work/prog/sorvinex"
-printf '[Options]\r\nStartscreen=0\r\nMinimizeToTray=1\r\nDataPath=%s\r\n' "$work/prog/data" \
-  > "$work/prog/options.ini"
+sandbox_options "$work/prog" MinimizeToTray=1
 printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
   'IconManagerFont "fixed"' 'RandomPlacement' 'NoTitle' > "$work/twmrc"
-export XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata" LANG=C.UTF-8
-unset QT_QPA_PLATFORM
-
-fail() { echo "FAIL: $*"; exit 1; }
+export LANG=C.UTF-8
 main_visible() { xdotool search --onlyvisible --name '^Sorvinex 1\.7\.5' >/dev/null 2>&1; }
 wait_for() {  # seconds, command...
   local until=$((SECONDS + $1)); shift
