@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         resetDailyAutoBackupState();
         setBackupClock(&fixedNow);
-        programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\nDataPath=" + kat() +
-                                            "\r\n[Backup]\r\nManualBackupPath=" + manual() +
-                                            "\r\nAutoBackupPath=" + manual() + "\r\n");
+        catalogues = kat();
+        writeOptions("[Backup]\r\nManualBackupPath=" + manual() + "\r\nAutoBackupPath=" + manual() +
+                     "\r\n");
         fs::create_directories(toPath(kat()));
         fs::create_directories(toPath(manual()));
         TfrmMain::modalRunner = [](QDialog&) { return 0; };

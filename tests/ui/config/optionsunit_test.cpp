@@ -180,9 +180,8 @@ class OptionsThroughMainWindow : public OptionsWindowTest {
 protected:
     void SetUp() override {
         OptionsWindowTest::SetUp();
-        programDir.write("options.ini",
-                         "[Options]\r\nStartscreen=0\r\nDataPath=" + programDir.file("data") +
-                             "\r\n[Backup]\r\nAnzahlBackup=0\r\n");
+        catalogues = programDir.file("data");
+        writeOptions("[Backup]\r\nAnzahlBackup=0\r\n");
     }
 };
 
