@@ -289,6 +289,7 @@ bool CatalogueWriter::commit(std::string* error) {
     if (ec)
         return fail(ec.message());
     temp_.clear();
+    syncFolderOf(target_);
     return true;
 }
 

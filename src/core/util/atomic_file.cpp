@@ -82,7 +82,31 @@ bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& 
 }
 #endif
 
+std::function<void(const std::string&)>& folderSyncObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void setFolderSyncObserver(std::function<void(const std::string& folder)> observer) {
+    folderSyncObserver() = std::move(observer);
+}
+
+void syncFolderOf(const std::string& path) {
+    fs::path folder = toPath(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+    if (auto& observer = folderSyncObserver())
+        observer(fromPath(folder));
+}
 
 std::string temporaryNameBeside(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
@@ -113,6 +137,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         if (ec) {
             ok = false;
             why = ec.message();
+        } else {
+            syncFolderOf(path);
         }
     }
     if (!ok) {
