@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct Writer {
     const char* target;  // file name inside the store
     std::function<std::string(const WriterFixture&, int version)> write;
 };
+
+inline void PrintTo(const Writer& w, std::ostream* os) {
+    *os << w.name;
+}
 
 inline std::string readBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
