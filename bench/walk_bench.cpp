@@ -1,6 +1,10 @@
 // Walks a generated tree of about 300,000 files in 30,000 folders into a catalogue and
 // compares the time with `find DIR -printf '%P\n' > /dev/null` on the same tree.
 //   walk_bench [files] [folders] [work folder]
+// Or reads in real folders of this machine (default / and /sys) and compares with
+// `find DIR -xdev -printf '%P\n'` (which stays on the folder's own file system, where the
+// read-in enters other mounted file systems, but not pseudo ones like proc or sysfs):
+//   walk_bench --system [folder...]
 // The tree is made once under the work folder (default /tmp/sorvinex-walk-bench) and kept
 // for later runs with the same parameters. The catalogue is written into the work folder
 // (a disk: the final fsync and rename are part of the time) and, when it exists, into
@@ -179,9 +183,95 @@ void runChild(const std::vector<std::string>& args) {
     }
 }
 
+// Lines and bytes that `find` writes.
+std::pair<std::uint64_t, std::uint64_t> findOutput(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args)
+        command += "'" + a + "' ";
+    command += "2>/dev/null";
+    std::uint64_t lines = 0, bytes = 0;
+    if (std::FILE* child = ::popen(command.c_str(), "r")) {
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, child)) > 0;) {
+            bytes += n;
+            lines += static_cast<std::uint64_t>(std::count(buf, buf + n, '\n'));
+        }
+        ::pclose(child);
+    }
+    return {lines, bytes};
+}
+
+// Runs argv with stdout and stderr to /dev/null; its exit status does not matter (a
+// system tree has folders that cannot be read).
+void runQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        die("fork");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+int systemTrees(const std::vector<std::string>& folders) {
+    const std::string target = fs::is_directory("/dev/shm") ? "/dev/shm/sorvinex-walk-system.sorvx"
+                                                            : "/tmp/sorvinex-walk-system.sorvx";
+    constexpr int kRuns = 3;
+    for (const std::string& folder : folders) {
+        const std::string root = folder.back() == '/' ? folder : folder + "/";
+        const std::vector<std::string> find = {"find", folder, "-xdev", "-printf", "%P\\n"};
+        NoopObserver observer;
+        const WalkOutcome warm = writeCatalogue(WalkRequest{root, target, std::nullopt}, observer);
+        if (warm.result != WalkResult::Complete) {
+            std::fprintf(stderr, "walk_bench: %s: %s\n", folder.c_str(), warm.error.c_str());
+            return 1;
+        }
+        const double catalogueMb = static_cast<double>(fs::file_size(target)) / 1e6;
+        const auto [findLines, findBytes] = findOutput(find);
+        std::vector<double> walkTimes, findTimes;
+        for (int i = 0; i < kRuns; ++i) {
+            walkTimes.push_back(millis([&] {
+                writeCatalogue(WalkRequest{root, target, std::nullopt}, observer);
+            }));
+            findTimes.push_back(millis([&] { runQuietly(find); }));
+        }
+        const double w = median(walkTimes), f = median(findTimes);
+        std::printf(
+            "%s: read-in %llu files, %llu folders (%llu listed before, %llu on pseudo "
+            "file systems, not entered), catalogue %.1f MB, %.1f ms\n",
+            folder.c_str(), static_cast<unsigned long long>(warm.files),
+            static_cast<unsigned long long>(warm.folders),
+            static_cast<unsigned long long>(warm.foldersSeenBefore),
+            static_cast<unsigned long long>(warm.pseudoFolders), catalogueMb, w);
+        std::printf(
+            "%s: find -xdev %llu entries, %.1f MB of output, %.1f ms; read-in/find: "
+            "time %.2f, size %.2f (medians of %d)\n",
+            folder.c_str(), static_cast<unsigned long long>(findLines), findBytes / 1e6, f, w / f,
+            catalogueMb * 1e6 / static_cast<double>(findBytes ? findBytes : 1), kRuns);
+        std::fflush(stdout);
+    }
+    fs::remove(target);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--system") == 0) {
+        std::vector<std::string> folders(argv + 2, argv + argc);
+        if (folders.empty())
+            folders = {"/", "/sys"};
+        return systemTrees(folders);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--walk-once") == 0) {
         const long before = peakKb();
         const bool ok = walkOnce(argv[2], argv[3]).result == WalkResult::Complete;

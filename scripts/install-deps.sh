@@ -9,6 +9,7 @@ packages=("$@")
   qt6-base-dev libgl-dev
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

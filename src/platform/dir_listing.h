@@ -1,8 +1,9 @@
 #pragma once
 // Listing the entries of one folder, made for walking big trees: a folder is opened
 // relative to its open parent (no long path resolved again per level), all its entries are
-// read with few system calls, and each open folder can say which folder it is, so a walk
-// can tell when a link leads back into a folder it is already in.
+// read with few system calls, and each open folder can say which folder it is and on which
+// kind of file system it lies, so a walk can tell a folder it has listed before (reached
+// through a link or a second mount) and keep out of the kernel's pseudo file systems.
 //
 // Every entry but "." and ".." is reported, hidden and system entries too. An entry is a
 // directory when it is a folder or a link to one (a broken link counts as a file).
@@ -23,18 +24,26 @@ struct FolderIdentity {
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
+// A walk asks every folder it opens which folder it is (so each is listed once). A held
+// folder is a path on Windows and a file descriptor on POSIX; descriptors are limited per
+// process, so a walk holds at most this many.
 #ifdef _WIN32
-// Windows: the identity needs an extra open of the folder, so ask only where a link can
-// lead back (reparse points). A held folder is just its path.
-inline constexpr bool kFolderIdentityIsCheap = false;
 inline constexpr std::size_t kHeldFolderLimit = static_cast<std::size_t>(-1);
 #else
-// POSIX: one fstat of the open folder, still a tenth of a walk's system time, so it is
-// asked only where a link leads somewhere (bind mounts cannot form loops). A held folder is
-// a file descriptor, and these are limited per process, so a walk holds at most this many.
-inline constexpr bool kFolderIdentityIsCheap = false;
 inline constexpr std::size_t kHeldFolderLimit = 64;
 #endif
+
+// The kind of file system a folder lies on.
+struct FileSystemType {
+    std::uint64_t magic = 0;  // Linux: f_type of statfs; 0 when unknown
+    std::string name;         // type in the mount table ("devtmpfs"); empty when not looked up
+    friend bool operator==(const FileSystemType&, const FileSystemType&) = default;
+};
+
+// File systems that show the kernel's state rather than stored files (proc, sysfs, devpts,
+// cgroup, debugfs, ...): endless or huge through their links, and of no use in a catalogue.
+// Decided by the name when there is one, else by the magic number.
+bool isPseudoFileSystem(const FileSystemType& type);
 
 // Receives the entries of a listing; `name` is valid only during the call.
 class ListingSink {
@@ -57,19 +66,23 @@ public:
 
     // Opens the folder at `path` (UTF-8); false when it is no folder or cannot be opened.
     bool open(const std::string& path);
-    // Opens the folder `name` inside `parent`, relative to it. Windows opens lazily: a
-    // missing child shows when it is listed.
+    // Opens the folder `name` inside `parent`, relative to it.
     bool openChild(const OpenFolder& parent, std::string_view name);
     bool isOpen() const noexcept;
     void close() noexcept;
 
     // Which folder this is; nullopt when closed or the system cannot tell.
     std::optional<FolderIdentity> identity() const;
+    // The file system the folder lies on; nullopt when closed or the system cannot tell
+    // (always on Windows, which has no pseudo file systems to tell apart).
+    std::optional<FileSystemType> fileSystemType() const;
 
 private:
     friend class FolderLister;
 #ifdef _WIN32
-    std::wstring path_;  // "\\?\" form without a trailing separator; empty when closed
+    std::wstring path_;          // "\\?\" form without a trailing separator; empty when closed
+    void* handle_ = nullptr;     // the folder opened for listing; null when that failed
+    mutable bool read_ = false;  // listed before: the next listing starts over
 #else
     int fd_ = -1;
     mutable bool read_ = false;  // listed before: the next listing starts over

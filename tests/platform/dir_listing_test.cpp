@@ -134,6 +134,51 @@ TEST(FolderListing, IdentityIsTheFoldersWhateverPathOrLinkLedThere) {
     EXPECT_EQ(viaLink.identity(), id);
 }
 
+TEST(PseudoFileSystem, KernelFileSystemsByNameOrMagic) {
+    const struct {
+        FileSystemType type;
+        bool pseudo;
+    } cases[] = {
+        {{0x9fa0, ""}, true},              // proc
+        {{0x62656572, ""}, true},          // sysfs
+        {{0x63677270, ""}, true},          // cgroup2
+        {{0x1cd1, ""}, true},              // devpts
+        {{0x74726163, ""}, true},          // tracefs
+        {{0x01021994, "devtmpfs"}, true},  // tmpfs magic, told by name
+        {{0x01021994, "tmpfs"}, false},
+        {{0x01021994, ""}, false},
+        {{0xEF53, ""}, false},  // ext4
+        {{0x794c7630, "overlay"}, false},
+        {{0, "binfmt_misc"}, true},
+        {{0, "fuse.sshfs"}, false},
+        {{0, ""}, false},
+        {{0x9fa0, "ext4"}, false},  // the name wins
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPseudoFileSystem(c.type), c.pseudo)
+            << std::hex << c.type.magic << " " << c.type.name;
+}
+
+TEST(FolderListing, FileSystemTypeOfAnOpenFolder) {
+    TempDir dir;
+    OpenFolder folder;
+    ASSERT_TRUE(folder.open(dir.str()));
+    EXPECT_FALSE(OpenFolder().fileSystemType().has_value());
+#ifdef __linux__
+    const auto own = folder.fileSystemType();
+    ASSERT_TRUE(own.has_value());
+    EXPECT_FALSE(isPseudoFileSystem(*own));
+    OpenFolder proc;
+    if (!proc.open("/proc/self"))
+        GTEST_SKIP() << "no /proc here";
+    const auto type = proc.fileSystemType();
+    ASSERT_TRUE(type.has_value());
+    EXPECT_TRUE(isPseudoFileSystem(*type));
+#else
+    EXPECT_FALSE(folder.fileSystemType().has_value());
+#endif
+}
+
 #ifndef _WIN32
 // The child is found through the open parent, not by its path again.
 TEST(FolderListing, ChildIsOpenedRelativeToTheOpenParent) {

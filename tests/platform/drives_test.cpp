@@ -115,6 +115,27 @@ TEST(MountHolding, ReadsEscapedFieldsAndDeviceNumbers) {
     EXPECT_EQ(m->devMinor, 0u);
 }
 
+TEST(FileSystemTypeOfDevice, TypeOfTheLastMountOfTheDevice) {
+    const std::string table =
+        "21 1 0:5 / /dev rw,nosuid shared:2 - devtmpfs udev rw,size=8g\n"
+        "22 21 0:24 / /dev/shm rw shared:3 - tmpfs tmpfs rw\n"
+        "23 1 0:25 / /run rw - tmpfs tmpfs rw\n"
+        "24 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "25 1 8:1 /srv /mnt/srv rw - ext4 /dev/sda1 rw\n"
+        "26 1 0:40 / /mnt/x rw - fuse.sshfs host:/x rw\n"
+        "27 26 0:40 / /mnt/x rw - overlay overlay rw\n"
+        "broken line\n";
+    const struct {
+        unsigned major, minor;
+        const char* type;
+    } cases[] = {{0, 5, "devtmpfs"}, {0, 24, "tmpfs"}, {0, 25, "tmpfs"}, {8, 1, "ext4"},
+                 {0, 40, "overlay"}, {0, 99, ""},      {9, 5, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fileSystemTypeOfDevice(c.major, c.minor, table), c.type)
+            << c.major << ":" << c.minor;
+    EXPECT_EQ(fileSystemTypeOfDevice(0, 5, ""), "");
+}
+
 TEST(DecodeUdevName, DecodesHexEscapesOnly) {
     const struct {
         const char* in;

@@ -65,4 +65,19 @@ std::optional<std::string> startFolderFor(const std::string& arg) {
     return std::nullopt;
 }
 
+std::string repairedDriveArgument(const std::string& arg) {
+    const bool letter =
+        arg.size() == 3 && ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z'));
+    if (letter && arg[1] == ':' && arg[2] == '"')
+        return arg.substr(0, 2) + "\\";
+    return arg;
+}
+
+bool CheckPathForUmlauts(std::string_view path) {
+    for (std::string_view umlaut : {"ä", "ö", "ü", "Ä", "Ö", "Ü"})
+        if (path.find(umlaut) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 }  // namespace sorvinex

@@ -2,6 +2,7 @@
 // Rules for the program's one command-line argument.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvinex {
@@ -16,5 +17,10 @@ std::string restorePromptText(const std::string& arg);
 // The folder the read-in window starts in: an existing folder (a drive root loses its
 // separator), an existing file's folder, or nothing.
 std::optional<std::string> startFolderFor(const std::string& arg);
+// Windows passes a quoted drive root "E:\" from the file manager as `E:"`: that is read as
+// "E:\" again. Every other argument comes back unchanged.
+std::string repairedDriveArgument(const std::string& arg);
+// True when `path` holds one of ä, ö, ü, Ä, Ö, Ü (the elevated restart cannot start it).
+bool CheckPathForUmlauts(std::string_view path);
 
 }  // namespace sorvinex

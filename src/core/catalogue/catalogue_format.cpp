@@ -53,6 +53,7 @@ std::FILE* createExclusive(const std::string& path, std::string& why) {
         why = std::strerror(errno);
         return nullptr;
     }
+    lockTemporary(fd);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         why = std::strerror(errno);
@@ -149,7 +150,13 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     abandon();
     error_.clear();
     target_ = targetPath;
+    // What a stopped, killed or crashed writer left here goes before a new one starts.
+    const fs::path folder = toPath(targetPath).parent_path();
+    const std::string extension = fromPath(toPath(targetPath).extension());
+    if (!extension.empty())
+        removeStaleTemporaries(folder.empty() ? std::string(".") : fromPath(folder), extension);
     temp_ = temporaryNameBeside(targetPath);
+    held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
     file_ = createExclusive(temp_, why);
@@ -158,6 +165,7 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         if (error)
             *error = why;
         temp_.clear();
+        held_.reset();
         return false;
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole chunks ourselves
@@ -256,6 +264,7 @@ void CatalogueWriter::closeFile() {
         fs::remove(toPath(temp_), ignored);
         temp_.clear();
     }
+    held_.reset();
 }
 
 bool CatalogueWriter::commit(std::string* error) {
@@ -290,6 +299,7 @@ bool CatalogueWriter::commit(std::string* error) {
         return fail(ec.message());
     temp_.clear();
     syncFolderOf(target_);
+    held_.reset();
     return true;
 }
 

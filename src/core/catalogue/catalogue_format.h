@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/atomic_file.h"
+
 namespace sorvinex {
 
 // ---- line kinds ----------------------------------------------------------------------
@@ -103,7 +105,8 @@ private:
     std::string error_;
     std::size_t chunk_ = kDefaultChunkBytes;
     std::FILE* file_ = nullptr;
-    std::uint64_t written_ = 0;  // bytes handed to the file so far
+    std::uint64_t written_ = 0;            // bytes handed to the file so far
+    std::unique_ptr<HeldTemporary> held_;  // the temporary file, while it is ours
 };
 
 // Whole catalogues at once (tests, small tools).

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/local_time.h"
@@ -23,6 +24,9 @@ void forEachCatalogueEntry(
 }
 
 std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
+    // A read-in or refresh that was killed or crashed left its temporary file here.
+    removeStaleTemporaries(folder.empty() ? fromPath(fs::path("/").root_path()) : folder,
+                           kCatalogueExtension);
     std::vector<CatalogueFileEntry> out;
     forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
         const std::string fileName = fromPath(entry.path().filename());

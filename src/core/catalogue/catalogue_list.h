@@ -26,7 +26,8 @@ void forEachCatalogueEntry(
     const std::function<void(const std::filesystem::directory_entry&)>& visit);
 
 // The catalogue list's rows: every entry of forEachCatalogueEntry. A missing or unreadable folder
-// gives none; an empty folder path means the file system's root.
+// gives none; an empty folder path means the file system's root. Temporary catalogues left
+// behind by killed or crashed writers are removed first.
 std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder);
 
 // "dd.mm.yyyy hh:nn:ss" in local time at the 2-second resolution of packed file times;

@@ -40,6 +40,54 @@ std::string rootText(const std::string& directory) {
     return rootLineText(directory);
 }
 
+// The folders listed so far, by identity: open addressing, no allocation per folder.
+class IdentitySet {
+public:
+    // False when `id` was in the set already.
+    bool insert(const platform::FolderIdentity& id) {
+        if (id == kFree) {  // no file system gives it; kept aside all the same
+            const bool first = !hasFreeValue_;
+            hasFreeValue_ = true;
+            return first;
+        }
+        if ((size_ + 1) * 10 > slots_.size() * 7)
+            grow();
+        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
+            platform::FolderIdentity& s = slots_[i];
+            if (s == kFree) {
+                s = id;
+                ++size_;
+                return true;
+            }
+            if (s == id)
+                return false;
+        }
+    }
+
+private:
+    static constexpr platform::FolderIdentity kFree{~std::uint64_t{0}, ~std::uint64_t{0}};
+
+    std::size_t slotOf(const platform::FolderIdentity& id) const {
+        std::uint64_t h = id.index * 0x9e3779b97f4a7c15ull ^ id.volume * 0xc2b2ae3d27d4eb4full;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & (slots_.size() - 1);
+    }
+
+    void grow() {
+        std::vector<platform::FolderIdentity> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, kFree);
+        size_ = 0;
+        for (const platform::FolderIdentity& s : old) {
+            if (!(s == kFree))
+                insert(s);
+        }
+    }
+
+    std::vector<platform::FolderIdentity> slots_;
+    std::size_t size_ = 0;
+    bool hasFreeValue_ = false;
+};
+
 // One open folder of the walk. Levels are kept when the walk goes back up, so the next
 // folder at the same depth reuses the vector and the names' storage.
 struct Level {
@@ -49,29 +97,37 @@ struct Level {
     std::size_t next = 0;
     std::size_t pathBase = 0;  // bytes of the relative path before this folder's names
     std::optional<platform::FolderIdentity> identity;
-    bool identityAsked = false;
+    std::optional<platform::FileSystemType> fileSystem;
 
     void reset(std::size_t base) {
         folder.close();
         count = next = 0;
         pathBase = base;
         identity.reset();
-        identityAsked = false;
+        fileSystem.reset();
     }
 };
 
 class Walk final : platform::ListingSink {
 public:
-    Walk(CatalogueWriter& writer, WalkObserver& observer, WalkOutcome& outcome)
-        : writer_(writer), observer_(observer), outcome_(outcome) {}
+    Walk(CatalogueWriter& writer, WalkObserver& observer, WalkOutcome& outcome,
+         const FileSystemTypeOf* typeOf)
+        : writer_(writer), observer_(observer), outcome_(outcome), typeOf_(typeOf) {}
 
     // Depth-first, without recursion: a deep tree needs no deep stack.
     void run(const std::string& directory) {
         levels_.resize(1);
         levels_[0].reset(0);
         path_.clear();
-        if (levels_[0].folder.open(directory))
+        if (levels_[0].folder.open(directory)) {
+            Level& root = levels_[0];
+            root.identity = root.folder.identity();
+            if (root.identity)
+                seen_.insert(*root.identity);
+            root.fileSystem = typeOf_ ? (*typeOf_)({}) : root.folder.fileSystemType();
+            rootIsPseudo_ = root.fileSystem && platform::isPseudoFileSystem(*root.fileSystem);
             listInto(0);
+        }
         std::size_t depth = 0;
         for (;;) {
             if (!writer_.ok())
@@ -129,32 +185,49 @@ private:
     }
 
     // Opens and lists the folder of the entry just written at `depth` as level depth + 1;
-    // false when it gives no entries (cannot be opened, or leads back into the path).
+    // false when it gives no entries (cannot be opened, was listed before, or lies on a
+    // pseudo file system).
     bool enter(std::size_t depth) {
         if (levels_.size() == depth + 1)
             levels_.emplace_back();
-        path_ += '\\';
         const std::size_t c = depth + 1;
-        levels_[c].reset(path_.size());
+        Level& child = levels_[c];
+        child.reset(path_.size() + 1);
         const Level& parent = levels_[depth];
         const TFileEntry& folder = parent.entries[parent.next - 1];
-        if (!openChild(depth, folder.Name, levels_[c].folder))
+        if (!openChild(depth, folder.Name, child.folder))
             return false;
-        // A link may lead into a folder that is open above: entering it would never end.
-        // Where identities are costly only links are checked; any endless path still
-        // repeats a folder reached through a link, and that one is caught.
-        if (platform::kFolderIdentityIsCheap || folder.IsLink) {
-            const auto id = identityOf(c);
-            if (!id || onPath(*id, depth)) {
-                levels_[c].folder.close();
-                return false;
-            }
+        // The descriptor just opened says which folder this is: the one system call that
+        // keeps links, link chains and second mounts from listing a folder twice.
+        child.identity = child.folder.identity();
+        if (child.identity ? !seen_.insert(*child.identity) : folder.IsLink) {
+            ++outcome_.foldersSeenBefore;
+            child.folder.close();
+            return false;
         }
+        const bool otherDevice = !child.identity || !parent.identity ||
+                                 child.identity->volume != parent.identity->volume;
+        if (typeOf_) {
+            child.fileSystem = (*typeOf_)(path_);
+        } else if (otherDevice) {
+            child.fileSystem = child.folder.fileSystemType();
+        } else {
+            child.fileSystem = parent.fileSystem;
+        }
+        const bool otherFileSystem = otherDevice || child.fileSystem != parent.fileSystem;
+        // Below a pseudo root, links lead to the whole machine (a process's root and
+        // working folder): the walk stays in the file system the user chose.
+        if (otherFileSystem &&
+            ((child.fileSystem && platform::isPseudoFileSystem(*child.fileSystem)) ||
+             (rootIsPseudo_ && folder.IsLink))) {
+            ++outcome_.pseudoFolders;
+            child.folder.close();
+            return false;
+        }
+        path_ += '\\';
         listInto(c);
-        if (c >= platform::kHeldFolderLimit) {
-            identityOf(c);
-            levels_[c].folder.close();
-        }
+        if (c >= platform::kHeldFolderLimit)
+            child.folder.close();
         return true;
     }
 
@@ -181,24 +254,6 @@ private:
         return out.openChild(*from, name);
     }
 
-    std::optional<platform::FolderIdentity> identityOf(std::size_t depth) {
-        Level& level = levels_[depth];
-        if (!level.identityAsked && level.folder.isOpen()) {
-            level.identity = level.folder.identity();
-            level.identityAsked = true;
-        }
-        return level.identity;
-    }
-
-    bool onPath(const platform::FolderIdentity& id, std::size_t depth) {
-        for (std::size_t j = 0; j <= depth; ++j) {
-            const auto other = identityOf(j);
-            if (other && *other == id)
-                return true;
-        }
-        return false;
-    }
-
     void listInto(std::size_t depth) {
         Level& level = levels_[depth];
         filling_ = &level;
@@ -212,16 +267,18 @@ private:
     CatalogueWriter& writer_;
     WalkObserver& observer_;
     WalkOutcome& outcome_;
+    const FileSystemTypeOf* typeOf_;
     platform::FolderLister lister_;
     std::vector<Level> levels_;
+    IdentitySet seen_;
     Level* filling_ = nullptr;
     std::string path_;  // relative path of the current entry, joined with "\"
     bool stopped_ = false;
+    bool rootIsPseudo_ = false;
 };
 
-}  // namespace
-
-WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
+WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
+                     const FileSystemTypeOf* typeOf) {
     WalkOutcome outcome;
     CatalogueWriter writer;
     std::string why;
@@ -236,7 +293,7 @@ WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
         writer.commentLine(*request.comment);
     writer.emptyLine();
 
-    Walk walk(writer, observer, outcome);
+    Walk walk(writer, observer, outcome, typeOf);
     walk.run(request.directory);
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
@@ -251,6 +308,17 @@ WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
     }
     outcome.result = WalkResult::Complete;
     return outcome;
+}
+
+}  // namespace
+
+WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
+    return walkInto(request, observer, nullptr);
+}
+
+WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer,
+                           const FileSystemTypeOf& typeOf) {
+    return walkInto(request, observer, typeOf ? &typeOf : nullptr);
 }
 
 }  // namespace sorvinex

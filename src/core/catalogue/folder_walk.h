@@ -2,9 +2,12 @@
 // The read-in walk: lists a folder tree depth-first and writes it as a catalogue while it
 // goes. One sorted level per open folder is held in memory.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/dir_listing.h"
 
 namespace sorvinex {
 
@@ -48,6 +51,10 @@ struct WalkOutcome {
     std::string error;  // why it failed (cannot create the file, disk full, ...)
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
+    // Folder lines written without entries because the folder was listed before (reached
+    // again through a link or a second mount), or lies on a pseudo file system.
+    std::uint64_t foldersSeenBefore = 0;
+    std::uint64_t pseudoFolders = 0;
 };
 
 struct WalkRequest {
@@ -59,6 +66,20 @@ struct WalkRequest {
 // Writes drive line, root line, the comment line when given, one empty line, then every
 // entry below `directory`. The target is replaced only when the walk completes: a stopped
 // or failed walk leaves an existing catalogue as it was and no new or temporary file.
+//
+// Each folder's entries are written once: a folder reached again (through a link, a chain
+// of links or a second mount; the same device and inode, or volume and file index) gets
+// its folder line and nothing below it. Folders below the root that lie on a pseudo file
+// system (proc, sysfs, ...) are not entered either; a root that is one is walked, and then
+// no link leads the walk out of its file system.
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer);
+
+// The file system of a folder by its relative path ("" for the root); nullopt: unknown.
+using FileSystemTypeOf =
+    std::function<std::optional<platform::FileSystemType>(std::string_view relativePath)>;
+// As above, with the file system of every folder told by `typeOf` instead of the system
+// (tests place pseudo file systems in a fixture tree this way).
+WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer,
+                           const FileSystemTypeOf& typeOf);
 
 }  // namespace sorvinex

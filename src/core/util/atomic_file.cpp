@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "core/util/fs_path.h"
 
@@ -14,6 +17,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -55,6 +60,7 @@ bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& 
         why = std::strerror(errno);
         return false;
     }
+    lockTemporary(fd);
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -87,6 +93,65 @@ std::function<void(const std::string&)>& folderSyncObserver() {
     return observer;
 }
 
+std::mutex heldMutex;
+std::set<std::string>& heldTemporaries() {
+    static std::set<std::string> held;
+    return held;
+}
+
+// Held temporaries by file name: the random part makes it unique, and a folder may be
+// spelt in several ways.
+std::string heldKey(const std::string& path) {
+    return fromPath(toPath(path).filename());
+}
+
+bool isHeld(const std::string& path) {
+    const std::string key = heldKey(path);
+    std::lock_guard lock(heldMutex);
+    return heldTemporaries().count(key) != 0;
+}
+
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+
+bool isLowerHex(char c) noexcept {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Removes `path` unless a writer in another process holds it.
+bool removeUnlessLocked(const fs::path& path) {
+#ifdef _WIN32
+    // An open file cannot be deleted: a writer in another process keeps its file.
+    std::error_code ec;
+    return fs::remove(path, ec);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+#endif
+}
+
 }  // namespace
 
 void setFolderSyncObserver(std::function<void(const std::string& folder)> observer) {
@@ -108,6 +173,55 @@ void syncFolderOf(const std::string& path) {
         observer(fromPath(folder));
 }
 
+HeldTemporary::HeldTemporary(std::string path) : path_(heldKey(path)) {
+    std::lock_guard lock(heldMutex);
+    heldTemporaries().insert(path_);
+}
+
+HeldTemporary::~HeldTemporary() {
+    std::lock_guard lock(heldMutex);
+    heldTemporaries().erase(path_);
+}
+
+void lockTemporary([[maybe_unused]] int fd) {
+#ifndef _WIN32
+    ::flock(fd, LOCK_EX | LOCK_NB);  // fresh file: only a cleaner could hold it, for a moment
+#endif
+}
+
+bool isTemporaryNameFor(std::string_view fileName, std::string_view extension) {
+    const std::size_t tail = 1 + kRandomDigits + kTemporaryEnd.size();  // ".<hex>.tmp"
+    if (extension.empty() || fileName.size() < extension.size() + tail)
+        return false;
+    const std::string_view end = fileName.substr(fileName.size() - tail);
+    if (end[0] != '.' || end.substr(1 + kRandomDigits) != kTemporaryEnd)
+        return false;
+    for (char c : end.substr(1, kRandomDigits)) {
+        if (!isLowerHex(c))
+            return false;
+    }
+    const std::string_view stem = fileName.substr(0, fileName.size() - tail);
+    return equalsIgnoreAsciiCase(stem.substr(stem.size() - extension.size()), extension);
+}
+
+std::size_t removeStaleTemporaries(const std::string& folder, std::string_view extension) {
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        if (isTemporaryNameFor(fromPath(it->path().filename()), extension))
+            stale.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& p : stale) {
+        std::error_code typeError;
+        if (!isHeld(fromPath(p)) &&
+            fs::symlink_status(p, typeError).type() == fs::file_type::regular &&
+            removeUnlessLocked(p))
+            ++removed;
+    }
+    return removed;
+}
+
 std::string temporaryNameBeside(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
     char suffix[32];
@@ -119,6 +233,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     std::string why;
     const fs::path target = toPath(path);
     const std::string tmp = temporaryNameBeside(path);
+    const HeldTemporary held(tmp);
     bool ok = false;
 #ifdef _WIN32
     ok = writeAllWin32(tmp, bytes, why);

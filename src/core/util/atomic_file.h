@@ -13,7 +13,8 @@ namespace sorvinex {
 bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
-// A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp").
+// A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp", the
+// random part 16 lower-case hex digits). It never ends in the extension of `path`.
 std::string temporaryNameBeside(const std::string& path);
 
 // Flushes the folder holding `path` so that a rename into it survives a power loss
@@ -23,6 +24,32 @@ void syncFolderOf(const std::string& path);
 
 // Tests observe the folder flushes here; an empty function removes the observer.
 void setFolderSyncObserver(std::function<void(const std::string& folder)> observer);
+
+// Marks a temporary file that a writer of this process is filling, from before it is created
+// until it is renamed or removed: removeStaleTemporaries leaves it alone meanwhile.
+class HeldTemporary {
+public:
+    explicit HeldTemporary(std::string path);
+    ~HeldTemporary();
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+private:
+    std::string path_;
+};
+
+// POSIX: an exclusive advisory lock on the open temporary `fd`, so that another process
+// cleaning the folder leaves it alone too (Windows refuses to delete an open file anyway).
+void lockTemporary(int fd);
+
+// True when the whole `fileName` has the form temporaryNameBeside gives beside a file that
+// ends in `extension` (in any letter case): "Urlaub.sorvx.0123456789abcdef.tmp".
+bool isTemporaryNameFor(std::string_view fileName, std::string_view extension);
+
+// Removes what writers that were stopped, killed or crashed left in `folder`: regular files
+// whose whole name is a temporary's for `extension` and that no running writer holds.
+// Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::string& folder, std::string_view extension);
 
 // Reads a whole file of at most `maxBytes`; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);

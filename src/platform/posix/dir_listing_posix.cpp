@@ -12,7 +12,14 @@
 #include "platform/dir_listing.h"
 
 #if defined(__linux__)
+#include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/posix/mount_labels.h"
 #endif
 
 namespace sorvinex::platform {
@@ -196,6 +203,27 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
         return std::nullopt;
     return FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
                           static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileSystemType> OpenFolder::fileSystemType() const {
+#if defined(__linux__)
+    struct statfs fs;
+    if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0)
+        return std::nullopt;
+    FileSystemType type;
+    type.magic = static_cast<std::uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
+    // devtmpfs reports the magic of tmpfs (or ramfs): only the mount table tells them apart.
+    constexpr std::uint64_t kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+    struct stat st;
+    if ((type.magic == kTmpfs || type.magic == kRamfs) && ::fstat(fd_, &st) == 0) {
+        std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+        const std::string table{std::istreambuf_iterator<char>(in), {}};
+        type.name = fileSystemTypeOfDevice(major(st.st_dev), minor(st.st_dev), table);
+    }
+    return type;
+#else
+    return std::nullopt;
+#endif
 }
 
 FolderLister::FolderLister() = default;

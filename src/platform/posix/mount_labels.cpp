@@ -68,6 +68,7 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     MountEntry e;
     e.mountPoint = unescapeMountField(f[4]);
     e.source = unescapeMountField(*(dash + 2));
+    e.type = unescapeMountField(*(dash + 1));
     const std::string_view dev = f[2];
     const std::size_t colon = dev.find(':');
     if (colon != std::string_view::npos) {
@@ -130,6 +131,20 @@ std::optional<MountEntry> mountHolding(const std::string& path, const std::strin
             best = entry;
     }
     return best;
+}
+
+std::string fileSystemTypeOfDevice(unsigned devMajor, unsigned devMinor,
+                                   const std::string& mountinfoText) {
+    std::string type;
+    std::string_view text = mountinfoText;
+    while (!text.empty()) {
+        const std::size_t nl = std::min(text.find('\n'), text.size());
+        const auto entry = parseLine(text.substr(0, nl));
+        text.remove_prefix(std::min(nl + 1, text.size()));
+        if (entry && entry->devMajor == devMajor && entry->devMinor == devMinor)
+            type = entry->type;
+    }
+    return type;
 }
 
 std::string decodeUdevName(const std::string& name) {

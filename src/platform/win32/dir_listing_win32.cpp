@@ -39,19 +39,35 @@ std::wstring extendedPath(std::wstring path) {
     return path;
 }
 
-bool isDotOrDotDot(const wchar_t* n) noexcept {
-    return n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'));
+// The folder as a handle that can list it and tell its identity; null when it cannot be
+// opened so (the listing then falls back to the path).
+void* openHandle(const std::wstring& path) {
+    const std::wstring p = path.back() == L':' ? path + L"\\" : path;  // "\\?\C:" is the volume
+    const HANDLE h =
+        CreateFileW(p.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
 }  // namespace
 
-OpenFolder::~OpenFolder() = default;
+OpenFolder::~OpenFolder() {
+    close();
+}
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : path_(std::exchange(other.path_, {})),
+      handle_(std::exchange(other.handle_, nullptr)),
+      read_(std::exchange(other.read_, false)) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other)
+    if (this != &other) {
+        close();
         path_ = std::exchange(other.path_, {});
+        handle_ = std::exchange(other.handle_, nullptr);
+        read_ = std::exchange(other.read_, false);
+    }
     return *this;
 }
 
@@ -62,10 +78,11 @@ bool OpenFolder::open(const std::string& path) {
     std::wstring p = extendedPath(win32::toUtf16(path));
     if (p.empty())
         return false;
-    const std::wstring probe = p.back() == L':' ? p + L"\\" : p;  // "\\?\C:" is the volume
+    const std::wstring probe = p.back() == L':' ? p + L"\\" : p;
     const DWORD attributes = GetFileAttributesW(probe.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
+    handle_ = openHandle(p);
     path_ = std::move(p);
     return true;
 }
@@ -77,10 +94,19 @@ bool OpenFolder::openChild(const OpenFolder& parent, std::string_view name) {
     const std::wstring wide = win32::toUtf16(std::string(name));
     if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos)
         return false;
-    path_.reserve(parent.path_.size() + 1 + wide.size());
-    path_ = parent.path_;
-    path_ += L'\\';
-    path_ += wide;
+    std::wstring p;
+    p.reserve(parent.path_.size() + 1 + wide.size());
+    p = parent.path_;
+    p += L'\\';
+    p += wide;
+    handle_ = openHandle(p);
+    if (!handle_) {
+        // Gone, no folder, or not to be opened as one: the walk goes on without it.
+        const DWORD attributes = GetFileAttributesW(p.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+    }
+    path_ = std::move(p);
     return true;
 }
 
@@ -89,22 +115,31 @@ bool OpenFolder::isOpen() const noexcept {
 }
 
 void OpenFolder::close() noexcept {
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
     path_.clear();
+    read_ = false;
 }
 
 std::optional<FolderIdentity> OpenFolder::identity() const {
     if (path_.empty())
         return std::nullopt;
-    const std::wstring p = path_.back() == L':' ? path_ + L"\\" : path_;
-    // Without FILE_FLAG_OPEN_REPARSE_POINT: the identity of where a link leads.
-    const HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::nullopt;
+    HANDLE h = static_cast<HANDLE>(handle_);
+    const bool own = !h;
+    if (own) {
+        // Without FILE_FLAG_OPEN_REPARSE_POINT: the identity of where a link leads.
+        const std::wstring p = path_.back() == L':' ? path_ + L"\\" : path_;
+        h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
+    if (own)
+        CloseHandle(h);
     if (!ok)
         return std::nullopt;
     return FolderIdentity{
@@ -112,12 +147,72 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<FileSystemType> OpenFolder::fileSystemType() const {
+    return std::nullopt;
+}
+
 FolderLister::FolderLister() = default;
 FolderLister::~FolderLister() = default;
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+
+void reportEntry(const wchar_t* name, int wideLength, DWORD attributes, DWORD reparseTag,
+                 std::string& utf8, ListingSink& sink) {
+    utf8.resize(static_cast<std::size_t>(wideLength) * 3);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, name, wideLength, utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, nullptr);
+    const bool isLink =
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
+    if (n > 0)
+        sink.entry(std::string_view(utf8.data(), static_cast<std::size_t>(n)),
+                   (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink);
+}
+
+bool isDotOrDotDot(const wchar_t* n, std::size_t length) noexcept {
+    return (length == 1 && n[0] == L'.') || (length == 2 && n[0] == L'.' && n[1] == L'.');
+}
+
+}  // namespace
 
 bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
     if (folder.path_.empty())
         return false;
+    if (folder.handle_) {
+        if (!buffer_) {
+            buffer_ = std::make_unique<char[]>(kBufferBytes);
+            capacity_ = kBufferBytes;
+        }
+        const HANDLE h = static_cast<HANDLE>(folder.handle_);
+        bool first = true;
+        const bool again = std::exchange(folder.read_, true);
+        for (;;) {
+            const FILE_INFO_BY_HANDLE_CLASS kind =
+                first && again ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+            if (!GetFileInformationByHandleEx(h, kind, buffer_.get(),
+                                              static_cast<DWORD>(capacity_))) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_NO_MORE_FILES)
+                    return true;
+                if (first && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                              error == ERROR_INVALID_FUNCTION))
+                    break;  // a file system that lists only by path
+                return false;
+            }
+            first = false;
+            for (const char* at = buffer_.get();;) {
+                const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+                const std::size_t length = e->FileNameLength / sizeof(wchar_t);
+                if (!isDotOrDotDot(e->FileName, length))
+                    reportEntry(e->FileName, static_cast<int>(length), e->FileAttributes, e->EaSize,
+                                name_, sink);
+                if (e->NextEntryOffset == 0)
+                    break;
+                at += e->NextEntryOffset;
+            }
+        }
+    }
     const std::wstring pattern = folder.path_ + L"\\*";
     WIN32_FIND_DATAW data;
     const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
@@ -126,18 +221,10 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
         return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty drive root has no "."
     bool ok = true;
     for (;;) {
-        if (!isDotOrDotDot(data.cFileName)) {
-            const int wideLength = static_cast<int>(wcsnlen(data.cFileName, MAX_PATH));
-            name_.resize(static_cast<std::size_t>(wideLength) * 3);
-            const int n = WideCharToMultiByte(CP_UTF8, 0, data.cFileName, wideLength, name_.data(),
-                                              static_cast<int>(name_.size()), nullptr, nullptr);
-            const DWORD a = data.dwFileAttributes;
-            const bool isLink =
-                (a & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(data.dwReserved0);
-            if (n > 0)
-                sink.entry(std::string_view(name_.data(), static_cast<std::size_t>(n)),
-                           (a & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink);
-        }
+        const std::size_t length = wcsnlen(data.cFileName, MAX_PATH);
+        if (!isDotOrDotDot(data.cFileName, length))
+            reportEntry(data.cFileName, static_cast<int>(length), data.dwFileAttributes,
+                        data.dwReserved0, name_, sink);
         if (!FindNextFileW(find, &data)) {
             ok = GetLastError() == ERROR_NO_MORE_FILES;
             break;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/app/mainunit.h"
+#include "ui/config/optionsunit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -16,9 +17,10 @@ bool MainOptionsHost::searchFoldersChecked() const {
     return frm_.cbSearchFolders->isChecked();
 }
 
-// There is no options window yet whose controls could be read.
 std::optional<OptionsWindowValues> MainOptionsHost::optionsWindowValues() const {
-    return std::nullopt;
+    if (!frm_.frmOptions || !frm_.frmOptions->shownLoaded())
+        return std::nullopt;
+    return frm_.frmOptions->values();
 }
 
 int MainOptionsHost::mainWindowLeft() const {

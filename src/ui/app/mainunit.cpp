@@ -38,6 +38,7 @@
 #include "ui/app/search_results_view.h"
 #include "ui/app/startscreenunit.h"
 #include "ui/catalogue/readdataunit.h"
+#include "ui/config/optionsunit.h"
 #include "ui/kit/catalogue_row_delegate.h"
 #include "ui/kit/form_kit.h"
 #include "ui/kit/logo.h"

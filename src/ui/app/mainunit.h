@@ -34,6 +34,7 @@ class QWindow;
 namespace sorvinex {
 
 class MainOptionsHost;
+class TfrmOptions;
 class TSearchThread;
 class TfrmArchivBrowser;
 
@@ -147,6 +148,11 @@ public:
     QAction* mnuWebsite = nullptr;
     QAction* menuUpdate = nullptr;
     QAction* menuInfo = nullptr;
+
+    // The options window, made on first use and kept; the options store reads its
+    // controls once it has shown the loaded options.
+    std::unique_ptr<TfrmOptions> frmOptions;
+    TfrmOptions& optionsWindow();
 
     // Tray menu.
     QMenu* pomTrayIcon = nullptr;

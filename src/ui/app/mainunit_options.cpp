@@ -1,8 +1,24 @@
 // Main window: the options window command.
+#include <QCheckBox>
+
+#include "core/config/sl_options.h"
 #include "ui/app/mainunit.h"
+#include "ui/config/optionsunit.h"
 
 namespace sorvinex {
 
-void TfrmMain::mnuOptionsClick() {}
+TfrmOptions& TfrmMain::optionsWindow() {
+    if (!frmOptions) {
+        frmOptions = std::make_unique<TfrmOptions>(this, this);
+        frmOptions->setSearchFoldersChecked = [this](bool on) { cbSearchFolders->setChecked(on); };
+        frmOptions->requestEnd = [this] { requestTermination(); };
+    }
+    return *frmOptions;
+}
+
+void TfrmMain::mnuOptionsClick() {
+    runModal(optionsWindow());
+    LoadSORVXFiles(OptPfadDatenbank);
+}
 
 }  // namespace sorvinex

@@ -88,5 +88,19 @@ TEST(CommandLine, StartFolderRules) {
     std::filesystem::current_path(cwd);
 }
 
+TEST(CommandLine, QuotedDriveRootFromTheFileManagerIsReadAsTheRoot) {
+    EXPECT_EQ(repairedDriveArgument("E:\""), "E:\\");
+    EXPECT_EQ(repairedDriveArgument("e:\""), "e:\\");
+    for (const std::string same : {"E:\\", "E:", "E:\\Urlaub\"", "1:\"", "/media/usb", ""})
+        EXPECT_EQ(repairedDriveArgument(same), same);
+}
+
+TEST(CommandLine, UmlautsInTheProgramPath) {
+    EXPECT_TRUE(CheckPathForUmlauts("C:\\Programme\\Größe\\Sorvinex.exe"));
+    EXPECT_TRUE(CheckPathForUmlauts("C:\\Ä"));
+    EXPECT_FALSE(CheckPathForUmlauts("C:\\Café\\Sorvinex.exe"));
+    EXPECT_FALSE(CheckPathForUmlauts(""));
+}
+
 }  // namespace
 }  // namespace sorvinex

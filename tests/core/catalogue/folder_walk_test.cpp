@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
 #include "platform/drives.h"
 #include "support/temp_dir.h"
@@ -17,6 +21,10 @@
 #ifdef __linux__
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace sorvinex {
@@ -231,37 +239,263 @@ TEST(FolderWalk, FolderThatCannotBeListedKeepsItsLineAndTheWalkGoesOn) {
                   lines({"[V] A", "[D] A\\a.txt", "[V] B", "[V] C", "[D] C\\c.txt"}));
 }
 
-TEST(FolderWalk, LinksToFoldersAreEnteredButNeverBackIntoTheOpenPath) {
-    TempDir tree, elsewhere, catalogues;
-    tree.write("A/f.txt", "x");
-    elsewhere.write("x.txt", "x");
-    std::error_code noLinks;
-    fs::create_directory_symlink("..", tree.path() / "A" / "zurueck", noLinks);
-    if (noLinks)
+// Trees where one folder can be reached on several paths: each folder's entries appear
+// once, the first time the walk reaches it; later paths give the folder line only.
+struct ManyPathsCase {
+    std::string name;
+    // Builds the links in `tree` (with `elsewhere` outside it); false: not possible here.
+    std::function<bool(const TempDir& tree, const TempDir& elsewhere,
+                       std::vector<std::string>& mounts)>
+        build;
+    std::vector<std::string> expected;
+    std::uint64_t seenBefore;
+};
+
+bool folderLink(const fs::path& target, const fs::path& at) {
+    std::error_code ec;
+    fs::create_directory_symlink(target, at, ec);
+    return !ec;
+}
+
+// A second path to `target` at `at`: a bind mount where the test may mount, else a link.
+bool secondPath(const fs::path& target, const fs::path& at, std::vector<std::string>& mounts) {
+#ifdef __linux__
+    fs::create_directory(at);
+    if (::mount(target.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        mounts.push_back(at.string());
+        return true;
+    }
+    fs::remove(at);
+#else
+    (void)mounts;
+#endif
+    return folderLink(target, at);
+}
+
+class FolderWalkManyPaths : public testing::TestWithParam<ManyPathsCase> {
+protected:
+    void TearDown() override {
+#ifdef __linux__
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            ::umount2(it->c_str(), MNT_DETACH);
+#endif
+    }
+    TempDir tree_, elsewhere_, catalogues_;
+    std::vector<std::string> mounts_;
+};
+
+TEST_P(FolderWalkManyPaths, ListsEachFolderOnce) {
+    const ManyPathsCase& c = GetParam();
+    tree_.write("A/a.txt", "x");
+    tree_.write("Z/z.txt", "x");
+    elsewhere_.write("x.txt", "x");
+    if (!c.build(tree_, elsewhere_, mounts_))
         GTEST_SKIP() << "no links to folders here";
-    fs::create_directory_symlink(".", tree.path() / "A" / "selbst");
-    fs::create_directory_symlink("A", tree.path() / "B");
-    fs::create_directory_symlink(elsewhere.path(), tree.path() / "C");
-    fs::create_directory_symlink(tree.path() / "C", elsewhere.path() / "hin");
 
     Recorder observer;
-    const WalkOutcome out = walk(tree, catalogues.file("k.sorvx"), observer);
+    const WalkOutcome out = walk(tree_, catalogues_.file("k.sorvx"), observer);
+
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues_.read("k.sorvx"), header(tree_, std::nullopt) + lines(c.expected));
+    EXPECT_EQ(out.foldersSeenBefore, c.seenBefore);
+    EXPECT_EQ(out.pseudoFolders, 0u);
+}
+
+const ManyPathsCase kManyPaths[] = {
+    {"LinkToALaterSibling",
+     [](const TempDir& t, const TempDir&, auto&) { return folderLink("Z", t.path() / "M"); },
+     {"[V] A", "[D] A\\a.txt", "[V] M", "[D] M\\z.txt", "[V] Z"},
+     1},
+    {"LinkToAnEarlierSibling",
+     [](const TempDir& t, const TempDir&, auto&) { return folderLink("A", t.path() / "M"); },
+     {"[V] A", "[D] A\\a.txt", "[V] M", "[V] Z", "[D] Z\\z.txt"},
+     1},
+    {"LinksToTheRootAndToItself",
+     [](const TempDir& t, const TempDir&, auto&) {
+         return folderLink("..", t.path() / "A" / "hoch") &&
+                folderLink(t.path(), t.path() / "Z" / "Wurzel") &&
+                folderLink(".", t.path() / "Z" / "selbst");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] A\\hoch", "[V] Z", "[V] Z\\selbst", "[V] Z\\Wurzel",
+      "[D] Z\\z.txt"},
+     3},
+    {"ChainOfLinksToOneTarget",
+     [](const TempDir& t, const TempDir& e, auto&) {
+         return folderLink(e.path(), t.path() / "K3") && folderLink("K3", t.path() / "K2") &&
+                folderLink(t.path() / "K2", t.path() / "K1");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] K1", "[D] K1\\x.txt", "[V] K2", "[V] K3", "[V] Z",
+      "[D] Z\\z.txt"},
+     2},
+    {"TwoLinksToOneTargetAndALinkBack",
+     [](const TempDir& t, const TempDir& e, auto&) {
+         return folderLink(e.path(), t.path() / "L1") && folderLink(e.path(), t.path() / "L2") &&
+                folderLink(t.path() / "L1", e.path() / "zurueck");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] L1", "[D] L1\\x.txt", "[V] L1\\zurueck", "[V] L2", "[V] Z",
+      "[D] Z\\z.txt"},
+     2},
+    {"SecondPathToASibling",
+     [](const TempDir& t, const TempDir&, auto& mounts) {
+         return secondPath(t.path() / "A", t.path() / "B", mounts);
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] B", "[V] Z", "[D] Z\\z.txt"},
+     1},
+    {"TwoSecondPathsToAFolderElsewhere",
+     [](const TempDir& t, const TempDir& e, auto& mounts) {
+         return secondPath(e.path(), t.path() / "A" / "E", mounts) &&
+                secondPath(e.path(), t.path() / "Z" / "E", mounts);
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] A\\E", "[D] A\\E\\x.txt", "[V] Z", "[V] Z\\E", "[D] Z\\z.txt"},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, FolderWalkManyPaths, testing::ValuesIn(kManyPaths),
+                         [](const auto& info) { return info.param.name; });
+
+// File systems told to the walk by path: the longest matching prefix of a relative path.
+FileSystemTypeOf typesByPrefix(std::vector<std::pair<std::string, platform::FileSystemType>> t) {
+    return [t = std::move(t)](std::string_view relative) {
+        std::optional<platform::FileSystemType> best;
+        std::size_t bestLength = 0;
+        for (const auto& [prefix, type] : t) {
+            const bool matches = relative.substr(0, prefix.size()) == prefix &&
+                                 (prefix.empty() || relative.size() == prefix.size() ||
+                                  relative[prefix.size()] == '\\');
+            if (matches && (!best || prefix.size() >= bestLength)) {
+                best = type;
+                bestLength = prefix.size();
+            }
+        }
+        return best;
+    };
+}
+
+const platform::FileSystemType kExt4{0xEF53, ""};
+const platform::FileSystemType kProc{0x9fa0, ""};
+const platform::FileSystemType kSysfs{0x62656572, "sysfs"};
+const platform::FileSystemType kDevtmpfs{0x01021994, "devtmpfs"};
+const platform::FileSystemType kTmpfs{0x01021994, "tmpfs"};
+const platform::FileSystemType kCgroup{0x27e0eb, ""};
+
+TEST(FolderWalk, PseudoFileSystemsBelowTheRootKeepTheirLineAndAreNotEntered) {
+    TempDir tree, catalogues;
+    for (const char* file :
+         {"home/h.txt", "proc/1/status", "sys/kernel/k", "dev/null", "dev/shm/s", "mnt/usb/u.txt"})
+        tree.write(file, "x");
+    Recorder observer;
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
+                       typesByPrefix({{"", kExt4},
+                                      {"proc", kProc},
+                                      {"sys", kSysfs},
+                                      {"dev", kDevtmpfs},
+                                      {"dev\\shm", kTmpfs},
+                                      {"mnt\\usb", kTmpfs}}));
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
     EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
-                                                                           "[V] A",
-                                                                           "[D] A\\f.txt",
-                                                                           "[V] A\\selbst",
-                                                                           "[V] A\\zurueck",
-                                                                           "[V] B",
-                                                                           "[D] B\\f.txt",
-                                                                           "[V] B\\selbst",
-                                                                           "[V] B\\zurueck",
-                                                                           "[V] C",
-                                                                           "[V] C\\hin",
-                                                                           "[D] C\\x.txt",
+                                                                           "[V] dev",
+                                                                           "[V] home",
+                                                                           "[D] home\\h.txt",
+                                                                           "[V] mnt",
+                                                                           "[V] mnt\\usb",
+                                                                           "[D] mnt\\usb\\u.txt",
+                                                                           "[V] proc",
+                                                                           "[V] sys",
                                                                        }));
+    EXPECT_EQ(out.pseudoFolders, 3u);
 }
+
+// The user asked for the pseudo file system itself: it is walked, each folder once, and
+// its links do not lead the walk onto other file systems (a process's root or working
+// folder would be the whole machine). File systems mounted inside it are entered.
+TEST(FolderWalk, PseudoRootIsWalkedButItsLinksStayInside) {
+    TempDir tree, elsewhere, catalogues;
+    for (const char* file : {"1/status", "fs/cgroup/cpu/tasks", "fs/cgroup/c.txt"})
+        tree.write(file, "x");
+    elsewhere.write("x.txt", "x");
+    if (!folderLink("1", tree.path() / "self") || !folderLink("..", tree.path() / "1" / "cwd") ||
+        !folderLink(elsewhere.path(), tree.path() / "1" / "root"))
+        GTEST_SKIP() << "no links to folders here";
+
+    Recorder observer;
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
+                       typesByPrefix({{"", kProc},
+                                      {"1\\root", kExt4},
+                                      {"fs\\cgroup", kTmpfs},
+                                      {"fs\\cgroup\\cpu", kCgroup}}));
+
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
+                                                                           "[V] 1",
+                                                                           "[V] 1\\cwd",
+                                                                           "[V] 1\\root",
+                                                                           "[D] 1\\status",
+                                                                           "[V] fs",
+                                                                           "[V] fs\\cgroup",
+                                                                           "[D] fs\\cgroup\\c.txt",
+                                                                           "[V] fs\\cgroup\\cpu",
+                                                                           "[V] self",
+                                                                       }));
+    EXPECT_EQ(out.foldersSeenBefore, 2u);  // 1\cwd (the root) and self (1)
+    EXPECT_EQ(out.pseudoFolders, 2u);      // 1\root (a link out) and fs\cgroup\cpu
+}
+
+// The catalogue folder is listed while a walk writes into it (the list is reloaded by the
+// main window meanwhile): the walk's own temporary file is no row and is left alone, and
+// a stale one from an earlier walk is gone.
+TEST(FolderWalk, TemporaryCatalogueIsNoRowAndOnlyStaleOnesAreRemoved) {
+    TempDir tree, catalogues;
+    tree.write("A/a.txt", "x");
+    tree.write("B/b.txt", "x");
+    catalogues.write("Alt.sorvx", "[Drive] E: \r\n");
+    catalogues.write("Neu.sorvx.0123456789abcdef.tmp", std::string(4096, 'x'));
+    Recorder observer;
+    std::set<std::string> during;
+    std::vector<std::string> rows;
+    observer.onEnter = [&](const std::string& p) {
+        if (p != "B")
+            return;
+        for (const auto& row : findCatalogueFiles(catalogues.str()))
+            rows.push_back(row.name);
+        during = namesIn(catalogues);
+    };
+    ASSERT_EQ(walk(tree, catalogues.file("Neu.sorvx"), observer).result, WalkResult::Complete);
+    EXPECT_EQ(rows, std::vector<std::string>{"Alt"});
+    ASSERT_EQ(during.size(), 2u);  // Alt.sorvx and the walk's own temporary
+    EXPECT_EQ(during.count("Neu.sorvx.0123456789abcdef.tmp"), 0u);
+    EXPECT_EQ(namesIn(catalogues), (std::set<std::string>{"Alt.sorvx", "Neu.sorvx"}));
+}
+
+#ifdef __linux__
+// A walk whose process dies leaves its temporary file; listing the catalogue folder at the
+// next start removes it.
+TEST(FolderWalk, TemporaryOfAKilledWalkIsRemovedWhenTheFolderIsListed) {
+    TempDir tree, catalogues;
+    for (const char* file : {"A/a.txt", "B/b.txt", "C/c.txt"})
+        tree.write(file, "x");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Recorder observer;
+        observer.onEnter = [](const std::string& p) {
+            if (p == "B")
+                ::_exit(0);
+        };
+        walk(tree, catalogues.file("Weg.sorvx"), observer);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(namesIn(catalogues).size(), 1u);  // the temporary file
+
+    EXPECT_TRUE(findCatalogueFiles(catalogues.str()).empty());
+    EXPECT_TRUE(namesIn(catalogues).empty());
+}
+#endif
 
 TEST(FolderWalk, TargetThatCannotBeCreatedFailsAndWalksNothing) {
     TempDir tree, catalogues;
@@ -347,6 +581,67 @@ TEST(FolderWalk, FullDiskFailsEarlyAndLeavesTheOldCatalogue) {
     EXPECT_EQ(mountPoint.read("Voll.sorvx"), old);
     EXPECT_EQ(namesIn(mountPoint), std::set<std::string>{"Voll.sorvx"});
 }
+#endif  // __linux__
+
+#ifdef __linux__
+// The kernel's own trees, read in as a user would: the walk ends, every folder's entries
+// are listed once (no two folders with entries are the same folder) and no folder on
+// another pseudo file system is entered, so the catalogue grows with the folders there are.
+class FolderWalkKernelTree : public testing::TestWithParam<const char*> {};
+
+TEST_P(FolderWalkKernelTree, EndsWithEachFolderListedOnce) {
+    const std::string top = GetParam();
+    struct statfs topFs;
+    if (!fs::is_directory(top) || ::statfs(top.c_str(), &topFs) != 0 ||
+        !platform::isPseudoFileSystem({static_cast<std::uint64_t>(topFs.f_type) & 0xffffffffu, ""}))
+        GTEST_SKIP() << top << " is not mounted here";
+    TempDir catalogues;
+    Recorder observer;
+    // A safety net for a walk that would not end; far above what these trees hold.
+    constexpr std::size_t kBound = 2'000'000;
+    observer.onEnter = [&](const std::string&) {
+        observer.stop |= observer.entered.size() > kBound;
+    };
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{top + "/", catalogues.file("k.sorvx"), std::nullopt}, observer);
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+
+    std::ifstream in(catalogues.path() / "k.sorvx", std::ios::binary);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line.substr(0, line.size() - 1));  // without the CR
+    ASSERT_EQ(all.size(), 3 + out.folders + out.files);
+
+    std::set<std::pair<dev_t, ino_t>> listed;
+    std::size_t checked = 0;
+    for (std::size_t i = 3; i + 1 < all.size(); ++i) {
+        if (all[i].rfind("[V] ", 0) != 0)
+            continue;
+        const std::string rel = all[i].substr(4);
+        const std::string next = all[i + 1].substr(std::min<std::size_t>(4, all[i + 1].size()));
+        if (next.rfind(rel + "\\", 0) != 0)
+            continue;  // no entries (empty, seen before, pseudo, or unreadable)
+        std::string real = top + "/" + rel;
+        std::replace(real.begin(), real.end(), '\\', '/');
+        struct stat st;
+        struct statfs sfs;
+        if (::stat(real.c_str(), &st) != 0 || ::statfs(real.c_str(), &sfs) != 0)
+            continue;  // gone meanwhile (a process that ended)
+        ++checked;
+        EXPECT_TRUE(listed.emplace(st.st_dev, st.st_ino).second) << "listed twice: " << rel;
+        if (sfs.f_type != topFs.f_type) {
+            EXPECT_FALSE(platform::isPseudoFileSystem(
+                {static_cast<std::uint64_t>(sfs.f_type) & 0xffffffffu, ""}))
+                << "entered: " << rel;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    RecordProperty("folders", std::to_string(out.folders));
+    RecordProperty("files", std::to_string(out.files));
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, FolderWalkKernelTree, testing::Values("/sys", "/proc"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 #endif  // __linux__
 
 TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToExactlyMaxLenBytes) {

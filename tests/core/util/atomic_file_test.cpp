@@ -4,11 +4,19 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
-
+#include "core/util/text.h"
 #include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace sorvinex {
 namespace {
@@ -34,6 +42,77 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     EXPECT_EQ(dir.read("f.ini"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     EXPECT_FALSE(writeFileAtomically(dir.file("missing/f.ini"), "new"));
+}
+
+TEST(AtomicFile, TemporaryNamesNeverEndInTheExtension) {
+    for (const std::string target : {"/k/Urlaub.sorvx", "/k/x.SORVX", "/k/.sorvx"}) {
+        const std::string tmp = temporaryNameBeside(target);
+        const std::string name = fromPath(toPath(tmp).filename());
+        EXPECT_TRUE(isTemporaryNameFor(name, ".sorvx")) << name;
+        EXPECT_FALSE(endsWithIgnoreAsciiCase(name, ".sorvx")) << name;
+        EXPECT_EQ(tmp.rfind(target, 0), 0u) << tmp;
+    }
+}
+
+TEST(AtomicFile, TemporaryNameIsRecognisedOnlyWhole) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Urlaub.sorvx.0123456789abcdef.tmp", true},
+        {"Urlaub.SorVX.fedcba9876543210.tmp", true},
+        {".sorvx.0123456789abcdef.tmp", true},
+        {"Urlaub.sorvx", false},
+        {"Urlaub.sorvx.0123456789ABCDEF.tmp", false},
+        {"Urlaub.sorvx.0123456789abcde.tmp", false},
+        {"Urlaub.sorvx.0123456789abcdef0.tmp", false},
+        {"Urlaub.sorvx-0123456789abcdef.tmp", false},
+        {"Urlaub.sorvx.0123456789abcdef.tmp.sorvx", false},
+        {"Urlaub.sorvx.0123456789abcdef.TMP", false},
+        {"Urlaubsorvx.0123456789abcdef.tmp", false},
+        {"options.ini.0123456789abcdef.tmp", false},
+        {"0123456789abcdef.tmp", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(isTemporaryNameFor(name, ".sorvx"), expected) << name;
+}
+
+TEST(AtomicFile, StaleTemporariesAreRemovedButNothingElse) {
+    TempDir dir;
+    const std::set<std::string> kept = {"A.sorvx", "notes.tmp", "B.sorvx.0123456789abcdef.tmp.bak",
+                                        "options.ini.0123456789abcdef.tmp",
+                                        "Held.sorvx.1111111111111111.tmp"};
+    for (const auto& name : kept)
+        dir.write(name, "x");
+    dir.write("A.sorvx.0123456789abcdef.tmp", std::string(1000, 'x'));
+    dir.write("A.SORVX.fedcba9876543210.tmp", "");
+    std::filesystem::create_directory(dir.path() / "Ordner.sorvx.2222222222222222.tmp");
+    std::set<std::string> expected = kept;
+    expected.insert("Ordner.sorvx.2222222222222222.tmp");
+#ifndef _WIN32
+    // Held by a writer elsewhere: another open file of the same file holds its lock.
+    const std::string locked = dir.write("Fremd.sorvx.3333333333333333.tmp", "x");
+    const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    expected.insert("Fremd.sorvx.3333333333333333.tmp");
+#endif
+    std::size_t removed;
+    {
+        const HeldTemporary held(dir.file("Held.sorvx.1111111111111111.tmp"));
+        removed = removeStaleTemporaries(dir.str(), ".sorvx");
+    }
+#ifndef _WIN32
+    ::close(fd);
+#endif
+    EXPECT_EQ(removed, 2u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(fromPath(e.path().filename()));
+    EXPECT_EQ(names, expected);
+    // Released: the next clean takes them.
+#ifndef _WIN32
+    EXPECT_EQ(removeStaleTemporaries(dir.str(), ".sorvx"), 2u);
+#else
+    EXPECT_EQ(removeStaleTemporaries(dir.str(), ".sorvx"), 1u);
+#endif
 }
 
 TEST(AtomicFile, ReadRespectsTheLimit) {
