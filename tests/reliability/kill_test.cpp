@@ -47,8 +47,8 @@ double killFraction(unsigned long long seed, const std::string& writer, unsigned
     std::seed_seq seq{seed, static_cast<unsigned long long>(std::hash<std::string>{}(writer)),
                       static_cast<unsigned long long>(iteration)};
     std::mt19937_64 rng(seq);
-    // A little past one full cycle, so kills also land in the second write.
-    return std::uniform_real_distribution<double>(0.0, 1.2)(rng);
+    // Past one full cycle, so kills also land in the second and third write.
+    return std::uniform_real_distribution<double>(0.0, 1.5)(rng);
 }
 
 bool endsWithNoCase(std::string s, std::string end) {
@@ -108,12 +108,21 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
                                   ", iteration " + std::to_string(i) + ", kill after " +
                                   std::to_string(killUs) + " µs";
 
+        // The kill point counts from the child's first write, not from the fork.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
+            (void)!::write(ready[1], "r", 1);
             for (int v = 1;; v ^= 1)
                 w.write(fx, v);
         }
+        ::close(ready[1]);
+        char r = 0;
+        (void)!::read(ready[0], &r, 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(killAfter);
         ::kill(child, SIGKILL);
         int status = 0;
