@@ -18,6 +18,12 @@ if [ -z "$cxx" ]; then
   cxx=clang++
 fi
 
+cxx="$(command -v "$cxx")"
+# A cache made with another compiler would be reset to the defaults, losing the options.
+if [ -f build-fuzz/CMakeCache.txt ] &&
+  ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$cxx" build-fuzz/CMakeCache.txt; then
+  rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
+fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DSORVINEX_BUILD_UI=OFF -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF \
   -DSORVINEX_BUILD_FUZZ=ON >/dev/null
