@@ -31,3 +31,6 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker' --out
 
 # Core and platform cross-built for Windows and run under Wine.
 ./scripts/test-windows.sh
+
+# A brief run of every fuzz target (clang, libFuzzer) over its seed corpus.
+./scripts/fuzz.sh 20

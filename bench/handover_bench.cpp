@@ -2,6 +2,9 @@
 // worker's UpdateResults on the main thread, 200 lines between passes of event processing),
 // and the longest stretch in which the window could not answer input.
 //   handover_bench [hits...]     (default: 100000 1000000)
+// BENCH_ACCESSIBLE=1 times it with assistive technology listening (accessibility active and
+// the results view's accessible object made), BENCH_HIDDEN=1 with the window hidden.
+#include <QAccessible>
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
@@ -60,6 +63,10 @@ int main(int argc, char** argv) {
         window.show();
     window.memSearchResults->show();
     window.lvDatabases->hide();
+    if (std::getenv("BENCH_ACCESSIBLE")) {
+        QAccessible::setActive(true);
+        QAccessible::queryAccessibleInterface(window.memSearchResults);
+    }
     QApplication::processEvents();
 
     // A zero timer fires at every pass of event processing: the gaps between its shots are

@@ -10,6 +10,7 @@ packages=("$@")
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+  trayer twm xfonts-base
 )
 
 missing=()

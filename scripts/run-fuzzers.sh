@@ -26,14 +26,14 @@ if [ -f build-fuzz/CMakeCache.txt ] &&
 fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DSORVINEX_BUILD_UI=OFF -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF \
-  -DSORVINEX_BUILD_FUZZ=ON >/dev/null
+  -DSORVINEX_BUILD_FUZZ=ON -DSORVINEX_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz -j"${SORVINEX_JOBS:-2}"
 
 targets="${SORVINEX_FUZZ_TARGETS:-$(ls fuzz/corpus)}"
 summary=()
 failed=0
 for t in $targets; do
-  bin="build-fuzz/fuzz/fuzz_$t"
+  bin="build-fuzz/fuzz/$t"
   [ -x "$bin" ] || { echo "no fuzz target $t" >&2; failed=1; continue; }
   work="build-fuzz/corpus/$t"
   findings="build-fuzz/findings/$t/"

@@ -446,7 +446,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             return kExitHits;
         }
         if (a == "--version") {
-            std::fprintf(out, "%s %s\n", kProgram, kProgramVersion);
+            std::fprintf(out, "%s %s\n", kProgram, programVersion().c_str());
             return kExitHits;
         }
         if (a == "--daten" && i + 1 < args.size()) {

@@ -7,18 +7,30 @@
 
 #include "core/app/dialogs.h"
 #include "core/app/program_info.h"
+#include "platform/command_line_args.h"
 #include "platform/single_instance.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/qt_dialogs.h"
+#include "ui/kit/end_on_close.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 
 int runProgram(int argc, char** argv) {
+    // Taken before Qt sees them: the application object removes the options it knows
+    // (-style, -reverse, ...) from the arguments, and the first argument the user gave is
+    // the one the program handles. Qt gets the program name only.
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+
     // The message box of a refused second start needs the application object, so it is
     // made before the guard.
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(toQ(kProgramName));
+    // The main window alone decides the end: another window open (the browser) does not
+    // keep the program running, and the main window hidden in the tray does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QtDialogs qtDialogs;
     platform::SingleInstance guard(kMutexName);
@@ -30,11 +42,6 @@ int runProgram(int argc, char** argv) {
     }
     setDialogs(&qtDialogs);
 
-    std::vector<std::string> args;
-    const QStringList qtArgs = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < qtArgs.size(); ++i)
-        args.push_back(fromQ(qtArgs[i]));
-
     int rc = 0;
     {
         auto mainWindow = std::make_unique<TfrmMain>(args);
@@ -42,6 +49,7 @@ int runProgram(int argc, char** argv) {
         // Declining the restore question of a backup argument ends the program right
         // after start-up, without showing the main window.
         if (!mainWindow->terminateRequested()) {
+            EndOnClose::install(*mainWindow, [] { QCoreApplication::quit(); });
             mainWindow->show();
             rc = app.exec();
         }

@@ -66,5 +66,15 @@ win=$(wait_window '^Sorvinex 1\.7\.5 \(Debug-Modus aktiv\) \(portable\)$' 30) ||
 [ -n "$win" ] || fail "start after a killed instance did not show the main window"
 ls "$work/appdata/Sorvinex/"Sorvinex_*.log >/dev/null || fail "no debug log written"
 kill "$third"
+wait "$third" 2>/dev/null || true
 echo "ok: start after a crash, debug caption and log"
-echo "3 passed, 0 failed"
+
+# 4. Qt's own options are the user's first argument too: "-reverse" is no folder, so the
+#    read-in window opens (Qt taking the option would leave no argument and no window).
+start -reverse
+fourth=$last
+win=$(wait_window '^Verzeichnisse einlesen$' 30) || true
+[ -n "$win" ] || fail "'-reverse' did not reach the program as its argument"
+kill "$fourth"
+echo "ok: -reverse is the program's argument"
+echo "4 passed, 0 failed"

@@ -15,6 +15,7 @@ struct DialogCall {
     int icon = 0;     // TDialogIcon or MessageIcon as int
     int buttons = 0;  // TDialogButtons, or the number of captioned buttons
     std::vector<std::string> buttonCaptions;
+    int defaultButton = -1;  // the question's button chosen by Enter, -1: the platform's choice
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -38,6 +39,13 @@ public:
         calls.push_back({"question", caption, text, static_cast<int>(icon),
                          static_cast<int>(buttons.size()), buttons});
         return pop(questionAnswers, -1);
+    }
+    int questionDialogWithDefault(const std::string& caption, const std::string& text,
+                                  MessageIcon icon, const std::vector<std::string>& buttons,
+                                  int defaultButton) override {
+        const int answer = questionDialog(caption, text, icon, buttons);
+        calls.back().defaultButton = defaultButton;
+        return answer;
     }
     void messageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
         calls.push_back({"messageBox", title, text, static_cast<int>(icon), 1, {}});

@@ -41,4 +41,9 @@ bool askYesNo(const std::string& caption, const std::string& text) {
     return dialogs().questionDialog(caption, text, MessageIcon::Warning, {"Ja", "Nein"}) == 0;
 }
 
+bool askYesNoDefaultNo(const std::string& caption, const std::string& text) {
+    return dialogs().questionDialogWithDefault(caption, text, MessageIcon::Warning, {"Ja", "Nein"},
+                                               1) == 0;
+}
+
 }  // namespace sorvinex

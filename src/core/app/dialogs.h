@@ -31,6 +31,12 @@ public:
     // chosen button, or -1 when it was closed otherwise.
     virtual int questionDialog(const std::string& caption, const std::string& text,
                                MessageIcon icon, const std::vector<std::string>& buttons) = 0;
+    // As questionDialog, with the button `defaultButton` chosen by Enter.
+    virtual int questionDialogWithDefault(const std::string& caption, const std::string& text,
+                                          MessageIcon icon, const std::vector<std::string>& buttons,
+                                          int /*defaultButton*/) {
+        return questionDialog(caption, text, icon, buttons);
+    }
     // The platform's standard message box with a single OK button.
     virtual void messageBox(const std::string& title, const std::string& text,
                             MessageIcon icon) = 0;
@@ -46,6 +52,8 @@ public:
 
 // The platform's question dialog with "Ja" and "Nein" and a warning symbol; true for "Ja".
 bool askYesNo(const std::string& caption, const std::string& text);
+// The same with "Nein" chosen by Enter, for a "Ja" that would lose data.
+bool askYesNoDefaultNo(const std::string& caption, const std::string& text);
 
 // The installed implementation. Without one, every dialog answers as if closed.
 Dialogs& dialogs();

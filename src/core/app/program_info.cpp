@@ -1,8 +1,9 @@
 #include "core/app/program_info.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "core/app/build_settings.h"  // generated in the build folder
+#include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/local_time.h"
@@ -10,22 +11,42 @@
 
 namespace sorvinex {
 
-bool canCreateAndDelete(const std::string& file) {
-    const auto p = toPath(file);
-    {
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        if (!out)
+const std::string& programVersion() {
+    static const std::string v = SORVINEX_VERSION;
+    return v;
+}
+const std::string& mainCaption() {
+    static const std::string c = std::string(kProgramName) + " " + programVersion();
+    return c;
+}
+const std::string& websiteBaseAddress() {
+    static const std::string a = SORVINEX_WEBSITE_URL;
+    return a;
+}
+const std::string& donationAddress() {
+    static const std::string a = SORVINEX_DONATION_URL;
+    return a;
+}
+
+bool canCreateAndDelete(const std::string& prefix) {
+    // A name that exists already (however unlikely) is passed over for another one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string probe = temporaryNameBeside(prefix);
+        if (!createNewFile(probe)) {
+            std::error_code ec;
+            if (std::filesystem::symlink_status(toPath(probe), ec).type() !=
+                std::filesystem::file_type::not_found)
+                continue;
             return false;
-        out.close();
-        if (out.fail())
-            return false;
+        }
+        std::error_code ec;
+        return std::filesystem::remove(toPath(probe), ec) && !ec;
     }
-    std::error_code ec;
-    return std::filesystem::remove(p, ec) && !ec;
+    return false;
 }
 
 bool HatSchreibrechte(const std::string& pfad) {
-    return canCreateAndDelete(withTrailingDelimiter(pfad) + "test.tmp");
+    return canCreateAndDelete(withTrailingDelimiter(pfad) + "test");
 }
 
 std::string GetKompilierDatum() {

@@ -5,14 +5,21 @@
 namespace sorvinex {
 
 inline constexpr const char* kProgramName = "Sorvinex";
-inline constexpr const char* kProgramVersion = "1.7.5";
-inline constexpr const char* kMainCaption = "Sorvinex 1.7.5";
 inline constexpr const char* kMutexName = "Auackxck_Pkbfyazuh";
 
-// Write test of a folder: creates and deletes "test.tmp" in it. Shows nothing.
+// Build settings: the version of the top-level project and the two website addresses
+// chosen when the program was configured.
+const std::string& programVersion();  // "1.7.5"
+const std::string& mainCaption();     // "Sorvinex 1.7.5", the main window's first caption
+const std::string& websiteBaseAddress();
+const std::string& donationAddress();
+
+// Write test of a folder: creates a file of a fresh name in it and deletes it again. Shows
+// nothing.
 bool HatSchreibrechte(const std::string& pfad);
-// Write test of one file name: create (or overwrite), close, delete.
-bool canCreateAndDelete(const std::string& file);
+// The write test with a probe named `prefix` + a random suffix + ".tmp". The probe is made
+// exclusively, so a file of the user's is never opened, overwritten or deleted.
+bool canCreateAndDelete(const std::string& prefix);
 // Last-modification date of the program file as "DD.MM.YYYY"; empty when unknown.
 std::string GetKompilierDatum();
 

@@ -63,6 +63,18 @@ std::FILE* createExclusive(const std::string& path, std::string& why) {
 #endif
 }
 
+// Read-only for us: no write permission for the owner (the read-only attribute on Windows)
+// or none for this process.
+bool isReadOnly(const std::string& path, const fs::file_status& st) {
+    if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return true;
+#ifdef _WIN32
+    return false;
+#else
+    return ::access(path.c_str(), W_OK) != 0;
+#endif
+}
+
 // "\\" -> "/" many bytes at a time, without branches (runs for every entry the search reads).
 void backslashesToSlashes(char* p, char* const e) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -150,12 +162,25 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     abandon();
     error_.clear();
     target_ = targetPath;
+    std::error_code ec;
+    if (fs::is_symlink(toPath(targetPath), ec)) {
+        const fs::path real = fs::canonical(toPath(targetPath), ec);
+        if (!ec)
+            target_ = fromPath(real);
+    }
+    const fs::file_status old = fs::status(toPath(target_), ec);
+    const bool replacing = !ec && fs::exists(old);
+    if (replacing && isReadOnly(target_, old)) {
+        if (error)
+            *error = "\"" + targetPath + "\" ist schreibgeschützt.";
+        return false;
+    }
     // What a stopped, killed or crashed writer left here goes before a new one starts.
-    const fs::path folder = toPath(targetPath).parent_path();
-    const std::string extension = fromPath(toPath(targetPath).extension());
+    const fs::path folder = toPath(target_).parent_path();
+    const std::string extension = fromPath(toPath(target_).extension());
     if (!extension.empty())
         removeStaleTemporaries(folder.empty() ? std::string(".") : fromPath(folder), extension);
-    temp_ = temporaryNameBeside(targetPath);
+    temp_ = temporaryNameBeside(target_);
     held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     std::string why;
@@ -168,6 +193,8 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         held_.reset();
         return false;
     }
+    if (replacing)
+        fs::permissions(toPath(temp_), old.permissions(), fs::perm_options::replace, ec);
     std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole chunks ourselves
     return true;
 }
@@ -235,24 +262,41 @@ void CatalogueWriter::fileLine(std::string_view relativePath) {
 void CatalogueWriter::copyLine(std::string_view line) {
     put({}, line);
 }
+void CatalogueWriter::copyBytes(std::string_view bytes) {
+    if (!error_.empty() || bytes.empty())
+        return;
+    if (file_ && bytes.size() >= chunk_ / 2) {
+        flush();  // a big block goes to the file as it is, behind what came before
+        if (file_)
+            writeOut(bytes);
+        return;
+    }
+    buf_.append(bytes);
+    if (file_ && buf_.size() >= chunk_)
+        flush();
+}
 
 void CatalogueWriter::flush() {
     if (!file_ || buf_.empty())
         return;
-    if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+    writeOut(buf_);
+    buf_.clear();
+}
+
+void CatalogueWriter::writeOut(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         error_ = std::strerror(errno);
         if (error_.empty())
             error_ = "write failed";
         closeFile();
-    } else {
-#ifdef __linux__
-        // Start writing this chunk back now, so the final fsync has little left to wait for.
-        ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
-                          static_cast<off_t>(buf_.size()), SYNC_FILE_RANGE_WRITE);
-#endif
-        written_ += buf_.size();
+        return;
     }
-    buf_.clear();
+#ifdef __linux__
+    // Start writing this chunk back now, so the final fsync has little left to wait for.
+    ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
+                      static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += bytes.size();
 }
 
 void CatalogueWriter::closeFile() {
@@ -588,33 +632,117 @@ std::optional<std::string> readDialogComment(LineReader& lines) {
 }
 
 bool writeDialogComment(const std::string& path, std::string_view comment, std::string* error) {
-    LineReader in;
-    if (!in.openFile(path)) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::string_view kPrefix = "[K] ";
+    std::FILE* in = openForReading(path);
+    if (!in) {
         if (error)
-            *error = "cannot open " + path;
+            *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
     }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() {
+            if (f)
+                std::fclose(f);
+        }
+    } closer{in};
+    std::setvbuf(in, nullptr, _IONBF, 0);
     CatalogueWriter out;
     if (!out.openFile(path, error))
         return false;
+
+    // The bytes of every other line pass unchanged; only a line break that is a bare LF
+    // becomes CR LF, and a last line without one gets it.
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    std::string pending;  // a line start too short to judge, put before the next chunk
+    bool lineStart = true;
+    bool skipping = false;  // inside the comment line being replaced
     bool replaced = false;
-    std::string_view line;
-    while (in.next(line)) {
-        if (!replaced && line.starts_with("[K] ")) {
-            out.commentLine(comment);
-            replaced = true;
-        } else {
-            out.copyLine(line);
+    bool lastWasCr = false;
+    bool empty = true;
+    char lastByte = '\n';
+    for (;;) {
+        const std::size_t n = std::fread(chunk.get(), 1, kChunk, in);
+        if (n == 0)
+            break;
+        empty = false;
+        lastByte = chunk[n - 1];
+        std::string_view data(chunk.get(), n);
+        if (!pending.empty()) {
+            pending.append(data);
+            data = pending;
         }
+        std::string carry;
+        std::size_t pos = 0;
+        std::size_t seg = 0;  // data[seg, pos) is still to be written
+        while (pos < data.size()) {
+            if (skipping) {
+                const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+                if (!lf) {
+                    pos = seg = data.size();
+                    break;
+                }
+                pos = seg =
+                    static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+                out.commentLine(comment);
+                skipping = false;
+                replaced = true;
+                lineStart = true;
+                continue;
+            }
+            if (lineStart && !replaced) {
+                const std::string_view head = data.substr(pos, kPrefix.size());
+                if (head.size() < kPrefix.size() && kPrefix.starts_with(head)) {
+                    carry.assign(data.substr(pos));
+                    break;
+                }
+                if (head == kPrefix) {
+                    out.copyBytes(data.substr(seg, pos - seg));
+                    seg = pos;
+                    skipping = true;
+                    continue;
+                }
+            }
+            const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+            if (!lf) {
+                pos = data.size();
+                lineStart = false;
+                break;
+            }
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data());
+            if (!(q > 0 ? data[q - 1] == '\r' : lastWasCr)) {
+                out.copyBytes(data.substr(seg, q - seg));
+                out.copyBytes(kCrLf);
+                seg = q + 1;
+            }
+            pos = q + 1;
+            lineStart = true;
+        }
+        const std::size_t end = carry.empty() ? data.size() : pos;
+        out.copyBytes(data.substr(seg, end - seg));
+        lastWasCr = end > 0 && data[end - 1] == '\r';
+        pending.swap(carry);
     }
-    if (in.failed()) {
+    if (std::ferror(in)) {
         out.abandon();
         if (error)
-            *error = "cannot read " + path;
+            *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
+    }
+    if (skipping) {
+        out.commentLine(comment);
+        replaced = true;
+    } else {
+        out.copyBytes(pending);
+        if (!empty && lastByte != '\n')
+            out.copyBytes(kCrLf);
     }
     if (!replaced)
         out.commentLine(comment);
+    // Windows cannot rename over a file that is still open.
+    std::fclose(in);
+    closer.f = nullptr;
     return out.commit(error);
 }
 

@@ -69,6 +69,9 @@ public:
     CatalogueWriter& operator=(const CatalogueWriter&) = delete;
 
     // Switches to file mode; false (with the reason) when the temporary file cannot be made.
+    // An existing target that is read-only is refused, since the rename would replace it
+    // all the same; otherwise the new file gets the target's permissions. A target that is
+    // a link is replaced where the link leads, so the link stays.
     bool openFile(const std::string& targetPath, std::string* error = nullptr,
                   std::size_t chunkBytes = kDefaultChunkBytes);
 
@@ -80,6 +83,8 @@ public:
     void fileLine(std::string_view relativePath);    // "[D] " + path
     // A line taken from an existing catalogue, written back as it is.
     void copyLine(std::string_view line);
+    // Bytes of an existing catalogue, line breaks included, copied unchanged.
+    void copyBytes(std::string_view bytes);
 
     // Memory mode: all bytes so far. File mode: the bytes not yet handed to the file.
     const std::string& text() const { return buf_; }
@@ -97,6 +102,7 @@ private:
     void appendClean(std::string_view value);
     void endLine();
     void flush();
+    void writeOut(std::string_view bytes);
     void closeFile();
 
     std::string buf_;
@@ -275,7 +281,7 @@ BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, std::string_view node
 std::optional<std::string> readDialogComment(LineReader& lines);
 
 // Rewrites the catalogue with "[K] " + comment in place of its first comment line, or
-// appended after the last line; every other line stays as it was.
+// appended after the last line; every other byte of the file stays as it was.
 bool writeDialogComment(const std::string& path, std::string_view comment,
                         std::string* error = nullptr);
 

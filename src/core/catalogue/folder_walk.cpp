@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
 
@@ -22,7 +23,8 @@ std::string KuerzePfad(std::string_view pfad, std::size_t maxLen) {
     std::string r;
     r.reserve(maxLen);
     r += kDots;
-    r += pfad.substr(pfad.size() - (maxLen - kDots.size()));
+    // The cut falls on a character, so the result may be a few bytes shorter than maxLen.
+    r += utf8TailBytes(pfad, maxLen - kDots.size());
     return r;
 }
 
@@ -111,15 +113,22 @@ struct Level {
 class Walk final : platform::ListingSink {
 public:
     Walk(CatalogueWriter& writer, WalkObserver& observer, WalkOutcome& outcome,
-         const FileSystemTypeOf* typeOf)
-        : writer_(writer), observer_(observer), outcome_(outcome), typeOf_(typeOf) {}
+         const FileSystemTypeOf* typeOf, const LevelSort& sortLevel)
+        : writer_(writer),
+          observer_(observer),
+          outcome_(outcome),
+          typeOf_(typeOf),
+          sortLevel_(sortLevel) {}
 
-    // Depth-first, without recursion: a deep tree needs no deep stack.
-    void run(const std::string& directory) {
+    // Depth-first, without recursion: a deep tree needs no deep stack. False when the
+    // folder itself cannot be opened.
+    bool run(const std::string& directory) {
         levels_.resize(1);
         levels_[0].reset(0);
         path_.clear();
-        if (levels_[0].folder.open(directory)) {
+        if (!levels_[0].folder.open(directory))
+            return false;
+        {
             Level& root = levels_[0];
             root.identity = root.folder.identity();
             if (root.identity)
@@ -131,12 +140,12 @@ public:
         std::size_t depth = 0;
         for (;;) {
             if (!writer_.ok())
-                return;
+                return true;
             Level& level = levels_[depth];
             if (level.next == level.count) {
                 level.folder.close();
                 if (depth == 0)
-                    return;
+                    return true;
                 --depth;
                 continue;
             }
@@ -259,6 +268,10 @@ private:
         filling_ = &level;
         lister_.list(level.folder, *this);  // a folder that cannot be read keeps what it gave
         filling_ = nullptr;
+        if (sortLevel_) {
+            sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
+            return;
+        }
         std::sort(
             level.entries.begin(), level.entries.begin() + level.count,
             [](const TFileEntry& a, const TFileEntry& b) { return CompareFileEntries(a, b) < 0; });
@@ -268,6 +281,7 @@ private:
     WalkObserver& observer_;
     WalkOutcome& outcome_;
     const FileSystemTypeOf* typeOf_;
+    const LevelSort& sortLevel_;
     platform::FolderLister lister_;
     std::vector<Level> levels_;
     IdentitySet seen_;
@@ -286,15 +300,28 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
         outcome.error = "\"" + request.target + "\": " + why;
         return outcome;
     }
-    const DriveInfo drive = GetDriveInfo(request.directory);
-    writer.driveLine(drive.letter, drive.label);
-    writer.rootLine(rootText(request.directory));
-    if (request.comment)
-        writer.commentLine(*request.comment);
-    writer.emptyLine();
+    if (const auto& h = request.header) {
+        writer.driveLine(h->driveLetter, h->driveLabel);
+        writer.rootLine(h->root);
+        if (h->comment)
+            writer.commentLine(*h->comment);
+        if (h->emptyLine)
+            writer.emptyLine();
+    } else {
+        const DriveInfo drive = GetDriveInfo(request.directory);
+        writer.driveLine(drive.letter, drive.label);
+        writer.rootLine(rootText(request.directory));
+        if (request.comment)
+            writer.commentLine(*request.comment);
+        writer.emptyLine();
+    }
 
-    Walk walk(writer, observer, outcome, typeOf);
-    walk.run(request.directory);
+    Walk walk(writer, observer, outcome, typeOf, request.sortLevel);
+    if (!walk.run(request.directory)) {
+        writer.abandon();
+        outcome.error = "Das Verzeichnis \"" + request.directory + "\" kann nicht gelesen werden.";
+        return outcome;
+    }
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
         writer.abandon();

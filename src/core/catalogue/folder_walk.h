@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ struct TFileEntry {
 // prefix first; names equal after that are ordered by their raw bytes.
 int CompareFileEntries(const TFileEntry& a, const TFileEntry& b) noexcept;
 
-// `pfad` when it has at most `maxLen` bytes, else "..." and its last maxLen - 3 bytes.
+// `pfad` when it has at most `maxLen` bytes, else "..." and the longest tail of at most
+// maxLen - 3 bytes that starts on a character.
 std::string KuerzePfad(std::string_view pfad, std::size_t maxLen);
 
 struct DriveInfo {
@@ -57,15 +59,32 @@ struct WalkOutcome {
     std::uint64_t pseudoFolders = 0;
 };
 
+// Puts the entries of one level into the order they are written in. Called once per
+// folder with all its entries; an empty one gives the read-in order.
+using LevelSort = std::function<void(std::span<TFileEntry> entries)>;
+
+// Header lines written as given instead of those made from the walked folder (a rewrite
+// keeps the drive text and root of the catalogue it replaces).
+struct WalkHeader {
+    std::string driveLetter;
+    std::string driveLabel;
+    std::string root;  // the root line's value, unchanged
+    std::optional<std::string> comment;
+    bool emptyLine = true;
+};
+
 struct WalkRequest {
     std::string directory;               // the folder read in, with a trailing separator
     std::string target;                  // the catalogue file to create or replace
     std::optional<std::string> comment;  // written as the comment line after the root line
+    LevelSort sortLevel = {};
+    std::optional<WalkHeader> header = {};  // when given, `comment` is not used
 };
 
 // Writes drive line, root line, the comment line when given, one empty line, then every
 // entry below `directory`. The target is replaced only when the walk completes: a stopped
-// or failed walk leaves an existing catalogue as it was and no new or temporary file.
+// or failed walk (also one whose folder cannot be opened) leaves an existing catalogue as
+// it was and no new or temporary file.
 //
 // Each folder's entries are written once: a folder reached again (through a link, a chain
 // of links or a second mount; the same device and inode, or volume and file index) gets

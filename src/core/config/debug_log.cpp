@@ -65,7 +65,7 @@ void InitLog() {
     const std::string path = folder + "Sorvinex_" + formatDateTime(now, "yyyymmdd") + ".log";
 
     std::FILE* f = nullptr;
-    if (canCreateAndDelete(folder + "test.tmp"))
+    if (HatSchreibrechte(folder))
         f = openForAppend(path);
     if (!f) {
         dialogs().startDialog(

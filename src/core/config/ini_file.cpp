@@ -22,16 +22,17 @@ std::optional<std::string_view> headerName(std::string_view line) {
     return trimView(t.substr(1, close - 1));
 }
 
-// Key and value of a key line; comments and lines without '=' have none.
+// Key and value of a key line; comments and lines without '=' have none. The value is
+// everything after the '=' as stored: a search term may begin or end with blanks.
 bool splitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
     std::string_view t = trimView(line);
     if (t.empty() || t.front() == ';' || t.front() == '#')
         return false;
-    size_t eq = t.find('=');
+    size_t eq = line.find('=');
     if (eq == std::string_view::npos)
         return false;
-    key = trimView(t.substr(0, eq));
-    value = trimView(t.substr(eq + 1));
+    key = trimView(line.substr(0, eq));
+    value = line.substr(eq + 1);
     return !key.empty();
 }
 
@@ -135,16 +136,17 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
     auto v = value(section, key);
     int out = def;
-    if (v && parseInt32(*v, out))
+    if (v && parseInt32(trimView(*v), out))
         return out;
     return def;
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
     auto v = value(section, key);
-    if (!v || v->empty())
+    const std::string_view t = v ? trimView(*v) : std::string_view();
+    if (t.empty())
         return def;
-    return v->front() == '1';
+    return t.front() == '1';
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {

@@ -2,7 +2,8 @@
 // INI files as the program keeps them: section and key names match without regard to
 // ASCII letter case; booleans are "1"/"0" and read true when the value begins with "1";
 // a value that is not a 32-bit integer reads as the default. Writing a key keeps every
-// other line of the file where it was. Lines end in CR LF; LF alone is read too.
+// other line of the file where it was. Lines end in CR LF; LF alone is read too. A string
+// value reads back exactly as written (blanks included); only line breaks cannot be stored.
 #include <optional>
 #include <string>
 #include <string_view>

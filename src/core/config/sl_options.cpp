@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/app/dialogs.h"
+#include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
 #include "core/util/fs_path.h"
@@ -318,13 +319,19 @@ void SaveOptions() {
             OptUpdateIntervall = w->updateIntervall;
             OptSaveFolderSearch = w->saveFolderSearch;
             OptAutoBackup = w->autoBackup;
-            OptMaxBackups = w->maxBackups;
+            // The window offers 1 to 14; a stored value outside that range (0 keeps every
+            // automatic backup) stays unless the user chose another number.
+            if (w->maxBackups != std::clamp(OptMaxBackups, 1, 14))
+                OptMaxBackups = w->maxBackups;
             OptRegistryEntry = w->registryEntry;
         }
     }
 
     if (!AllowOptionsSave)
         return;
+
+    // The file as it was before this save goes into the rotation of its copies.
+    BackupOptionsINI();
 
     ini.writeBool(kWindowPosition, "StartCentered", OptFensterZentriert);
     ini.writeInteger(kWindowPosition, "Left", host ? host->mainWindowLeft() : OptFensterLinks);

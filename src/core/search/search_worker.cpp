@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/config/sl_options.h"
@@ -67,13 +69,17 @@ void SearchWorker::Execute(MainThreadCall& mainThread) {
         FCancelled.store(true);
         return true;
     };
+    // Running out of memory is no cancel by the user: the hits found so far are handed
+    // over and the reason is shown instead of the cancelled texts.
     try {
-        const std::vector<std::string> catalogues = enumerateCatalogues(FDataPath);
         const SearchControl control{FlagRef(OptNachVerzeichnissenSuchen), FlagRef(stop)};
-        summary_ = searchCatalogues(catalogues, query_, control, *FResults);
+        summary_ = searchAll(control);
+    } catch (const std::bad_alloc&) {
+        failure_ = kSearchOutOfMemoryText;
+    } catch (const std::length_error&) {
+        failure_ = kSearchOutOfMemoryText;
     } catch (const std::exception&) {
-        // Out of memory for the hits: end like a cancelled search with what was found.
-        FCancelled.store(true);
+        failure_ = kSearchFailedText;
     }
 
     if (escapePressed_)
@@ -82,6 +88,10 @@ void SearchWorker::Execute(MainThreadCall& mainThread) {
         mainThread.run([this] { finishCancelled(); });
     else
         mainThread.run([this] { UpdateResults(); });
+}
+
+SearchSummary SearchWorker::searchAll(const SearchControl& control) {
+    return searchCatalogues(enumerateCatalogues(FDataPath), query_, control, *FResults);
 }
 
 std::string searchEndedText(std::size_t skippedCatalogues) {

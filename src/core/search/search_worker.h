@@ -47,6 +47,9 @@ public:
 
     // Written by the worker before its last hand-over; read it there or after Execute.
     const SearchSummary& summary() const noexcept { return summary_; }
+    // Why the search stopped early on its own (no memory left for the hits), empty
+    // otherwise. The hits found until then are handed over as usual. Read like summary().
+    const std::string& failure() const noexcept { return failure_; }
 
     // " " + lower-case(term) + " ".
     const std::string FSearchTerm;
@@ -67,6 +70,9 @@ protected:
     // Main thread: the ending of a search cancelled before its hand-over.
     virtual void finishCancelled() = 0;
 
+    // Worker thread: searches every catalogue of FDataPath into FResults.
+    virtual SearchSummary searchAll(const SearchControl& control);
+
     // Worker thread: a stop request of the thread itself, besides FCancelled.
     virtual bool interruptionRequested() const noexcept { return false; }
     // Worker thread: whether the Escape key is held down, asked before every tested line.
@@ -80,11 +86,18 @@ private:
     const SearchQuery query_;
     std::unique_ptr<HitList> ownResults_;
     SearchSummary summary_;
+    std::string failure_;
     bool escapePressed_ = false;  // worker thread only
 };
 
 // Panel text of a search that ended normally.
 std::string searchEndedText(std::size_t skippedCatalogues);
+// Panel text of a search that ran out of memory for its hits.
+inline constexpr const char* kSearchOutOfMemoryText =
+    "Zu wenig Arbeitsspeicher - die Suche wurde vorzeitig beendet!";
+// Panel text of a search stopped by any other error.
+inline constexpr const char* kSearchFailedText =
+    "Fehler bei der Suche - die Suche wurde vorzeitig beendet!";
 
 enum class HandOverEnd { Completed, Cancelled, Abandoned };
 struct HandOverResult {

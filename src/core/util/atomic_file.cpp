@@ -265,6 +265,21 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     return ok;
 }
 
+bool createNewFile(const std::string& path) {
+#ifdef _WIN32
+    HANDLE h = ::CreateFileW(toPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    return ::CloseHandle(h) != 0;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    return ::close(fd) == 0;
+#endif
+}
+
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
     std::ifstream in(toPath(path), std::ios::binary);
     if (!in)

@@ -50,6 +50,9 @@ bool isTemporaryNameFor(std::string_view fileName, std::string_view extension);
 // whose whole name is a temporary's for `extension` and that no running writer holds.
 // Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::string& folder, std::string_view extension);
+// Creates `path` as a new empty file; false when anything exists under that name or the
+// file cannot be made. Never opens an existing file.
+bool createNewFile(const std::string& path);
 
 // Reads a whole file of at most `maxBytes`; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);

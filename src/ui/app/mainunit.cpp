@@ -55,8 +55,8 @@ constexpr int kButtonPanelWidth = 210;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
-constexpr int kRowPathRole = Qt::UserRole;
-constexpr int kRowRegularFileRole = Qt::UserRole + 1;
+constexpr int kRowPathRole = TfrmMain::RowPathRole;
+constexpr int kRowRegularFileRole = TfrmMain::RowRegularFileRole;
 
 QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut = nullptr,
                  const char* hint = nullptr) {
@@ -98,13 +98,14 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(toQ(kMainCaption));
+    setWindowTitle(toQ(mainCaption()));
     setWindowIcon(QIcon(programLogo(QSize(64, 64))));
 
     buildMenus();
     buildStatusBar();
     buildLayout();
     buildTray();
+    setUpRuntime();
 
     DebugTimer = named(new QTimer(this), "DebugTimer");
     DebugTimer->setInterval(DebugTimerInterval);
@@ -121,6 +122,8 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
 TfrmMain::~TfrmMain() {
     // Tearing the widgets down moves the focus out of the search box, which would call a
     // handler of this half-destroyed window.
+    coboSearchFile->removeEventFilter(this);
+    coboSearchFile->lineEdit()->removeEventFilter(this);
     disconnect(coboSearchFile->lineEdit(), nullptr, this, nullptr);
     disconnect(coboSearchFile, nullptr, this, nullptr);
     disconnect(fcbSearchFile, nullptr, this, nullptr);
@@ -229,8 +232,10 @@ void TfrmMain::buildLayout() {
 
     coboSearchFile = named(new QComboBox(client), "coboSearchFile");
     coboSearchFile->setEditable(true);
-    // Terms enter the history by the program's own rule, not on every Enter.
+    // Terms enter the history by the program's own rule, not on every Enter, and the box
+    // searches exactly what was typed: no completion from the history.
     coboSearchFile->setInsertPolicy(QComboBox::NoInsert);
+    coboSearchFile->setCompleter(nullptr);
     coboSearchFile->lineEdit()->setPlaceholderText(toQ("Suchbegriff eingeben"));
     setHint(coboSearchFile, "Hier den Suchbegriff eintragen");
     coboSearchFile->setGeometry(kMargin, 34, 380, 26);
@@ -256,8 +261,6 @@ void TfrmMain::buildLayout() {
     fcbSearchFile->setCurrentIndex(0);
     connect(fcbSearchFile, &QComboBox::currentIndexChanged, this, &TfrmMain::fcbSearchFileChange);
     connect(coboSearchFile, &QComboBox::editTextChanged, this, &TfrmMain::coboSearchFileChange);
-    connect(coboSearchFile->lineEdit(), &QLineEdit::editingFinished, this,
-            &TfrmMain::coboSearchFileEditingDone);
 
     cbWholeWords = named(new QCheckBox(toQ("Ganze &Wörter"), gbSearchFilter), "cbWholeWords");
     cbWholeWords->setGeometry(160, 26, 115, 22);
@@ -313,6 +316,7 @@ void TfrmMain::buildLayout() {
     setHint(memSearchResults, "Zeigt die gefundenen Dateien an");
     memSearchResults->setGeometry(kMargin, kListTop, kLeftWidth, listHeight - kBackPanelHeight);
     memSearchResults->hide();
+    lblUsedDB->setBuddy(lvDatabases);
 
     pnlBackToArchivList = named(new QFrame(client), "pnlBackToArchivList");
     pnlBackToArchivList->setGeometry(kMargin, kListTop + listHeight - kBackPanelHeight, kLeftWidth,
@@ -403,6 +407,7 @@ void TfrmMain::FormCreate() {
     LoadOptions();
 
     if (!args_.empty()) {
+        CommandLineArgument = args_.front();
         CommandLineParameter = commandLineParameter(args_);
         if (isDebugModeArgument(args_)) {
             setWindowTitle(windowTitle() + toQ(" (Debug-Modus aktiv)"));
@@ -418,8 +423,8 @@ void TfrmMain::FormCreate() {
 
     if (!OptInstalled) {
         setWindowTitle(windowTitle() + toQ(" (portable)"));
-        // Joined without a separator: the probe lies beside the data folder.
-        if (!canCreateAndDelete(StandardDataPath + "test.tmp")) {
+        // The probe goes into the data folder itself, the folder the message speaks of.
+        if (!HatSchreibrechte(StandardDataPath)) {
             dialogs().startDialog("Fehler!",
                                   "Das Programm hat keine Schreibrechte im Datenverzeichnis!"
                                   "\r\n\r\nBitte den Schreibschutz entfernen und das Programm "
@@ -467,10 +472,13 @@ void TfrmMain::CheckCommandLineParameter() {
         const fs::path file = toPath(arg);
         if (fs::exists(file, ec) && !fs::is_directory(file, ec)) {
             if (dialogs().startDialog("Wiederherstellung", restorePromptText(arg), diWarning,
-                                      dbYesNo) == drYes)
+                                      dbYesNo) == drYes) {
+                StartupRestoreFile = arg;
                 performMenuItem(mnuSorvXRestore);
-            else
+                StartupRestoreFile.reset();
+            } else {
                 requestTermination();
+            }
         } else {
             dialogs().showMessage("Die angegebene Datei existiert nicht.");
         }
@@ -507,13 +515,23 @@ void TfrmMain::FormKeyDown(int& key, Qt::KeyboardModifiers) {
     if (key != Qt::Key_Escape)
         return;
     key = 0;
+    stopCatalogueWrite();
     if (SearchThread && !SearchThread->ended()) {
         SearchThread->CancelSearch();
         setStatusText(1, "Suche wird abgebrochen...");
     }
+    if (stopRefresh)
+        stopRefresh();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == coboSearchFile) {
+        // Every time the focus leaves the box, whether the text changed or not; opening
+        // its list or switching to another program does not leave it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            coboSearchFileEditingDone();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         int key = ke->key();
@@ -529,6 +547,15 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfrmMain::event(QEvent* event) {
     switch (event->type()) {
+        case QEvent::Close:
+            // A running refresh stops first; the window closes when it has ended.
+            if (catalogueWriteActive_) {
+                closeAfterCatalogueWrite_ = true;
+                stopCatalogueWrite();
+                event->ignore();
+                return true;
+            }
+            return QMainWindow::event(event);
         case QEvent::StatusTip:
             ShowHintInStatusBar(static_cast<QStatusTipEvent*>(event)->tip());
             return true;
@@ -629,6 +656,8 @@ void TfrmMain::mnuRefreshArchivListClick() {
         coboSearchFile->setFocus();
 }
 void TfrmMain::bitbtnReadDataClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     lvDatabases->show();
     memSearchResults->hide();
     coboSearchFile->setEditText(QString());
@@ -639,6 +668,4 @@ void TfrmMain::bitbtnReadDataClick() {
     // LoadSORVXFiles also puts the new row count into status panel 0.
     LoadSORVXFiles(OptPfadDatenbank);
 }
-void TfrmMain::DebugTimerTimer() {}
-
 }  // namespace sorvinex

@@ -12,6 +12,7 @@
 #include "ui/kit/key_preview.h"
 #include "ui/kit/status_panels.h"
 
+#include "core/catalogue/catalogue_refresh.h"
 #include "core/search/hit_list.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/search_results_view.h"
@@ -29,6 +30,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWindow;
 
 namespace sorvinex {
@@ -36,6 +38,7 @@ namespace sorvinex {
 class MainOptionsHost;
 class TfrmOptions;
 class TSearchThread;
+class TfrmUpdate;
 class TfrmArchivBrowser;
 
 class TfrmMain : public QMainWindow, public MainWindowLink {
@@ -105,10 +108,15 @@ public:
     std::string StandardDataPath;
     int ArchivBrowserActive = 0;
     std::string OldFileName;
+    // The first argument lower-cased, for comparisons only ("-debugmode", ".svbak").
     std::string CommandLineParameter;
     bool DebugMode = false;
     // The folder the read-in window starts in, from the command-line argument.
     std::optional<std::string> StartFolder;
+
+    // Backup and restore: the backup file named on the command line, as typed; set only
+    // while start-up runs its restore, so later restores from the menu ask for a file.
+    std::optional<std::string> StartupRestoreFile;
 
     // Controls.
     QLabel* lblSearchFile = nullptr;
@@ -175,6 +183,16 @@ public:
     // Catalogue browser: the open browser window, if any (it deletes itself on close).
     QPointer<TfrmArchivBrowser> frmArchivBrowser;
 
+    // Catalogue refresh and comment (mainunit_refresh.cpp). While a refresh rewrites a
+    // catalogue, the commands that touch catalogue files (rename, delete, refresh, comment,
+    // read-in, restore, automatic backup) ask catalogueWriteActive() and wait or refuse;
+    // refuseWhileCatalogueWrite() tells the user and returns true in that case.
+    bool catalogueWriteActive() const { return catalogueWriteActive_; }
+    bool refuseWhileCatalogueWrite();
+    // Asks a running refresh to stop (Esc; closing the window does it too).
+    void stopCatalogueWrite();
+    RefreshState refreshState;
+
 public slots:
     void mnuOptionsClick();
     void mnuCloseProgramClick();
@@ -221,6 +239,36 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Run-time behaviour: activation, Esc during a refresh, tray, options repair, ending
+    // and the update check (mainunit_runtime.cpp).
+public:
+    // The daily automatic backup; the activation runs it at most once a calendar day.
+    std::function<void()> dailyAutoBackup;
+    // Set while a catalogue refresh walks; Esc calls it to stop the walk.
+    std::function<void()> stopRefresh;
+    // Whether the notification area can take the icon; tests may pretend one.
+    inline static std::function<bool()> trayAvailable;
+    TfrmUpdate* frmUpdate = nullptr;
+    void FormActivate();
+    void FormWindowStateChange();
+    void TrayIconClick();
+    // Hidden with only the tray icon showing.
+    bool inTray() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpRuntime();
+    void repairOptions(const char* before, const char* after);
+    bool activating_ = false;
+    bool activationQueued_ = false;
+    bool optionsLoading_ = false;
+    bool updateCheckRunning_ = false;
+    std::string autoUpdateTriedOn_;
+    std::string repairGaveUpOn_;
+
 private:
     void buildLayout();
     void buildMenus();
@@ -237,6 +285,37 @@ private:
     KeyPreview keyPreview_;
     bool keyPreviewOn_ = false;
     bool terminateRequested_ = false;
+    // Catalogue refresh: a refresh runs; the window closes once it has stopped.
+    bool catalogueWriteActive_ = false;
+    bool closeAfterCatalogueWrite_ = false;
+
+    // Catalogue operations (rename, delete, help, website, info, the browser's guard).
+public:
+    // Data of a list row: its real file and whether that is a regular file.
+    static constexpr int RowPathRole = Qt::UserRole;
+    static constexpr int RowRegularFileRole = Qt::UserRole + 1;
+    // The browser command's guard: false while a browser is open or there are no
+    // catalogues; otherwise marks the browser as open and returns true.
+    bool beginBrowserCommand();
+
+private:
+    QTreeWidgetItem* catalogueRow(const std::string& path) const;
+
+    // --- Search box as typed, start-up arguments, results view ---
+public:
+    // The first argument as the user typed it: every use as a path (start folder, backup
+    // file to restore) takes this one, as file names may differ only in letter case.
+    std::string CommandLineArgument;
+    // Called by the worker when its hand-over has ended (any ending).
+    void searchHandOverEnded();
+
+private:
+    // Starts a search for `term`, winding up an earlier worker first.
+    void startSearch(const std::string& term);
+    void startSearchAfterHandOver();
+    // A click that came while an earlier worker was handing over: that worker was asked to
+    // stop, and the search for this term starts once its hand-over has returned.
+    std::optional<std::string> searchAfterHandOver_;
 };
 
 inline TfrmMain* frmMain = nullptr;

@@ -55,6 +55,8 @@ void TfrmMain::setSearchCaption(const QString& caption) {
 
 void TfrmMain::setUsedDbCaption(bool results) {
     setSearchCaption(toQ(results ? "Gefundene Dateien:" : "Verwendete Datenbanken:"));
+    // The caption names the view below it, also for assistive technology.
+    lblUsedDB->setBuddy(results ? static_cast<QWidget*>(memSearchResults) : lvDatabases);
     QFont font = lblUsedDB->font();
     font.setBold(results);
     lblUsedDB->setFont(font);
@@ -75,17 +77,24 @@ void TfrmMain::bitbtnSearchClick() {
         setStatusText(1, "Suche wird abgebrochen...");
         return;
     }
+    startSearch(fromQ(coboSearchFile->currentText()));
+}
+
+void TfrmMain::startSearch(const std::string& term) {
     // An earlier worker still running (the tray restore clears SearchActive) is wound up
     // first, so two workers never fill the raw hits together.
     if (SearchThread && !SearchThread->ended()) {
         if (SearchThread->inHandOver()) {
-            // Its hand-over runs further down this call stack and cannot be waited for.
+            // Its hand-over runs further down this call stack and cannot be waited for
+            // here: it is stopped now and the search starts when it has returned.
             SearchThread->CancelSearch();
+            searchAfterHandOver_ = term;
             setStatusText(1, "Suche wird abgebrochen...");
             return;
         }
         SearchThread->windUp();
     }
+    searchAfterHandOver_.reset();
 
     DebugLog("Aktiv: bitbtnSearchClick - Suche gestartet");
     pnlBackToArchivList->show();
@@ -99,12 +108,26 @@ void TfrmMain::bitbtnSearchClick() {
 
     SearchThread.reset();
     SearchThread = std::make_unique<TSearchThread>(
-        *this, fromQ(coboSearchFile->currentText()), OptPfadDatenbank, slRohTreffer,
-        OptSearchWholeWords.load(),
+        *this, term, OptPfadDatenbank, slRohTreffer, OptSearchWholeWords.load(),
         GetAktiverFilterWert(kFileTypeFilter, fcbSearchFile->currentIndex()));
     SearchActive.store(true);
     bitbtnSearch->setText(toQ(kCancelCaption));
     SearchThread->start();
+}
+
+void TfrmMain::searchHandOverEnded() {
+    // The worker's hand-over is still on the stack: the new search starts after it.
+    if (searchAfterHandOver_)
+        QMetaObject::invokeMethod(this, &TfrmMain::startSearchAfterHandOver, Qt::QueuedConnection);
+}
+
+void TfrmMain::startSearchAfterHandOver() {
+    if (!searchAfterHandOver_ || SearchActive.load())
+        return;
+    const std::string term = std::move(*searchAfterHandOver_);
+    searchAfterHandOver_.reset();
+    // Waits for the stopped worker's thread before the next one starts.
+    startSearch(term);
 }
 
 void TfrmMain::coboSearchFileKeyDown(int& key, Qt::KeyboardModifiers) {

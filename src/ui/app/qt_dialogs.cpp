@@ -65,6 +65,12 @@ TDialogResult QtDialogs::startDialog(const std::string& headline, const std::str
 
 int QtDialogs::questionDialog(const std::string& caption, const std::string& text, MessageIcon icon,
                               const std::vector<std::string>& buttons) {
+    return questionDialogWithDefault(caption, text, icon, buttons, -1);
+}
+
+int QtDialogs::questionDialogWithDefault(const std::string& caption, const std::string& text,
+                                         MessageIcon icon, const std::vector<std::string>& buttons,
+                                         int defaultButton) {
     QMessageBox box(toQtIcon(icon), toQ(caption), displayText(text), QMessageBox::NoButton,
                     ownerWindow());
     box.setTextFormat(Qt::PlainText);
@@ -75,6 +81,8 @@ int QtDialogs::questionDialog(const std::string& caption, const std::string& tex
     QPushButton* closer = box.addButton(QMessageBox::Cancel);
     closer->hide();
     box.setEscapeButton(closer);
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(static_cast<QPushButton*>(added[defaultButton]));
     box.exec();
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }

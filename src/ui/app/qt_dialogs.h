@@ -10,6 +10,9 @@ public:
                               TDialogIcon icon, TDialogButtons buttons) override;
     int questionDialog(const std::string& caption, const std::string& text, MessageIcon icon,
                        const std::vector<std::string>& buttons) override;
+    int questionDialogWithDefault(const std::string& caption, const std::string& text,
+                                  MessageIcon icon, const std::vector<std::string>& buttons,
+                                  int defaultButton) override;
     void messageBox(const std::string& title, const std::string& text, MessageIcon icon) override;
     void showMessage(const std::string& text) override;
     std::optional<std::string> chooseFolder(const std::string& title,

@@ -1,5 +1,6 @@
 #include "ui/app/search_results_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "core/search/search_match.h"
+#include "ui/app/search_results_accessible.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -79,6 +81,7 @@ void SearchResultsModel::clear() {
 }
 
 SearchResultsView::SearchResultsView(QWidget* parent) : QAbstractItemView(parent) {
+    installSearchResultsAccessibility();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -285,6 +288,8 @@ void SearchResultsView::rowsInserted(const QModelIndex& parent, int start, int e
 void SearchResultsView::reset() {
     contentWidth_ = 0;
     widestBytes_ = 0;
+    if (accessible_)
+        accessible_->dropRows();
     QAbstractItemView::reset();
 }
 
@@ -372,6 +377,25 @@ void SearchResultsView::changeEvent(QEvent* event) {
         updateGeometries();
     }
     QAbstractItemView::changeEvent(event);
+}
+
+void SearchResultsView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void SearchResultsView::selectionChanged(const QItemSelection& selected,
+                                         const QItemSelection& deselected) {
+    // One event for the whole change: selecting a million rows must not send a million.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&event);
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 }  // namespace sorvinex

@@ -42,6 +42,8 @@ private:
 // (Qt's list and tree views lay out every row again whenever rows are added, which made a
 // hand-over of 100,000 lines take 1.6 s). Rows are selectable like in a list view
 // (click, Shift, Ctrl, drag, keys, Ctrl+A) and Ctrl+C copies the selected lines.
+class SearchResultsAccessible;
+
 class SearchResultsView final : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -74,6 +76,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tell assistive technology about the focused row and a changed selection.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     int rowCount() const;
@@ -93,6 +99,11 @@ private:
     int rowHeight_ = 1;
     int contentWidth_ = 0;
     std::size_t widestBytes_ = 0;  // longest line measured so far
+
+    // Its accessible object, while one exists: row objects refer to row numbers and go
+    // when the rows are replaced.
+    friend class SearchResultsAccessible;
+    SearchResultsAccessible* accessible_ = nullptr;
 };
 
 }  // namespace sorvinex

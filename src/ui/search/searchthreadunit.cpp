@@ -101,6 +101,7 @@ void TSearchThread::UpdateResults() {
         return;
     if (r.end == HandOverEnd::Cancelled) {
         finishCancelled();
+        window_.searchHandOverEnded();
         return;
     }
 
@@ -109,10 +110,18 @@ void TSearchThread::UpdateResults() {
     ended_ = true;
     SearchActive.store(false);
     window_.bitbtnSearch->setText(toQ("Datei&suche"));
-    if (!window_.memSearchResults->isHidden()) {
+    const bool shown = !window_.memSearchResults->isHidden();
+    if (!failure().empty()) {
+        // The hits are incomplete; the reason is shown in either view.
+        if (shown)
+            window_.setStatusText(
+                0, "bislang gefundene Dateien: " + std::to_string(results.rowCount()));
+        window_.setStatusText(1, failure());
+    } else if (shown) {
         window_.setStatusText(0, "Gefundene Dateien: " + std::to_string(results.rowCount()));
         window_.setStatusText(1, searchEndedText(summary().skipped));
     }
+    window_.searchHandOverEnded();
 }
 
 void TSearchThread::finishCancelled() {

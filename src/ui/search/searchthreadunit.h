@@ -15,7 +15,7 @@ namespace sorvinex {
 
 class TfrmMain;
 
-class TSearchThread final : public QThread, public SearchWorker {
+class TSearchThread : public QThread, public SearchWorker {
     Q_OBJECT
 public:
     static constexpr unsigned StackSize = 4194304;

@@ -645,6 +645,7 @@ INSTANTIATE_TEST_SUITE_P(Linux, FolderWalkKernelTree, testing::Values("/sys", "/
 #endif  // __linux__
 
 TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToExactlyMaxLenBytes) {
+TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToAtMostMaxLenBytesOnACharacter) {
     const std::string sixty(60, 'p');
     const std::string umlauts = "Ordner\\" + std::string("\xC3\xA4") + std::string(58, 'x');
     struct Case {
@@ -660,8 +661,9 @@ TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToExactlyMaxLenBytes) {
         {"abcdef", 5, "...ef"},
         {"abcdef", 3, "..."},
         {"abcdef", 2, ".."},
-        // Bytes, not characters: the cut may fall inside a character.
-        {umlauts, 62, "...\xA4" + std::string(58, 'x')},
+        // Bytes, but never inside a character: the cut moves past the split umlaut.
+        {umlauts, 62, "..." + std::string(58, 'x')},
+        {umlauts, 63, "...\xC3\xA4" + std::string(58, 'x')},
     };
     for (const Case& c : cases) {
         const std::string r = KuerzePfad(c.pfad, c.maxLen);

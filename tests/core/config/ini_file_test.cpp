@@ -54,7 +54,8 @@ TEST(IniFile, ReadsLfOnlyMissingLastBreakAndSurvivesGarbage) {
     const char raw[] = "\x00\x01\x02 binary\n=nokey\n[broken\n;comment=1\n";
     const std::string garbage(raw, sizeof raw - 1);
     IniFile ini(dir.write("o.ini", garbage + "[A]\nx = 1 \n[B]\ny=2"));
-    EXPECT_EQ(ini.readString("A", "x", ""), "1");
+    EXPECT_EQ(ini.readString("A", "x", ""), " 1 ");
+    EXPECT_EQ(ini.readInteger("A", "x", 0), 1);
     EXPECT_EQ(ini.readString("B", "y", ""), "2");
     EXPECT_FALSE(ini.valueExists("broken", "x"));
 }
@@ -92,6 +93,23 @@ TEST(IniFile, ValueWithLineBreakStaysOneLine) {
     ini.writeString("S", "k", "a\r\nb");
     EXPECT_EQ(ini.text(), "[S]\r\nk=a  b\r\n");
 }
+
+class IniStringTest : public ::testing::TestWithParam<const char*> {};
+
+// What is written is read back byte for byte, after a round trip through the file too.
+TEST_P(IniStringTest, StringsComeBackAsStored) {
+    TempDir dir;
+    const std::string value = GetParam();
+    IniFile ini(dir.file("h.ini"));
+    ini.writeString("SearchHistory", "Search0", value);
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(IniFile(dir.file("h.ini")).readString("searchhistory", "SEARCH0", "-"), value);
+    EXPECT_EQ(ini.readString("SearchHistory", "Search0", "-"), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniStringTest,
+                         ::testing::Values(" foo ", "foo ", "\tfoo", "a = b", "=", "  ", "Ärger",
+                                           "[x]", ";nicht kommentar"));
 
 TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
     TempDir dir;

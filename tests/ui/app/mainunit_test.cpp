@@ -24,14 +24,18 @@
 #include <memory>
 #include <optional>
 
+#include "core/app/command_line.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
+#include "core/util/text.h"
+#include "platform/command_line_args.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/startscreenunit.h"
+#include "ui/catalogue/readdataunit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -343,6 +347,89 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{
             {"Fehlt.svbak", "-debugmode"}, "Sorvinex 1.7.5 (portable)", false, "fehlt.svbak"}));
 
+// What the program takes from the command line it was started with: the first argument the
+// user gave, whatever Qt would take for itself, and as typed wherever it names a file.
+struct ArgvCase {
+    const char* name;
+    std::vector<std::string> argv;  // after the program name; "<dir>/" is the test folder
+    const char* argument;           // CommandLineArgument, "<dir>/" as above
+    const char* parameter;          // CommandLineParameter
+    bool debugMode;
+    const char* restorePrompt;  // file named in the restore question, nullptr: none
+    bool readInWithoutFolder;   // the read-in window opened without a preset folder
+};
+
+class ProgramArgumentsTest : public MainWindowTest,
+                             public ::testing::WithParamInterface<ArgvCase> {};
+
+TEST_P(ProgramArgumentsTest, TheProgramTakesTheFirstArgumentAsTyped) {
+    const ArgvCase& c = GetParam();
+    programDir.write("Backup.SVBAK", "");
+    const auto expand = [&](std::string a) {
+        if (a.rfind("<dir>/", 0) == 0)
+            a = programDir.file(a.substr(6));
+        return a;
+    };
+    std::vector<std::string> argvText{"sorvinex"};
+    for (const std::string& a : c.argv)
+        argvText.push_back(expand(a));
+    std::vector<char*> argv;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> readInFolders;
+    TfrmMain::modalRunner = [&](QDialog& d) {
+        if (auto* readIn = dynamic_cast<TfrmReadData*>(&d))
+            readInFolders.push_back(readIn->Directory);
+        return 0;
+    };
+    auto frm =
+        makeWindow(platform::commandLineArguments(static_cast<int>(argvText.size()), argv.data()));
+
+    EXPECT_EQ(frm->CommandLineArgument, expand(c.argument));
+    EXPECT_EQ(frm->CommandLineParameter, asciiLower(expand(c.parameter)));
+    EXPECT_EQ(frm->DebugMode, c.debugMode);
+    const auto prompts = callsOf("startDialog");
+    if (c.restorePrompt) {
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].headline, "Wiederherstellung");
+        EXPECT_EQ(prompts[0].text, restorePromptText(c.restorePrompt));
+    } else {
+        EXPECT_TRUE(prompts.empty());
+    }
+    EXPECT_TRUE(callsOf("showMessage").empty());
+    EXPECT_EQ(readInFolders,
+              c.readInWithoutFolder ? std::vector<std::string>{""} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, ProgramArgumentsTest,
+    ::testing::Values(
+        ArgvCase{"QtStyleOption",
+                 {"-style", "fusion", "<dir>/"},
+                 "-style",
+                 "-style",
+                 false,
+                 nullptr,
+                 true},
+        ArgvCase{"QtReverseOption", {"-reverse"}, "-reverse", "-reverse", false, nullptr, true},
+        ArgvCase{"BackupFileInCapitals",
+                 {"<dir>/Backup.SVBAK"},
+                 "<dir>/Backup.SVBAK",
+                 "<dir>/Backup.SVBAK",
+                 false,
+                 "Backup.SVBAK",
+                 false},
+        ArgvCase{"DebugModeInCapitals",
+                 {"-DEBUGMODE", "<dir>/"},
+                 "-DEBUGMODE",
+                 "-debugmode",
+                 true,
+                 nullptr,
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainWindowTest, PortableModeKeepsDataBesideTheProgram) {
     auto frm = makeWindow();
     EXPECT_FALSE(OptInstalled);
@@ -367,8 +454,8 @@ TEST_F(MainWindowTest, InstalledModeKeepsDataInThePerUserFolder) {
 }
 
 TEST_F(MainWindowTest, PortableWithoutWriteAccessWarnsOnceAndStartsAnyway) {
-    // A folder where the probe file belongs makes the probe fail, also for root.
-    fs::create_directories(toPath(standardDataPathFor(false) + "test.tmp"));
+    // A file where the data folder belongs makes the probe fail, also for root.
+    programDir.write("data", "kein Ordner");
     auto frm = makeWindow();
 
     ASSERT_EQ(dialogs.calls.size(), 1u);
@@ -381,6 +468,33 @@ TEST_F(MainWindowTest, PortableWithoutWriteAccessWarnsOnceAndStartsAnyway) {
     EXPECT_EQ(call.icon, diError);
     EXPECT_EQ(call.buttons, dbOK);
     EXPECT_EQ(frm->TrayIcon->toolTip(), q("Sorvinex 1.7.5 (portable)"));
+}
+
+// The write probes of start-up (data folder, debug log folder) never touch a user's file.
+TEST_F(MainWindowTest, StartUpLeavesTheUsersTestFilesAlone) {
+    const std::string sorvinexDir = "Sorvinex/";
+    const std::vector<std::pair<const TempDir*, std::string>> files = {
+        {&programDir, "test.tmp"},
+        {&programDir, "datatest.tmp"},
+        {&programDir, "data/test.tmp"},
+        {&programDir, "catalogues/test.tmp"},
+        {&appData, sorvinexDir + "test.tmp"}};
+    for (const auto& [dir, name] : files)
+        dir->write(name, "vom Benutzer: " + name);
+
+    auto frm = makeWindow({"-debugmode"});
+    ASSERT_TRUE(frm->DebugMode);
+    EXPECT_TRUE(dialogs.calls.empty());
+    for (const auto& [dir, name] : files)
+        EXPECT_EQ(dir->read(name), "vom Benutzer: " + name);
+    for (const fs::path& folder :
+         {programDir.path(), programDir.path() / "data", appData.path() / "Sorvinex"}) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "test.tmp" || name == "datatest.tmp" || !name.ends_with(".tmp"))
+                << "probe left behind: " << e.path();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SearchFoldersBoxMirrorsTheOption) {
@@ -464,7 +578,8 @@ TEST_P(MainWindowBackupArgumentTest, BackupFileArgumentAsksForTheRestore) {
     const auto questions = callsOf("startDialog");
     const auto messages = callsOf("showMessage");
     if (c.fileExists) {
-        ASSERT_EQ(questions.size(), 1u);
+        // "Ja" goes on to the restore command, which asks its own question.
+        ASSERT_EQ(questions.size(), c.answer == drYes ? 2u : 1u);
         EXPECT_EQ(questions[0].headline, "Wiederherstellung");
         EXPECT_EQ(questions[0].text,
                   "Möchten Sie die Sicherung aus der Datei\r\n\r\n\"Sicherung.SVBAK\"\r\n\r\n"

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,6 +29,27 @@ using Lines = std::vector<std::string>;
 
 class SearchFrontEnd : public SearchWindowTest {
 protected:
+    void showAndActivate() {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Key presses for each character; QTest's own keyClicks knows ASCII only.
+    static void typeKeys(QWidget* w, const QString& text) {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80)
+                QTest::keyClick(w, ch.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(ch.toUpper().unicode()),
+                                    QString(ch), Qt::NoModifier);
+        }
+    }
+    // Moves the keyboard focus as a click or Tab would.
+    static void focus(QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->hasFocus());
+    }
     // One catalogue with a folder hit (the term between blanks), pictures, a text and music.
     void addMixedCatalogue() {
         addCatalogue("Urlaub", {"[V] Bilder\\Italien song 2020",
@@ -167,16 +189,94 @@ TEST_F(SearchFrontEnd, TypingEnablesTheButtonAndLeavingTheBoxSetsTheHistoryComma
         EXPECT_EQ(window->pomDeleteActiveEntry->isEnabled(), s.enabled);
     }
 
+    showAndActivate();
     for (const bool withHistory : {false, true}) {
         SCOPED_TRACE(withHistory);
         if (withHistory)
             window->AddNewSearchTerm("Foto");
-        emit window->coboSearchFile->lineEdit()->editingFinished();
+        focus(window->coboSearchFile);
+        focus(window->fcbSearchFile);
         EXPECT_EQ(window->sbtnClearSearchHistory->isEnabled(), withHistory);
         EXPECT_EQ(window->pomClearSearchHistory->isEnabled(), withHistory);
         EXPECT_FALSE(window->bitbtnSearch->isEnabled());
         EXPECT_EQ(window->bitbtnSearch->toolTip(), toQ("Datei in den Archiven suchen"));
     }
+}
+
+// The box searches exactly what was typed, through real keys and focus changes: no
+// completion from the history, no history entry in the text's place when the focus
+// leaves, and the history commands follow every focus-out.
+struct TypedCase {
+    const char* name;
+    Lines history;
+    const char* typed;
+    bool leaveAndComeBack;  // the focus leaves the box and returns before Enter
+    const char* searched;   // the worker's term (lower-cased, between blanks)
+    Lines historyAfter;
+};
+
+class TypedTerm : public SearchFrontEnd, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedTerm, IsSearchedAsTypedAndLeavingEnablesClearing) {
+    const TypedCase& c = GetParam();
+    std::string saved;
+    for (std::size_t i = 0; i < c.history.size(); ++i)
+        saved += "Search" + std::to_string(i) + "=" + c.history[i] + "\r\n";
+    programDir.write("history.ini", "[SearchHistory]\r\n" + saved);
+    writeOptions("SaveHistory=1\r\n");
+    addCatalogue("Urlaub", {"[D] Urlaub 2020.jpg", "[D] ärger.txt"});
+    open();
+    showAndActivate();
+    EXPECT_EQ(window->sbtnClearSearchHistory->isEnabled(), !c.history.empty());
+
+    focus(window->coboSearchFile);
+    typeKeys(window->coboSearchFile, toQ(c.typed));
+    EXPECT_EQ(fromQ(window->coboSearchFile->currentText()), c.typed);
+    if (c.leaveAndComeBack) {
+        focus(window->fcbSearchFile);
+        EXPECT_EQ(fromQ(window->coboSearchFile->currentText()), c.typed);
+        EXPECT_EQ(window->sbtnClearSearchHistory->isEnabled(), !c.history.empty());
+        focus(window->coboSearchFile);
+    }
+    QTest::keyClick(window->coboSearchFile, Qt::Key_Return);
+    ASSERT_TRUE(window->SearchThread);
+    EXPECT_EQ(window->SearchThread->FSearchTerm, c.searched);
+    waitForSearchEnd();
+    EXPECT_EQ(fromQ(window->coboSearchFile->currentText()), c.typed);
+
+    focus(window->fcbSearchFile);
+    EXPECT_EQ(fromQ(window->coboSearchFile->currentText()), c.typed);
+    EXPECT_EQ(history(), c.historyAfter);
+    EXPECT_TRUE(window->sbtnClearSearchHistory->isEnabled());
+    EXPECT_TRUE(window->pomClearSearchHistory->isEnabled());
+    EXPECT_TRUE(window->bitbtnSearch->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TypedTerm,
+    ::testing::Values(
+        TypedCase{"NoCompletionFromTheHistory",
+                  {"Urlaub 2020"},
+                  "Urlaub",
+                  false,
+                  " urlaub ",
+                  {"Urlaub", "Urlaub 2020"}},
+        TypedCase{
+            "FocusOutKeepsTheUmlautsCase", {"Ärger"}, "ärger", true, " ärger ", {"ärger", "Ärger"}},
+        TypedCase{"EveryFocusOutSetsTheHistoryCommands", {}, "Foto", true, " foto ", {"Foto"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A history term with blanks around it comes back from the history file as it was.
+TEST_F(SearchFrontEnd, HistoryTermsKeepTheirBlanks) {
+    writeOptions("SaveHistory=1\r\n");
+    addCatalogue("Musik", songs(1));
+    open();
+    window->AddNewSearchTerm(" foo ");
+    window->AddNewSearchTerm("bar");
+    SaveSearchHistory();
+    window->coboSearchFile->clear();
+    LoadSearchHistory();
+    EXPECT_EQ(history(), (Lines{"bar", " foo "}));
 }
 
 // "Ja" returns to the list with everything emptied; "Nein" and closing change nothing.

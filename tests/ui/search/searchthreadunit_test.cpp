@@ -9,10 +9,12 @@
 #endif
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <random>
 
 #include "support/search_window.h"
@@ -214,6 +216,85 @@ TEST_F(SearchThreadTest, ALeftoverWorkerIsWoundUpBeforeTheNextSearch) {
     EXPECT_EQ(window->statusText(0), "Gefundene Dateien: 3");
     EXPECT_EQ(window->statusText(1), "Suche beendet");
     EXPECT_EQ(caption(), "Datei&suche");
+}
+
+// A worker that runs out of memory after some hits.
+class OutOfMemoryWorker final : public TSearchThread {
+public:
+    using TSearchThread::TSearchThread;
+
+protected:
+    SearchSummary searchAll(const SearchControl&) override {
+        for (int i = 0; i < 450; ++i)
+            FResults->appendResult("E: Musik", "song" + std::to_string(i) + ".mp3");
+        throw std::bad_alloc();
+    }
+};
+
+// Running out of memory is no cancel: the hits so far are shown with the reason.
+TEST_F(SearchThreadTest, OutOfMemoryShowsTheHitsSoFarAndTheReason) {
+    addCatalogue("Musik", songs(3));
+    open();
+    window->memSearchResults->show();
+    window->bitbtnSearch->setText(toQ("Ab&brechen"));
+    SearchActive.store(true);
+
+    OutOfMemoryWorker worker(*window, "song", catalogues, window->slRohTreffer, false, "*.*");
+    worker.start();
+    serveUntilFinished(worker);
+
+    EXPECT_EQ(window->searchResultsModel->rowCount(), 450);
+    EXPECT_EQ(window->searchResultsModel->line(449), "[\"E: Musik\"] song449.mp3");
+    EXPECT_EQ(window->statusText(0), "bislang gefundene Dateien: 450");
+    EXPECT_EQ(window->statusText(1),
+              "Zu wenig Arbeitsspeicher - die Suche wurde vorzeitig beendet!");
+    EXPECT_EQ(caption(), "Datei&suche");
+    EXPECT_FALSE(SearchActive.load());
+    EXPECT_TRUE(worker.ended());
+}
+
+// The tray restore cleared SearchActive while the worker hands over; a click then stops
+// that worker, waits for it and starts the new search.
+TEST_F(SearchThreadTest, AClickDuringALeftoverHandOverStartsTheNewSearch) {
+    addCatalogue("Gross", songs(1000));
+    open();
+    window->cbSearchFolders->setChecked(false);
+    type("song");
+    QPointer<TSearchThread> first;
+    bool clicked = false;
+    QObject::connect(window->searchResultsModel, &QAbstractItemModel::rowsInserted, window.get(),
+                     [&] {
+                         if (clicked || window->searchResultsModel->rowCount() != 400)
+                             return;
+                         clicked = true;
+                         QTimer::singleShot(0, window.get(), [&] {
+                             ASSERT_TRUE(window->SearchThread->inHandOver());
+                             SearchActive.store(false);
+                             type("song99");
+                             window->bitbtnSearch->click();
+                         });
+                     });
+    window->bitbtnSearch->click();
+    first = window->SearchThread.get();
+    QElapsedTimer clock;
+    clock.start();
+    while (!first.isNull() || window->searchRunning()) {
+        ASSERT_LT(clock.elapsed(), 60000) << "the second search did not start and end";
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    waitForSearchEnd();
+
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(window->SearchThread);
+    EXPECT_EQ(window->SearchThread->FSearchTerm, " song99 ");
+    // song99 and song990 to song999.
+    EXPECT_EQ(shownLines().size(), 11u);
+    EXPECT_EQ(window->slRohTreffer.size(), 11u);
+    EXPECT_EQ(window->statusText(0), "Gefundene Dateien: 11");
+    EXPECT_EQ(window->statusText(1), "Suche beendet");
+    EXPECT_EQ(caption(), "Datei&suche");
+    EXPECT_FALSE(SearchActive.load());
 }
 
 }  // namespace

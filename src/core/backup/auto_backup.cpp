@@ -1,0 +1,135 @@
+#include "core/backup/auto_backup.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/app/dialogs.h"
+#include "core/backup/backup_container.h"
+#include "core/backup/backup_restore.h"
+#include "core/config/debug_log.h"
+#include "core/config/sl_options.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kAutoPrefix = "Sorvinex-AutoBackup - ";
+// Digits stand where the pattern has a '#'.
+constexpr std::string_view kAutoStamp = "####-##-##_##-##";
+
+bool dailyRunning = false;
+bool dailyFailed = false;
+
+}  // namespace
+
+std::string autoBackupFileName(const std::string& folder, const platform::LocalTime& t) {
+    return withTrailingDelimiter(folder) + std::string(kAutoPrefix) +
+           formatDateTime(t, "yyyy-mm-dd_hh-nn") + kBackupExtension;
+}
+
+bool isAutoBackupName(std::string_view name) {
+    const std::string_view ext = kBackupExtension;
+    if (name.size() != kAutoPrefix.size() + kAutoStamp.size() + ext.size())
+        return false;
+    if (!equalsIgnoreAsciiCase(name.substr(0, kAutoPrefix.size()), kAutoPrefix) ||
+        !equalsIgnoreAsciiCase(name.substr(name.size() - ext.size()), ext))
+        return false;
+    const std::string_view stamp = name.substr(kAutoPrefix.size(), kAutoStamp.size());
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (kAutoStamp[i] == '#' ? !digit : stamp[i] != kAutoStamp[i])
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> listAutoBackups(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(toPath(folder), fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = fromPath(it->path().filename());
+        std::error_code kindEc;
+        if (isAutoBackupName(name) && it->symlink_status(kindEc).type() == fs::file_type::regular)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return asciiLower(a) < asciiLower(b);
+    });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) {
+                                return equalsIgnoreAsciiCase(a, b);
+                            }),
+                names.end());
+    std::vector<std::string> paths;
+    for (const std::string& n : names)
+        paths.push_back(joinPath(folder, n));
+    return paths;
+}
+
+void CleanupOldAutoBackups(const std::string& keep) {
+    if (OptMaxBackups <= 0)
+        return;
+    std::vector<std::string> list = listAutoBackups(OptAutoBackupPath);
+    const std::string keepName = fromPath(toPath(keep).filename());
+    std::size_t count = list.size();
+    for (const std::string& path : list) {
+        if (count <= static_cast<std::size_t>(OptMaxBackups))
+            break;
+        if (equalsIgnoreAsciiCase(fromPath(toPath(path).filename()), keepName))
+            continue;
+        // A file that cannot be deleted still counts as removed.
+        std::error_code ec;
+        fs::remove(toPath(path), ec);
+        --count;
+    }
+    DebugLog("CleanupOldAutoBackups ausgeführt");
+}
+
+AutoBackupOutcome PerformAutoBackup() {
+    if (!OptAutoBackup)
+        return AutoBackupOutcome::Off;
+    std::error_code ec;
+    if (!fs::is_directory(toPath(OptAutoBackupPath), ec)) {
+        dialogs().messageBox("Fehler", "Backup-Ordner fehlt!", MessageIcon::Error);
+        return AutoBackupOutcome::FolderMissing;
+    }
+    const std::string target = autoBackupFileName(OptAutoBackupPath, backupClockNow());
+    if (!CreateCombinedBackup(target, false)) {
+        DebugLog("AutoBackup fehlgeschlagen");
+        return AutoBackupOutcome::Failed;
+    }
+    CleanupOldAutoBackups(target);
+    DebugLog("AutoBackup ausgeführt");
+    return AutoBackupOutcome::Written;
+}
+
+bool dailyAutoBackupDue() {
+    return !dailyRunning && !dailyFailed &&
+           OptDateAutobackup != formatDateTime(platform::localNow(), "yyyy-mm-dd");
+}
+
+DailyAutoBackup DailyAutoBackupIfDue() {
+    if (!dailyAutoBackupDue())
+        return DailyAutoBackup::NotDue;
+    dailyRunning = true;
+    const AutoBackupOutcome outcome = PerformAutoBackup();
+    dailyRunning = false;
+    if (outcome == AutoBackupOutcome::Failed) {
+        dailyFailed = true;
+        return DailyAutoBackup::Failed;
+    }
+    SetAutobackupDate();
+    return DailyAutoBackup::Done;
+}
+
+void resetDailyAutoBackupState() {
+    dailyRunning = false;
+    dailyFailed = false;
+}
+
+}  // namespace sorvinex

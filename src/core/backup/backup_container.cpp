@@ -1,0 +1,479 @@
+#include "core/backup/backup_container.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "core/backup/backup_io.h"
+#include "core/catalogue/catalogue_list.h"
+#include "core/config/debug_log.h"
+#include "core/util/atomic_file.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+
+namespace sorvinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameLenBytes = 2;
+constexpr std::size_t kSizeBytes = 8;
+
+std::uint64_t readLe(const unsigned char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = n; i-- > 0;)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+std::string inQuotes(std::string_view name) {
+    return "„" + displayName(name) + "“";
+}
+
+std::string entryLabel(std::size_t number) {
+    return "Eintrag " + std::to_string(number);
+}
+
+// Length of the UTF-8 sequence starting at s[i] when it is valid (shortest form, no
+// surrogates, at most U+10FFFF), else 0.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    std::size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    if (b(1) < lo || b(1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (b(k) < 0x80 || b(k) > 0xBF)
+            return 0;
+    return len;
+}
+
+// C0 controls, DEL, and the C1 controls U+0080..U+009F (C2 80..C2 9F).
+bool isControlAt(std::string_view s, std::size_t i, std::size_t len) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (len == 1)
+        return c < 0x20 || c == 0x7F;
+    return len == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+}
+
+bool isWindowsReservedDevice(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    static constexpr std::string_view plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (std::string_view p : plain)
+        if (equalsIgnoreAsciiCase(base, p))
+            return true;
+    if (base.size() >= 4 && (equalsIgnoreAsciiCase(base.substr(0, 3), "COM") ||
+                             equalsIgnoreAsciiCase(base.substr(0, 3), "LPT"))) {
+        const std::string_view rest = base.substr(3);
+        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9')
+            return true;
+        // Windows also reserves the superscript digits 1, 2 and 3.
+        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3")
+            return true;
+    }
+    return false;
+}
+
+// A backup file read through the reader while the content goes straight to its target.
+class FileSource final : public ContainerSource {
+public:
+    explicit FileSource(backupio::InFile& in) : in_(in) {}
+    std::uint64_t remaining() const override { return in_.size() - pos_; }
+    bool readExact(char* buf, std::size_t n, std::string& why) override {
+        std::size_t done = 0;
+        while (done < n) {
+            const long long got = in_.read(buf + done, n - done, why);
+            if (got < 0)
+                return false;
+            if (got == 0) {
+                why = "die Sicherungsdatei wurde während des Lesens kürzer";
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        pos_ += n;
+        return true;
+    }
+    bool skip(std::uint64_t n, std::string& why) override {
+        if (!in_.skip(n, why))
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool copyTo(backupio::OutFile& out, std::uint64_t n, std::string& why) {
+        bool shortRead = false;
+        if (!out.copyFrom(in_, n, shortRead, why)) {
+            if (shortRead)
+                why = "die Sicherungsdatei wurde während des Lesens kürzer";
+            return false;
+        }
+        pos_ += n;
+        return true;
+    }
+
+private:
+    backupio::InFile& in_;
+    std::uint64_t pos_ = 0;
+};
+
+// A temporary name in the catalogue folder that never ends in ".sorvx" and still fits the
+// file system's limit for one name.
+std::string restoreTemporaryName(const std::string& folder, const std::string& name) {
+    constexpr std::size_t kSuffix = 21;  // ".<16 hex digits>.tmp"
+    if (name.size() + kSuffix <= kMaxRestoredNameBytes)
+        return temporaryNameBeside(joinPath(folder, name));
+    return temporaryNameBeside(joinPath(folder, "sorvinex-restore"));
+}
+
+}  // namespace
+
+std::string encodeEntryHeader(std::string_view name, std::int64_t size) {
+    std::string h;
+    h.reserve(kNameLenBytes + name.size() + kSizeBytes);
+    const auto len = static_cast<std::uint16_t>(name.size());
+    h.push_back(static_cast<char>(len & 0xFF));
+    h.push_back(static_cast<char>(len >> 8));
+    h.append(name);
+    const auto u = static_cast<std::uint64_t>(size);
+    for (std::size_t i = 0; i < kSizeBytes; ++i)
+        h.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    return h;
+}
+
+bool MemorySource::readExact(char* buf, std::size_t n, std::string& why) {
+    if (n > remaining()) {
+        why = "zu wenige Bytes";
+        return false;
+    }
+    std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return true;
+}
+
+bool MemorySource::skip(std::uint64_t n, std::string& why) {
+    if (n > remaining()) {
+        why = "zu wenige Bytes";
+        return false;
+    }
+    pos_ += static_cast<std::size_t>(n);
+    return true;
+}
+
+std::string_view MemorySource::take(std::size_t n) {
+    n = std::min<std::size_t>(n, static_cast<std::size_t>(remaining()));
+    const std::string_view part = bytes_.substr(pos_, n);
+    pos_ += n;
+    return part;
+}
+
+ReadStatus ContainerReader::next(EntryHeader& header, std::string& problem) {
+    std::uint64_t left = source_.remaining();
+    if (left == 0)
+        return ReadStatus::End;
+    header = EntryHeader{};
+    header.number = ++number_;
+    const std::string label = entryLabel(header.number);
+    if (left < kNameLenBytes) {
+        problem = label + ": nach dem letzten vollständigen Eintrag folgt nur noch " +
+                  std::to_string(left) + " Byte.";
+        return ReadStatus::Damaged;
+    }
+    unsigned char lenBytes[kNameLenBytes];
+    std::string why;
+    if (!source_.readExact(reinterpret_cast<char*>(lenBytes), kNameLenBytes, why)) {
+        problem = label + ": " + why;
+        return ReadStatus::IoError;
+    }
+    left -= kNameLenBytes;
+    const std::uint64_t nameLen = readLe(lenBytes, kNameLenBytes);
+    if (nameLen > left) {
+        problem = label + ": die Namenslänge (" + std::to_string(nameLen) +
+                  " Bytes) reicht über das Dateiende hinaus.";
+        return ReadStatus::Damaged;
+    }
+    header.name.resize(static_cast<std::size_t>(nameLen));
+    if (!source_.readExact(header.name.data(), header.name.size(), why)) {
+        problem = label + ": " + why;
+        return ReadStatus::IoError;
+    }
+    left -= nameLen;
+    const std::string named = label + " (" + inQuotes(header.name) + ")";
+    if (left < kSizeBytes) {
+        problem = named + ": die Größenangabe fehlt oder ist unvollständig.";
+        return ReadStatus::Damaged;
+    }
+    unsigned char sizeBytes[kSizeBytes];
+    if (!source_.readExact(reinterpret_cast<char*>(sizeBytes), kSizeBytes, why)) {
+        problem = named + ": " + why;
+        return ReadStatus::IoError;
+    }
+    left -= kSizeBytes;
+    const auto size = static_cast<std::int64_t>(readLe(sizeBytes, kSizeBytes));
+    if (size < 0) {
+        problem = named + ": die Größe ist negativ (" + std::to_string(size) + ").";
+        return ReadStatus::Damaged;
+    }
+    if (static_cast<std::uint64_t>(size) > left) {
+        problem = named + ": die Größe (" + std::to_string(size) +
+                  " Bytes) reicht über das Dateiende hinaus (nur noch " + std::to_string(left) +
+                  " Bytes vorhanden).";
+        return ReadStatus::Damaged;
+    }
+    header.size = static_cast<std::uint64_t>(size);
+    return ReadStatus::Entry;
+}
+
+bool isRestorableName(std::string_view name, bool windowsRules) {
+    if (name.empty() || name.size() > kMaxRestoredNameBytes || name == "." || name == "..")
+        return false;
+    if (!endsWithIgnoreAsciiCase(name, kCatalogueExtension))
+        return false;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = utf8SequenceLength(name, i);
+        if (len == 0 || isControlAt(name, i, len))
+            return false;
+        if (len == 1) {
+            const char c = name[i];
+            if (c == '/' || c == '\\' || c == ':')
+                return false;
+            if (windowsRules && std::strchr("<>\"|?*", c) != nullptr)
+                return false;
+        }
+        i += len;
+    }
+    if (windowsRules && (isWindowsReservedDevice(name) || name.back() == '.' || name.back() == ' '))
+        return false;
+    return true;
+}
+
+std::string displayName(std::string_view name) {
+    constexpr std::size_t kMaxShown = 80;
+    std::string out;
+    std::size_t i = 0;
+    while (i < name.size() && out.size() < kMaxShown) {
+        const std::size_t len = utf8SequenceLength(name, i);
+        if (len == 0 || isControlAt(name, i, len)) {
+            out.push_back('?');
+            ++i;
+        } else {
+            out.append(name.substr(i, len));
+            i += len;
+        }
+    }
+    if (i < name.size())
+        out += "...";
+    return out;
+}
+
+BackupReport writeCombinedBackup(const std::string& catalogueFolder,
+                                 const std::string& backupFile) {
+    BackupReport report;
+    // The names first: the listing is not kept open while the files are copied.
+    std::vector<std::pair<std::string, std::string>> catalogues;  // name, path
+    forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
+        const std::string name = fromPath(entry.path().filename());
+        std::error_code ec;
+        if (!entry.is_regular_file(ec) || name.size() > 0xFFFF) {
+            report.notRegular.push_back(name);
+            DebugLog("Aktiv: CreateCombinedBackup\r\nKeine Datei, nicht gesichert: " + name);
+            return;
+        }
+        catalogues.emplace_back(name, fromPath(entry.path()));
+    });
+
+    const std::string tmp = temporaryNameBeside(backupFile);
+    backupio::OutFile out;
+    std::string why;
+    if (!out.create(tmp, why)) {
+        report.problem =
+            "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht angelegt werden:\r\n" + why;
+        return report;
+    }
+    const auto fail = [&](std::string problem) {
+        out.close();
+        backupio::removeQuietly(tmp);
+        report.problem = std::move(problem);
+        report.written.clear();
+        return report;
+    };
+    const std::string writeFailed =
+        "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht geschrieben werden:\r\n";
+
+    for (const auto& [name, path] : catalogues) {
+        backupio::InFile in;
+        if (!in.open(path, why))
+            return fail("Das Archiv\r\n" + path + "\r\nkonnte nicht gelesen werden:\r\n" + why);
+        const std::string header = encodeEntryHeader(name, static_cast<std::int64_t>(in.size()));
+        if (!out.write(header.data(), header.size(), why))
+            return fail(writeFailed + why);
+        bool shortRead = false;
+        if (!out.copyFrom(in, in.size(), shortRead, why)) {
+            if (shortRead)
+                return fail("Das Archiv\r\n" + path +
+                            "\r\nwurde während der Sicherung verkürzt. Die Sicherung wurde "
+                            "abgebrochen.");
+            return fail(writeFailed + why);
+        }
+        report.written.push_back(name);
+    }
+    if (!out.finish(why))
+        return fail(writeFailed + why);
+    if (!backupio::replaceFile(tmp, backupFile, why)) {
+        backupio::removeQuietly(tmp);
+        report.problem = writeFailed + why;
+        report.written.clear();
+        return report;
+    }
+    report.ok = true;
+    return report;
+}
+
+RestoreReport restoreCombinedBackup(const std::string& backupFile,
+                                    const std::string& catalogueFolder) {
+    RestoreReport report;
+    // Completed temporary files wait here and are flushed together: one flush per file
+    // would make the restore wait for the disk once per catalogue.
+    struct Pending {
+        std::string tmp, target, name;
+    };
+    std::vector<Pending> pending;
+    constexpr std::size_t kPendingLimit = 64;
+    std::string why;
+    const auto commitPending = [&]() {
+        bool ok = true;
+        for (const Pending& p : pending) {
+            if (ok && !backupio::flushFile(p.tmp, why)) {
+                ok = false;
+                report.problem =
+                    "Die Datei\r\n" + p.target + "\r\nkonnte nicht geschrieben werden:\r\n" + why;
+            }
+        }
+        for (const Pending& p : pending) {
+            // Something may have been put in the way while the content was copied.
+            const backupio::PathKind kind = backupio::pathKind(p.target);
+            const bool free =
+                kind == backupio::PathKind::Missing || kind == backupio::PathKind::RegularFile;
+            if (!ok || !free) {
+                backupio::removeQuietly(p.tmp);
+                if (ok)
+                    report.skipped.push_back(displayName(p.name));
+                continue;
+            }
+            if (!backupio::replaceFile(p.tmp, p.target, why)) {
+                backupio::removeQuietly(p.tmp);
+                if (ok)
+                    report.problem =
+                        "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
+                ok = false;
+                continue;
+            }
+            report.restored.push_back(p.name);
+        }
+        pending.clear();
+        return ok;
+    };
+    const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
+        const bool committed = commitPending();
+        report.outcome = committed ? o : RestoreReport::Outcome::Failed;
+        if (committed)
+            report.problem = std::move(problem);
+        return report;
+    };
+    backupio::InFile in;
+    if (!in.open(backupFile, why))
+        return failed(
+            RestoreReport::Outcome::Failed,
+            "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht geöffnet werden:\r\n" + why);
+    FileSource source(in);
+    ContainerReader reader(source);
+    EntryHeader entry;
+    std::string problem;
+    for (;;) {
+        const ReadStatus status = reader.next(entry, problem);
+        if (status == ReadStatus::End)
+            break;
+        if (status == ReadStatus::Damaged)
+            return failed(RestoreReport::Outcome::Damaged,
+                          "Die Sicherungsdatei\r\n" + backupFile + "\r\nist beschädigt.\r\n\r\n" +
+                              problem +
+                              "\r\n\r\nDie Einträge davor wurden wiederhergestellt, dieser und "
+                              "alle folgenden nicht.");
+        if (status == ReadStatus::IoError)
+            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
+                                                              "\r\nkonnte nicht gelesen "
+                                                              "werden.\r\n\r\n" +
+                                                              problem);
+
+        const std::string target = joinPath(catalogueFolder, entry.name);
+        const auto skip = [&](const std::string& reason) {
+            report.skipped.push_back(displayName(entry.name));
+            DebugLog("Aktiv: StartRestore\r\n" + reason + ": " + displayName(entry.name));
+            return source.skip(entry.size, why);
+        };
+        const auto readFailed = [&]() {
+            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
+                                                              "\r\nkonnte nicht gelesen "
+                                                              "werden:\r\n" +
+                                                              why);
+        };
+        if (!isRestorableName(entry.name)) {
+            if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
+                return readFailed();
+            continue;
+        }
+        const backupio::PathKind kind = backupio::pathKind(target);
+        if (kind != backupio::PathKind::Missing && kind != backupio::PathKind::RegularFile) {
+            if (!skip("Ziel ist keine Datei, nicht wiederhergestellt"))
+                return readFailed();
+            continue;
+        }
+        const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
+        backupio::OutFile out;
+        if (!out.create(tmp, why))
+            return failed(RestoreReport::Outcome::Failed,
+                          "Die Datei\r\n" + target + "\r\nkonnte nicht angelegt werden:\r\n" + why);
+        if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
+            out.close();
+            backupio::removeQuietly(tmp);
+            return failed(RestoreReport::Outcome::Failed, "Die Datei\r\n" + target +
+                                                              "\r\nkonnte nicht wiederhergestellt "
+                                                              "werden:\r\n" +
+                                                              why);
+        }
+        pending.push_back({tmp, target, entry.name});
+        if (pending.size() >= kPendingLimit && !commitPending()) {
+            report.outcome = RestoreReport::Outcome::Failed;
+            return report;
+        }
+    }
+    if (!commitPending())
+        report.outcome = RestoreReport::Outcome::Failed;
+    return report;
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,82 @@
+#pragma once
+// Plain files for the backup and restore: read and written in blocks, never whole, and
+// opened so that a folder, a pipe or a link in the way is noticed instead of followed.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sorvinex::backupio {
+
+// Copy buffers are this big; memory use does not grow with the files.
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+class InFile {
+public:
+    InFile() = default;
+    ~InFile();
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Opens a regular file (a link to one counts) without waiting on pipes or devices;
+    // `size` is its length at the moment of opening.
+    bool open(const std::string& path, std::string& why);
+    std::uint64_t size() const { return size_; }
+    // Reads up to `n` bytes; 0 at the end of the file, -1 on an error.
+    long long read(char* buf, std::size_t n, std::string& why);
+    bool skip(std::uint64_t n, std::string& why);
+    void close() noexcept;
+
+private:
+    friend class OutFile;
+#ifdef _WIN32
+    void* h_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::uint64_t size_ = 0;
+};
+
+class OutFile {
+public:
+    OutFile() = default;
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Creates a new file; fails when anything, a link included, has that name already.
+    bool create(const std::string& path, std::string& why);
+    bool write(const char* data, std::size_t n, std::string& why);
+    // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
+    // earlier (`shortRead` is then set) or on an error.
+    bool copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
+    // Closes, flushing to the disk first when `sync` (else flushFile does it later).
+    bool finish(std::string& why, bool sync = true);
+    void close() noexcept;
+
+private:
+    bool copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
+    void startWriteBack();
+#ifdef _WIN32
+    void* h_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::uint64_t written_ = 0;
+    std::uint64_t writtenBack_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};
+
+// Renames a completed `tmp` over `target`; a link at `target` is replaced, not followed.
+bool replaceFile(const std::string& tmp, const std::string& target, std::string& why);
+
+// Flushes a closed file to the disk.
+bool flushFile(const std::string& path, std::string& why);
+
+// What lies at `path` without following a link.
+enum class PathKind { Missing, RegularFile, Link, Folder, Other };
+PathKind pathKind(const std::string& path);
+
+void removeQuietly(const std::string& path);
+
+}  // namespace sorvinex::backupio

@@ -1,0 +1,180 @@
+#include "core/catalogue/catalogue_ops.h"
+
+#include <filesystem>
+
+#include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/folder_walk.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+#include "platform/file_ops.h"
+
+namespace sorvinex {
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool isWindowsDevice(std::string_view name) {
+    // The system treats "CON.txt" and "CON .txt" like "CON".
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
+    const std::string upper = asciiUpper(stem);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
+// The limit of one file name on the common file systems (ext4, NTFS, FAT long names).
+constexpr std::size_t kMaxFileNameUnits = 255;
+
+// Length as the file system counts it: bytes, or UTF-16 units on Windows.
+std::size_t fileNameUnits(std::string_view name, bool windows) {
+    if (!windows)
+        return name.size();
+    std::size_t units = 0;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// Long names are shown by their end, so a message stays readable.
+std::string shownName(std::string_view name) {
+    return KuerzePfad(name, 80);
+}
+
+std::string reasonText(const platform::FileOpResult& r) {
+    using platform::FileOpError;
+    switch (r.error) {
+        case FileOpError::AlreadyExists:
+            return "Es gibt bereits eine Datei mit diesem Namen.";
+        case FileOpError::NameTooLong:
+            return "Der Name ist zu lang.";
+        case FileOpError::InvalidName:
+            return "Der Name ist als Dateiname nicht erlaubt.";
+        case FileOpError::AccessDenied:
+            return "Keine Schreibrechte im Datenbankverzeichnis.";
+        case FileOpError::NotFound:
+            return "Die Datei wurde nicht gefunden.";
+        case FileOpError::IsFolder:
+            return "Das ist ein Verzeichnis, keine Datei.";
+        default:
+            return "Systemmeldung: " + r.systemText;
+    }
+}
+
+std::string renameFailureText(std::string_view oldName, std::string_view newName,
+                              const std::string& reason) {
+    return "Die Datei \"" + shownName(oldName) + "\" konnte nicht in \"" + shownName(newName) +
+           "\" umbenannt werden.\r\n" + reason;
+}
+
+}  // namespace
+
+std::string renameDialogName(std::string_view typed) {
+    const std::string_view ext = kCatalogueExtension;
+    if (typed.ends_with(ext))
+        typed.remove_suffix(ext.size());
+    return std::string(typed);
+}
+
+NameProblem checkCatalogueName(std::string_view name, bool windowsRules) {
+    if (name.empty())
+        return NameProblem::Empty;
+    if (name == "." || name == "..")
+        return NameProblem::DotName;
+    for (char c : name) {
+        if (isSeparator(c))
+            return NameProblem::Separator;
+        if (c == '\0' || (windowsRules && static_cast<unsigned char>(c) < 0x20))
+            return NameProblem::ControlChar;
+        if (windowsRules && std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return NameProblem::WindowsChar;
+    }
+    if (windowsRules && isWindowsDevice(name))
+        return NameProblem::WindowsDevice;
+    if (fileNameUnits(std::string(name) + kCatalogueExtension, windowsRules) > kMaxFileNameUnits)
+        return NameProblem::TooLong;
+    return NameProblem::None;
+}
+
+std::string catalogueFilePath(std::string_view folder, std::string_view fileName) {
+    return joinPath(withTrailingDelimiter(folder), fileName);
+}
+
+std::string fileNameOf(std::string_view path) {
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.remove_suffix(1);
+    const auto slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(toPath(path), ec);
+}
+
+CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& oldPath,
+                                  std::string_view newName) {
+    if (!isRegularFile(oldPath))
+        return {CatalogueOpStatus::Missing, {}, renameNotFoundText(fileNameOf(oldPath))};
+    const std::string oldName = fileNameOf(oldPath);
+    const std::string newFileName = std::string(newName) + kCatalogueExtension;
+    if (newFileName == oldName)
+        return {CatalogueOpStatus::Identical, oldPath, {}};
+    if (const NameProblem problem = checkCatalogueName(newName); problem != NameProblem::None)
+        return {CatalogueOpStatus::Failed,
+                {},
+                renameFailureText(oldName, newFileName,
+                                  problem == NameProblem::TooLong
+                                      ? "Der Name ist zu lang."
+                                      : "Der Name ist als Dateiname nicht erlaubt.")};
+    const std::string newPath = catalogueFilePath(folder, newFileName);
+    const platform::FileOpResult r = platform::renameNoReplace(oldPath, newPath);
+    if (!r.ok())
+        return {
+            CatalogueOpStatus::Failed, {}, renameFailureText(oldName, newFileName, reasonText(r))};
+    return {CatalogueOpStatus::Done, newPath, {}};
+}
+
+CatalogueOpResult deleteCatalogue(const std::string& path) {
+    if (!isRegularFile(path))
+        return {CatalogueOpStatus::Missing, {}, deleteNotFoundText(fileNameOf(path))};
+    const platform::FileOpResult r = platform::deleteFile(path);
+    if (!r.ok())
+        return {CatalogueOpStatus::Failed,
+                {},
+                "Die Datei \"" + shownName(fileNameOf(path)) +
+                    "\" konnte nicht gelöscht werden.\r\n" + reasonText(r)};
+    return {CatalogueOpStatus::Done, {}, {}};
+}
+
+std::string renameNotFoundText(std::string_view fileName) {
+    return "Datei " + std::string(fileName) + " nicht gefunden";
+}
+
+std::string deleteNotFoundText(std::string_view fileName) {
+    return "Datei " + std::string(fileName) + " nichtgefunden";
+}
+
+std::string deleteQuestionText(std::string_view caption) {
+    return "Soll die Datei\r\n\r\n\"" + std::string(caption) +
+           "\"\r\n\r\n wirklich gelöscht werden?";
+}
+
+std::string helpFilePath(std::string_view programFolder, bool installed) {
+    const std::string folder = withTrailingDelimiter(programFolder);
+    return installed ? joinPath(joinPath(folder, "help"), "Sorvinex.chm")
+                     : joinPath(folder, "Sorvinex.chm");
+}
+
+std::string helpMissingText(std::string_view helpFile) {
+    return "Die Hilfedatei \r\n\r\n" + std::string(helpFile) + "\r\n\r\n wurde nicht gefunden!";
+}
+
+}  // namespace sorvinex

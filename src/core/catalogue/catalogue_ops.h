@@ -1,0 +1,68 @@
+#pragma once
+// Rules of the catalogue commands of the main window: rename, delete and the help file.
+#include <string>
+#include <string_view>
+
+namespace sorvinex {
+
+// The name the rename dialog hands back for the typed text: a trailing ".sorvx" (exactly
+// in this letter case) is dropped.
+std::string renameDialogName(std::string_view typed);
+
+enum class NameProblem {
+    None,
+    Empty,
+    Separator,      // "/" or "\"
+    ControlChar,    // NUL or another control character (refused on Windows only, except NUL)
+    DotName,        // "." or ".."
+    WindowsChar,    // < > : " | ? *
+    WindowsDevice,  // CON, PRN, AUX, NUL, COM1-9, LPT1-9
+    TooLong,        // the file name beyond 255 bytes (Windows: UTF-16 units)
+};
+
+inline constexpr bool kWindowsNameRules =
+#ifdef _WIN32
+    true;
+#else
+    false;
+#endif
+
+// Whether `name` may become a catalogue's name: it must stay one file name inside the
+// catalogue folder.
+NameProblem checkCatalogueName(std::string_view name, bool windowsRules = kWindowsNameRules);
+
+// The file `fileName` in `folder`; an empty folder means the file system's root.
+std::string catalogueFilePath(std::string_view folder, std::string_view fileName);
+// The last component of `path`.
+std::string fileNameOf(std::string_view path);
+// A file (or a link to one) exists at `path`; folders do not count.
+bool isRegularFile(const std::string& path);
+
+enum class CatalogueOpStatus { Done, Identical, Missing, Failed };
+
+struct CatalogueOpResult {
+    CatalogueOpStatus status = CatalogueOpStatus::Failed;
+    std::string newPath;  // the renamed file
+    std::string message;  // why it failed, for the user
+};
+
+// Renames the catalogue file `oldPath` of `folder` to `newName` + ".sorvx" in the same folder.
+// Never replaces another file and never moves the file out of the folder.
+CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& oldPath,
+                                  std::string_view newName);
+// Deletes the catalogue file `path`; a folder is never removed.
+CatalogueOpResult deleteCatalogue(const std::string& path);
+
+// Texts of the commands.
+std::string renameNotFoundText(std::string_view fileName);
+std::string deleteNotFoundText(std::string_view fileName);
+std::string deleteQuestionText(std::string_view caption);
+
+// The help file beside the program: "help/Sorvinex.chm" when installed, else "Sorvinex.chm".
+std::string helpFilePath(std::string_view programFolder, bool installed);
+std::string helpMissingText(std::string_view helpFile);
+inline constexpr const char* kHelpOpenFailedText =
+    "Die Hilfedatei konnte nicht geöffnet werden.\r\nMöchten Sie stattdessen die Online-Hilfe "
+    "im Browser aufrufen?";
+
+}  // namespace sorvinex

@@ -1,0 +1,231 @@
+#include "core/catalogue/catalogue_refresh.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/app/dialogs.h"
+#include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
+#include "platform/dir_listing.h"
+#include "platform/drives.h"
+
+namespace sorvinex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kProgressPathLength = 60;
+
+class RefreshWalkObserver final : public WalkObserver {
+public:
+    RefreshWalkObserver(RefreshState& state, RefreshHost& host, const std::string& root)
+        : state_(state), host_(host), slashes_(catalogueSeparator(root) == '/') {}
+
+    bool stopRequested() override { return state_.StopLoading; }
+
+    void enteringFolder(const std::string& relativePath) override {
+        std::string shown = relativePath;
+        if (slashes_)
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+        host_.setStatusText(0, "ESC für Abbruch!");
+        host_.setStatusText(1, "Lese Verzeichnis: " + KuerzePfad(shown, kProgressPathLength));
+        host_.processEvents();
+    }
+
+    // The refresh ends its levels without a message.
+    void stoppedBeforeFolder() override {}
+
+private:
+    RefreshState& state_;
+    RefreshHost& host_;
+    bool slashes_;
+};
+
+// A root this system can walk: a Windows root ("E:\...") is none on POSIX, a POSIX root
+// none on Windows.
+bool isAbsoluteHere(const std::string& root) {
+#ifdef _WIN32
+    return toPath(root).is_absolute();
+#else
+    return !root.empty() && root.front() == '/';
+#endif
+}
+
+bool isDriveLetter(const std::string& letter) {
+    return letter.size() == 2 && letter[1] == ':' &&
+           ((letter[0] >= 'A' && letter[0] <= 'Z') || (letter[0] >= 'a' && letter[0] <= 'z'));
+}
+
+bool hasEntries(const std::string& file) {
+    LineReader lines;
+    if (!lines.openFile(file))
+        return false;
+    std::string_view line;
+    while (lines.next(line)) {
+        const LineKind kind = classifyForSearch(line).kind;
+        if (kind == LineKind::Folder || kind == LineKind::File)
+            return true;
+    }
+    return false;
+}
+
+void driveUnavailable(const RefreshState& state) {
+    dialogs().startDialog("Fehler",
+                          "Das Laufwerk \r\n" + state.DriveLetter + " (" + state.DriveName + ")" +
+                              "\r\n" + "ist nicht verfügbar. Vorgang abgebrochen.",
+                          diError, dbOK);
+}
+
+// Another medium in the drive, or on POSIX nothing mounted on the folder: the label of
+// the file system now holding the root differs from the stored one.
+std::string otherMediumQuestion(const RefreshState& state, const std::string& current) {
+    const std::string now = current.empty() ? "hat keine Bezeichnung" : "heißt \"" + current + "\"";
+    return "Der Datenträger im Laufwerk " + state.DriveLetter + " " + now +
+           ",\r\ndas Archiv stammt aber vom Datenträger \"" + state.DriveName +
+           "\".\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?";
+}
+
+std::string emptySourceQuestion(const std::string& root) {
+    return "Das Verzeichnis\r\n" + root +
+           "\r\nist leer. Möglicherweise ist der Datenträger nicht eingelegt.\r\n\r\nSoll die "
+           "Dateiliste des Archivs wirklich geleert werden?";
+}
+
+void keptUnchanged(RefreshHost& host) {
+    host.setStatusText(1, "Die Datenbank wurde nicht verändert!");
+}
+
+}  // namespace
+
+std::string refreshQuestionText(const std::string& name, const std::string& letter,
+                                const std::string& label) {
+    return "Für die Aktualisierung der Datenbank\r\n\r\n\"" + name + "\"" + "\r\n" + "\r\n" +
+           "stellen Sie bitte sicher, dass das Laufwerk " + "\r\n" + "\r\n" + letter + " (" +
+           label + ")" + "\r\n" + "\r\n" + "erreichbar ist und drücken OK!" + "\r\n" + "\r\n" +
+           "Andernfalls den \"Abbrechen\"-Button klicken";
+}
+
+bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile,
+                  std::string& root) {
+    state.SORVXFile = file;
+    state.DriveLetter.clear();
+    state.DriveName.clear();
+    state.Comment.reset();
+    root.clear();
+    std::error_code ec;
+    if (!regularFile || !fs::is_regular_file(toPath(file), ec)) {
+        dialogs().showMessage("Fehler: Die Datei \"" + file + "\" existiert nicht.");
+        return false;
+    }
+    LineReader lines;
+    if (!lines.openFile(file)) {
+        dialogs().showMessage("Fehler: Die Datei \"" + file + "\" kann nicht gelesen werden.");
+        return false;
+    }
+    RefreshHeader header = readRefreshHeader(lines);
+    if (lines.failed()) {
+        dialogs().showMessage("Fehler: Die Datei \"" + file + "\" kann nicht gelesen werden.");
+        return false;
+    }
+    state.DriveLetter = std::move(header.driveLetter);
+    state.DriveName = std::move(header.driveLabel);
+    state.Comment = std::move(header.comment);
+    root = std::move(header.root);
+    return true;
+}
+
+RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshHost& host,
+                          const RefreshOptions& options) {
+    if (isDriveLetter(state.DriveLetter) && !platform::driveExists(state.DriveLetter[0])) {
+        driveUnavailable(state);
+        return RefreshResult::Refused;
+    }
+    if (root.empty() || !isAbsoluteHere(root)) {
+        dialogs().showMessage("Fehler: Kein gültiges Root-Verzeichnis.");
+        return RefreshResult::Refused;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(toPath(root), ec)) {
+        driveUnavailable(state);
+        return RefreshResult::Refused;
+    }
+    std::vector<platform::FolderEntry> top;
+    if (!platform::listFolder(root, top)) {
+        dialogs().startDialog(
+            "Fehler",
+            "Das Verzeichnis \r\n" + root + "\r\nkann nicht gelesen werden. Vorgang abgebrochen.",
+            diError, dbOK);
+        return RefreshResult::Refused;
+    }
+
+    if (!state.DriveName.empty()) {
+        const std::string current =
+            options.volumeLabel ? options.volumeLabel(root) : platform::volumeLabel(root);
+        if (current != state.DriveName &&
+            !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
+            keptUnchanged(host);
+            return RefreshResult::Refused;
+        }
+    }
+    if (top.empty() && hasEntries(state.SORVXFile) &&
+        !askYesNoDefaultNo("Warnung", emptySourceQuestion(root))) {
+        keptUnchanged(host);
+        return RefreshResult::Refused;
+    }
+
+    host.setStatusText(0, "ESC für Abbruch!");
+    WalkRequest request{root, state.SORVXFile, std::nullopt};
+    request.sortLevel = options.sortLevel;
+    request.header = WalkHeader{state.DriveLetter, state.DriveName, root, state.Comment, false};
+    RefreshWalkObserver observer(state, host, root);
+    const WalkOutcome outcome = writeCatalogue(request, observer);
+
+    RefreshResult result = RefreshResult::Failed;
+    switch (outcome.result) {
+        case WalkResult::Complete:
+            result = RefreshResult::Refreshed;
+            dialogs().startDialog("Hinweis", "Die Datenbank wurde erfolgreich aktualisiert.",
+                                  diInfo, dbOK);
+            break;
+        case WalkResult::Stopped:
+            result = RefreshResult::Stopped;
+            dialogs().startDialog("Abbruch", "Das Aktualisieren wurde vom Benutzer abgebrochen!",
+                                  diWarning, dbOK);
+            break;
+        case WalkResult::Failed:
+            dialogs().startDialog("Fehler",
+                                  "Die Datenbank konnte nicht aktualisiert werden:\r\n" +
+                                      outcome.error +
+                                      "\r\n\r\nDie bisherige Datei bleibt unverändert.",
+                                  diError, dbOK);
+            break;
+    }
+    host.setStatusText(1, "");
+    return result;
+}
+
+RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget>& selected,
+                          RefreshHost& host, const RefreshOptions& options) {
+    if (!selected) {
+        dialogs().startDialog("Fehler", "Bitte eine Datei zur Aktualisierung auswählen!", diError,
+                              dbOK);
+        return RefreshResult::NotStarted;
+    }
+    std::string root;
+    if (!GetDriveInfo(state, selected->file, selected->regularFile, root))
+        return RefreshResult::NotStarted;
+    if (dialogs().questionDialog(
+            "Archiv aktualisieren",
+            refreshQuestionText(selected->caption, state.DriveLetter, state.DriveName),
+            MessageIcon::Question, {"OK", "Abbrechen"}) != 0)
+        return RefreshResult::NotStarted;
+    host.setStatusText(1, "Die Aktualisierung der Daten kann eine Weile dauern!");
+    host.processEvents();
+    state.StopLoading = false;
+    return ReadAllData(state, root, host, options);
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include "platform/file_ops.h"
+#include "platform/win32/wide_text.h"
+
+namespace sorvinex::platform {
+namespace {
+
+std::string systemText(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return win32::toUtf8(text);
+}
+
+FileOpResult failure(DWORD code) {
+    FileOpError error = FileOpError::Other;
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            error = FileOpError::NotFound;
+            break;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS:
+            error = FileOpError::AlreadyExists;
+            break;
+        case ERROR_FILENAME_EXCED_RANGE:
+            error = FileOpError::NameTooLong;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            error = FileOpError::AccessDenied;
+            break;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+            error = FileOpError::InvalidName;
+            break;
+        default:
+            break;
+    }
+    return {error, systemText(code)};
+}
+
+}  // namespace
+
+FileOpResult renameNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is refused; a change of letter
+    // case of the same file is allowed by the system itself.
+    if (MoveFileExW(win32::toUtf16(from).c_str(), win32::toUtf16(to).c_str(), 0))
+        return {};
+    return failure(GetLastError());
+}
+
+FileOpResult deleteFile(const std::string& path) {
+    const std::wstring w = win32::toUtf16(path);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {FileOpError::IsFolder, systemText(ERROR_DIRECTORY)};
+    if (DeleteFileW(w.c_str()))
+        return {};
+    return failure(GetLastError());
+}
+
+}  // namespace sorvinex::platform

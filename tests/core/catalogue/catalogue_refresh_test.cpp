@@ -1,0 +1,446 @@
+#include "core/catalogue/catalogue_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/mount.h>
+
+#include "platform/posix/mount_labels.h"
+#endif
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DialogCall;
+using test::ScriptedDialogs;
+using test::TempDir;
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+class Host final : public RefreshHost {
+public:
+    void setStatusText(int panel, const std::string& text) override {
+        status[panel] = text;
+        if (panel == 1)
+            panel1.push_back(text);
+    }
+    void processEvents() override {
+        ++processed;
+        if (onProcess)
+            onProcess();
+    }
+
+    std::string status[2];
+    std::vector<std::string> panel1;
+    int processed = 0;
+    std::function<void()> onProcess;
+};
+
+std::string lines(const std::vector<std::string>& l) {
+    std::string s;
+    for (const auto& x : l)
+        s += x + "\r\n";
+    return s;
+}
+
+class Refresh : public ::testing::Test {
+public:
+    TempDir tree, store;
+    ScriptedDialogs dialogs;
+    RefreshState state;
+    Host host;
+    RefreshOptions options;
+
+    void SetUp() override {
+        // A fixed label service: the stored labels below are the labels of the folders.
+        options.volumeLabel = [this](const std::string&) { return currentLabel; };
+    }
+
+    std::string root() const { return tree.str() + kSeparator; }
+    // "E:", or on Windows the letter of a drive that exists.
+    std::string driveE() const {
+#ifdef _WIN32
+        return driveLetterOf(tree.str());
+#else
+        return "E:";
+#endif
+    }
+
+    void makeTree(const std::vector<std::string>& files) {
+        for (const auto& f : files)
+            tree.write(f, "x");
+    }
+
+    // A catalogue of `tree` with the given drive line value and lines after the root line.
+    std::string writeCatalogue(const std::string& drive, const std::vector<std::string>& rest,
+                               const std::string& rootValue = "") {
+        std::vector<std::string> all{"[Drive] " + drive,
+                                     "[Root] " + (rootValue.empty() ? root() : rootValue)};
+        all.insert(all.end(), rest.begin(), rest.end());
+        return store.write("Alt.sorvx", lines(all));
+    }
+
+    RefreshResult run(bool answerOk = true) {
+        dialogs.questionAnswers.push_front(answerOk ? 0 : 1);
+        return RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host,
+                           options);
+    }
+
+    std::vector<DialogCall> callsOf(const std::string& kind) const {
+        std::vector<DialogCall> found;
+        for (const auto& c : dialogs.calls)
+            if (c.kind == kind)
+                found.push_back(c);
+        return found;
+    }
+
+    std::string lastMessage() const {
+        for (auto it = dialogs.calls.rbegin(); it != dialogs.calls.rend(); ++it)
+            if (it->kind != "question")
+                return it->text;
+        return {};
+    }
+
+    std::string currentLabel;
+};
+
+TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
+    makeTree({"a.txt"});
+    const std::string letter = driveE();
+    writeCatalogue(letter + " ", {"", "[D] alt.txt"});
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+
+    const auto questions = callsOf("question");
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions[0].headline, "Archiv aktualisieren");
+    EXPECT_EQ(questions[0].buttonCaptions, (std::vector<std::string>{"OK", "Abbrechen"}));
+    EXPECT_EQ(questions[0].text, refreshQuestionText("Alt", letter, ""));
+    EXPECT_NE(questions[0].text.find("\r\n\r\n" + letter + " ()\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(store.read("Alt.sorvx"),
+              lines({"[Drive] " + letter + " ", "[Root] " + root(), "[D] a.txt"}));
+    EXPECT_EQ(lastMessage(), "Die Datenbank wurde erfolgreich aktualisiert.");
+    EXPECT_EQ(host.status[1], "");
+}
+
+struct HeaderCase {
+    const char* name;
+    std::vector<std::string> oldLines;  // after drive and root line
+    std::vector<std::string> newHeaderTail;
+};
+
+class RefreshHeader : public Refresh, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(RefreshHeader, KeepsDriveRootAndFirstCommentWithoutAnEmptyLine) {
+    makeTree({"b.txt", "sub/c.txt"});
+    writeCatalogue(driveE() + " FOTOS", GetParam().oldLines);
+    currentLabel = "FOTOS";
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    std::vector<std::string> expected{"[Drive] " + driveE() + " FOTOS", "[Root] " + root()};
+    for (const auto& l : GetParam().newHeaderTail)
+        expected.push_back(l);
+    for (const char* l : {"[D] b.txt", "[V] sub", "[D] sub\\c.txt"})
+        expected.emplace_back(l);
+    EXPECT_EQ(store.read("Alt.sorvx"), lines(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefreshHeader,
+    ::testing::ValuesIn(std::vector<HeaderCase>{
+        {"CommentAtTheEndMovesToThirdPlace",
+         {"", "[D] x", "[K]  Sommer, unsortiert "},
+         {"[K]  Sommer, unsortiert "}},
+        {"NoCommentGivesNoCommentAndNoEmptyLine", {"", "[D] x"}, {}},
+        {"FirstOfTwoCommentsIsKept", {"[K] eins", "", "[K] zwei"}, {"[K] eins"}},
+        {"EmptyCommentStaysAnEmptyComment", {"[K] ", ""}, {"[K] "}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Refresh, EscLeavesTheOldFileAndSaysSo) {
+    makeTree({"a/1.txt", "b/2.txt", "c.txt"});
+    writeCatalogue("/: ", {"[K] k", "[D] alt"});
+    const std::string old = store.read("Alt.sorvx");
+    // The first folder entered: the user presses Esc.
+    host.onProcess = [this] {
+        if (host.processed > 1)
+            state.StopLoading = true;
+    };
+    EXPECT_EQ(run(), RefreshResult::Stopped);
+    EXPECT_EQ(store.read("Alt.sorvx"), old);
+    const auto messages = callsOf("startDialog");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].headline, "Abbruch");
+    EXPECT_EQ(messages[0].text, "Das Aktualisieren wurde vom Benutzer abgebrochen!");
+    EXPECT_EQ(messages[0].icon, diWarning);
+    EXPECT_TRUE(callsOf("showMessage").empty());  // no message per open level
+    EXPECT_EQ(std::distance(fs::directory_iterator(store.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Refresh, ProgressGoesToTheStatusBar) {
+    makeTree({"Tag1/Abend/Essen.jpg"});
+    writeCatalogue("/: ", {});
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    const std::string sep(1, kSeparator == '/' ? '/' : '\\');
+    EXPECT_EQ(host.panel1.front(), "Die Aktualisierung der Daten kann eine Weile dauern!");
+    EXPECT_NE(
+        std::find(host.panel1.begin(), host.panel1.end(), "Lese Verzeichnis: Tag1" + sep + "Abend"),
+        host.panel1.end());
+    EXPECT_EQ(host.status[0], "ESC für Abbruch!");
+}
+
+// Every way a refresh may not go ahead: the old catalogue stays byte for byte.
+struct RefusalCase {
+    const char* name;
+    std::function<void(Refresh&)> arrange;  // builds tree and catalogue
+    std::vector<int> answers;               // to the questions, the refresh question first
+    const char* kind;                       // the dialog that reports it, nullptr: none
+    const char* text;                       // what it says (a part of it)
+};
+
+class RefreshRefused : public Refresh, public ::testing::WithParamInterface<RefusalCase> {
+public:
+    void arrangeCatalogue(const std::string& drive, const std::string& rootValue = "") {
+        writeCatalogue(drive, {"[K] k", "", "[D] alt.txt"}, rootValue);
+    }
+};
+
+TEST_P(RefreshRefused, KeepsTheOldCatalogue) {
+    auto& self = static_cast<RefreshRefused&>(*this);
+    GetParam().arrange(self);
+    const std::string old = store.read("Alt.sorvx");
+    const auto oldPerms = fs::status(store.file("Alt.sorvx")).permissions();
+    for (int a : GetParam().answers)
+        dialogs.questionAnswers.push_back(a);
+    const RefreshResult result =
+        RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host, options);
+    EXPECT_NE(result, RefreshResult::Refreshed);
+    EXPECT_EQ(store.read("Alt.sorvx"), old);
+    EXPECT_EQ(fs::status(store.file("Alt.sorvx")).permissions(), oldPerms);
+    EXPECT_EQ(std::distance(fs::directory_iterator(store.path()), fs::directory_iterator()), 1);
+    if (GetParam().kind) {
+        const auto calls = callsOf(GetParam().kind);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_NE(calls.back().text.find(GetParam().text), std::string::npos) << calls.back().text;
+    }
+    EXPECT_TRUE(callsOf("startDialog").empty() ||
+                callsOf("startDialog").back().text.find("erfolgreich") == std::string::npos);
+}
+
+const std::string kUnavailable = "ist nicht verfügbar. Vorgang abgebrochen.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefreshRefused,
+    ::testing::ValuesIn(std::vector<RefusalCase>{
+        {"RootMissing",
+         [](Refresh& t) {
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: STICK",
+                                                              t.root() + "weg" + kSeparator);
+         },
+         {0},
+         "startDialog",
+         "Das Laufwerk \r\n/: (STICK)\r\nist nicht verfügbar."},
+        {"RootIsAFile",
+         [](Refresh& t) {
+             t.makeTree({"datei"});
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ", t.tree.file("datei"));
+         },
+         {0},
+         "startDialog",
+         "ist nicht verfügbar."},
+        {"RootEmpty",
+         [](Refresh& t) {
+             t.store.write("Alt.sorvx", lines({"[Drive] /: ", "[D] alt.txt"}));
+         },
+         {0},
+         "showMessage",
+         "Fehler: Kein gültiges Root-Verzeichnis."},
+#ifndef _WIN32
+        {"WindowsRootOnThisSystem",
+         [](Refresh& t) {
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ", "E:\\Urlaub\\");
+         },
+         {0},
+         "showMessage",
+         "Fehler: Kein gültiges Root-Verzeichnis."},
+#else
+        {"PosixRootOnThisSystem",
+         [](Refresh& t) { static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ", "/home/u/"); },
+         {0},
+         "showMessage",
+         "Fehler: Kein gültiges Root-Verzeichnis."},
+#endif
+        {"OtherLabelAnsweredNo",
+         [](Refresh& t) {
+             t.makeTree({"fremd.txt"});
+             t.currentLabel = "ANDERS";
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: FOTOS");
+         },
+         {0, 1},
+         "question",
+         "das Archiv stammt aber vom Datenträger \"FOTOS\""},
+        {"EmptySourceAnsweredNo",
+         [](Refresh& t) { static_cast<RefreshRefused&>(t).arrangeCatalogue("/: "); },
+         {0, 1},
+         "question",
+         "Soll die Dateiliste des Archivs wirklich geleert werden?"},
+        {"EmptySourceQuestionClosed",
+         [](Refresh& t) { static_cast<RefreshRefused&>(t).arrangeCatalogue("/: "); },
+         {0, -1},
+         "question",
+         "ist leer."},
+        {"ReadOnlyCatalogue",
+         [](Refresh& t) {
+             t.makeTree({"neu.txt"});
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ");
+             fs::permissions(t.store.file("Alt.sorvx"),
+                             fs::perms::owner_read | fs::perms::group_read);
+         },
+         {0},
+         "startDialog",
+         "ist schreibgeschützt."},
+        {"QuestionAnsweredAbbrechen",
+         [](Refresh& t) {
+             t.makeTree({"neu.txt"});
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ");
+         },
+         {1},
+         nullptr,
+         nullptr},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Refresh, QuestionsThatCouldLoseTheListingDefaultToNo) {
+    writeCatalogue("/: FOTOS", {"[D] alt.txt"});
+    currentLabel = "";
+    dialogs.questionAnswers = {0, 0, 0};  // "OK", then "Ja" to both warnings
+    ASSERT_EQ(
+        RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host, options),
+        RefreshResult::Refreshed);
+    const auto questions = callsOf("question");
+    ASSERT_EQ(questions.size(), 3u);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(questions[i].headline, "Warnung");
+        EXPECT_EQ(questions[i].buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
+        EXPECT_EQ(questions[i].defaultButton, 1);
+    }
+    EXPECT_NE(questions[1].text.find("hat keine Bezeichnung"), std::string::npos);
+    EXPECT_EQ(store.read("Alt.sorvx"), lines({"[Drive] /: FOTOS", "[Root] " + root()}));
+}
+
+TEST_F(Refresh, NothingSelectedOrFileMissing) {
+    EXPECT_EQ(RefreshData(state, std::nullopt, host, options), RefreshResult::NotStarted);
+    EXPECT_EQ(lastMessage(), "Bitte eine Datei zur Aktualisierung auswählen!");
+    const std::string missing = store.file("Weg.sorvx");
+    EXPECT_EQ(RefreshData(state, RefreshTarget{"Weg", missing, true}, host, options),
+              RefreshResult::NotStarted);
+    EXPECT_EQ(callsOf("showMessage").back().text,
+              "Fehler: Die Datei \"" + missing + "\" existiert nicht.");
+    EXPECT_EQ(state.SORVXFile, missing);
+    EXPECT_TRUE(callsOf("question").empty());
+}
+
+TEST_F(Refresh, NewFileKeepsTheOldPermissions) {
+    makeTree({"a.txt"});
+    writeCatalogue("/: ", {});
+    const auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(store.file("Alt.sorvx"), perms);
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(store.file("Alt.sorvx")).permissions(), perms);
+#endif
+}
+
+TEST_F(Refresh, LinkCycleEnds) {
+    makeTree({"a/x.txt"});
+    std::error_code ec;
+    fs::create_directory_symlink(tree.path(), tree.path() / "a" / "zurück", ec);
+    if (ec)
+        GTEST_SKIP() << "no links to folders here";
+    writeCatalogue("/: ", {});
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    EXPECT_EQ(store.read("Alt.sorvx"),
+              lines({"[Drive] /: ", "[Root] " + root(), "[V] a", "[D] a\\x.txt", "[V] a\\zurück"}));
+}
+
+#ifndef _WIN32
+// Nothing mounted on the folder any more: the walk would find it empty.
+TEST_F(Refresh, EmptyMountPointIsNotTakenForAnEmptyMedium) {
+    TempDir mountPoint;
+    if (::mount("tmpfs", mountPoint.str().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a file system here (needs root)";
+    mountPoint.write("Foto.jpg", "x");
+    store.write("Alt.sorvx",
+                lines({"[Drive] /: ", "[Root] " + mountPoint.str() + "/", "[D] Foto.jpg"}));
+    ASSERT_EQ(::umount2(mountPoint.str().c_str(), MNT_DETACH), 0);
+    const std::string old = store.read("Alt.sorvx");
+    EXPECT_EQ(run(), RefreshResult::Refused);  // the emptying question is answered "Nein"
+    EXPECT_EQ(store.read("Alt.sorvx"), old);
+    EXPECT_EQ(callsOf("question").size(), 2u);
+}
+
+// The same with the label service reading a mount table: the folder is a mount point of the
+// stick, or (unmounted) a plain folder of the system disk.
+struct MountCase {
+    const char* name;
+    bool mounted;
+    bool asked;
+};
+
+class RefreshMountLabel : public Refresh, public ::testing::WithParamInterface<MountCase> {};
+
+TEST_P(RefreshMountLabel, OtherFileSystemAsksFirst) {
+    TempDir devices;
+    const std::string system = devices.write("sda1", "");
+    const std::string stick = devices.write("sdb1", "");
+    fs::create_directories(devices.path() / "by-label");
+    fs::create_symlink(system, devices.path() / "by-label" / "SYSTEM");
+    fs::create_symlink(stick, devices.path() / "by-label" / "STICK");
+    const std::string canonicalRoot = fs::canonical(tree.path()).string();
+    std::string mountinfo = "21 1 8:1 / / rw - ext4 " + system + " rw\n";
+    if (GetParam().mounted)
+        mountinfo += "40 21 8:17 / " + canonicalRoot + " rw - vfat " + stick + " rw\n";
+    options.volumeLabel = [&](const std::string& folder) {
+        return platform::volumeLabelFrom(fs::canonical(folder).string(), mountinfo,
+                                         devices.file("by-label"));
+    };
+    makeTree({"Foto.jpg"});
+    writeCatalogue("/: STICK", {"[D] Alt.jpg"});
+    const std::string old = store.read("Alt.sorvx");
+    dialogs.questionAnswers.push_back(1);  // "Nein" to the medium question
+    const RefreshResult result = run();
+    EXPECT_EQ(callsOf("question").size(), GetParam().asked ? 2u : 1u);
+    if (GetParam().asked) {
+        EXPECT_EQ(result, RefreshResult::Refused);
+        EXPECT_EQ(store.read("Alt.sorvx"), old);
+        EXPECT_NE(callsOf("question").back().text.find("heißt \"SYSTEM\""), std::string::npos);
+    } else {
+        EXPECT_EQ(result, RefreshResult::Refreshed);
+        EXPECT_EQ(store.read("Alt.sorvx"),
+                  lines({"[Drive] /: STICK", "[Root] " + root(), "[D] Foto.jpg"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshMountLabel,
+                         ::testing::ValuesIn(std::vector<MountCase>{
+                             {"StickMounted", true, false},
+                             {"NothingMounted", false, true},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+}  // namespace
+}  // namespace sorvinex

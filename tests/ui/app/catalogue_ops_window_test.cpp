@@ -1,0 +1,535 @@
+// Catalogue commands of the main window: rename, delete, help, website, info window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/app/program_info.h"
+#include "core/app/website.h"
+#include "core/config/debug_log.h"
+#include "core/config/sl_options.h"
+#include "support/env_var.h"
+#include "support/recording_opener.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/app/infounit.h"
+#include "ui/app/mainunit.h"
+#include "ui/app/renameunit.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::string kUrlaub = "[Drive] E: U\r\n[Root] E:\\\r\n";
+const std::string kMusik = "[Drive] F: M\r\n[Root] F:\\\r\n";
+
+class CatalogueOpsWindow : public ::testing::Test {
+protected:
+    TempDir programDir;
+    TempDir appData;
+    test::EnvVar appDataVar{"APPDATA", appData.str()};
+    test::ScriptedDialogs dialogs;
+    test::RecordingOpener opened;
+    std::string catalogues = programDir.file("catalogues");
+    std::unique_ptr<TfrmMain> window;
+    // What the next rename dialog does once shown.
+    std::function<void(TfrmRename&)> renameScript;
+    std::unique_ptr<TfrmInfo> lastInfo;
+    int renameDialogs = 0;
+
+    void SetUp() override {
+        resetOptionsToProgramStart();
+        setProgramFolder(programDir.str());
+        programDir.write("options.ini",
+                         "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n");
+        fs::create_directories(catalogues);
+        TfrmMain::modalRunner = [this](QDialog& d) {
+            if (auto* rename = qobject_cast<TfrmRename*>(&d)) {
+                ++renameDialogs;
+                rename->show();
+                if (renameScript)
+                    renameScript(*rename);
+            } else if (auto* info = qobject_cast<TfrmInfo*>(&d)) {
+                info->show();
+                captureInfo(*info);
+            }
+            return d.result();
+        };
+    }
+    void TearDown() override {
+        TfrmMain::modalRunner = nullptr;
+        window.reset();
+        setProgramFolder("");
+        resetOptionsToProgramStart();
+    }
+
+    void open() { window = std::make_unique<TfrmMain>(std::vector<std::string>{}); }
+    std::string add(const std::string& fileName, const std::string& bytes) {
+        return programDir.write("catalogues/" + fileName, bytes);
+    }
+    QTreeWidgetItem* row(const std::string& caption) const {
+        for (int i = 0; i < window->lvDatabases->topLevelItemCount(); ++i) {
+            if (window->lvDatabases->topLevelItem(i)->text(0) == toQ(caption))
+                return window->lvDatabases->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    void select(const std::string& caption) {
+        QTreeWidgetItem* r = row(caption);
+        ASSERT_NE(r, nullptr) << caption;
+        window->lvDatabases->setCurrentItem(r);
+        r->setSelected(true);
+    }
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(catalogues)) {
+            const std::string name = fromPath(e.path().filename());
+            out[name] = e.is_regular_file() ? programDir.read("catalogues/" + name) : "<folder>";
+        }
+        return out;
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < window->lvDatabases->topLevelItemCount(); ++i)
+            out.push_back(fromQ(window->lvDatabases->topLevelItem(i)->text(0)));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Types `name` into the rename dialog and confirms it.
+    void renameTo(const std::string& name) {
+        renameScript = [name](TfrmRename& d) {
+            d.lbledtNewFileName->setText(toQ(name));
+            d.bitbtnOk->click();
+        };
+        window->pomnuRenameFileClick();
+    }
+    std::vector<std::string> dialogTexts() const {
+        std::vector<std::string> out;
+        for (const auto& c : dialogs.calls)
+            out.push_back(c.headline + "|" + c.text);
+        return out;
+    }
+
+    // Info window texts as shown.
+    std::map<std::string, std::string> info;
+    std::map<std::string, QColor> infoColour;
+    void captureInfo(TfrmInfo& w) {
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+            info[fromQ(l->objectName())] = fromQ(l->text());
+            infoColour[fromQ(l->objectName())] = l->palette().color(QPalette::WindowText);
+        }
+        EXPECT_EQ(w.lblUpdate_Value->x(), w.lblManualBackup->geometry().right() + 1 + 20);
+        EXPECT_EQ(w.lblAutoBackup_Value->x(), w.lblUpdate_Value->x());
+        EXPECT_EQ(w.lblDomain->x(), w.lblWebsite->geometry().right() + 1 + 10);
+    }
+};
+
+struct RenameCase {
+    std::string typed;
+    std::string status;                        // status panel 1 afterwards
+    std::string dialogPart;                    // part of the error dialog's text, if any
+    std::map<std::string, std::string> files;  // the folder afterwards
+    std::vector<std::string> captions;         // the list afterwards
+};
+
+class RenameCases : public CatalogueOpsWindow, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameCases, ChangeFileAndRowTogetherOrNeither) {
+    add("Urlaub.sorvx", kUrlaub);
+    add("Musik.sorvx", kMusik);
+    open();
+    window->setStatusText(1, "vorher");
+    select("Urlaub");
+    renameTo(GetParam().typed);
+
+    EXPECT_EQ(renameDialogs, 1);
+    EXPECT_EQ(window->statusText(1), GetParam().status);
+    EXPECT_EQ(files(), GetParam().files);
+    EXPECT_EQ(captions(), GetParam().captions);
+    if (GetParam().dialogPart.empty()) {
+        EXPECT_TRUE(dialogs.calls.empty());
+    } else {
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].headline, "Fehler");
+        EXPECT_EQ(dialogs.calls[0].icon, diError);
+        EXPECT_NE(dialogs.calls[0].text.find(GetParam().dialogPart), std::string::npos)
+            << dialogs.calls[0].text;
+    }
+    EXPECT_EQ(window->OldFileName, catalogues + "/Urlaub.sorvx");
+}
+
+const std::map<std::string, std::string> kBoth = {{"Urlaub.sorvx", kUrlaub},
+                                                  {"Musik.sorvx", kMusik}};
+const std::vector<std::string> kBothRows = {"Musik", "Urlaub"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenameCases,
+    ::testing::ValuesIn(std::vector<RenameCase>{
+        {"Urlaub.sorvx", "Keine Änderung! Dateinamen identisch", "", kBoth, kBothRows},
+        {"urlaub",
+         "Datei erfolgreich umbenannt",
+         "",
+         {{"urlaub.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
+         {"Musik", "urlaub"}},
+        {"Reise 2026.SORVX",
+         "Datei erfolgreich umbenannt",
+         "",
+         {{"Reise 2026.SORVX.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
+         {"Musik", "Reise 2026.SORVX"}},
+        {"Musik", "vorher", "Es gibt bereits eine Datei mit diesem Namen.", kBoth, kBothRows},
+        {"a/b", "vorher", "nicht erlaubt", kBoth, kBothRows},
+        {"..", "vorher", "nicht erlaubt", kBoth, kBothRows},
+        {std::string(300, 'n'), "vorher", "Der Name ist zu lang.", kBoth, kBothRows},
+    }));
+
+TEST_F(CatalogueOpsWindow, RenameDialogStartsWithTheCaptionAndNeedsAName) {
+    add("Urlaub.sorvx", kUrlaub);
+    open();
+    select("Urlaub");
+    renameScript = [](TfrmRename& d) {
+        EXPECT_EQ(d.windowTitle(), toQ("Datei umbenennen"));
+        EXPECT_EQ(d.size(), QSize(TfrmRename::ClientWidth, TfrmRename::ClientHeight));
+        EXPECT_EQ(d.lbledtNewFileNameLabel->text(), toQ("Geben Sie den neuen Namen ein:"));
+        EXPECT_EQ(d.lbledtNewFileName->text(), toQ("Urlaub"));
+        EXPECT_EQ(d.lbledtNewFileName->selectedText(), toQ("Urlaub"));
+        EXPECT_TRUE(d.bitbtnOk->isEnabled());
+        d.lbledtNewFileName->clear();
+        EXPECT_FALSE(d.bitbtnOk->isEnabled());
+        d.lbledtNewFileName->setText(toQ("Neu"));
+        // Leaving the field for the OK button confirms.
+        QApplication::setActiveWindow(&d);
+        d.lbledtNewFileName->setFocus();
+        d.bitbtnOk->setFocus();
+        EXPECT_EQ(d.NewFileName, "Neu");
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    };
+    window->pomnuRenameFileClick();
+    EXPECT_EQ(captions(), std::vector<std::string>{"Neu"});
+    EXPECT_EQ(window->statusText(1), "Datei erfolgreich umbenannt");
+}
+
+TEST_F(CatalogueOpsWindow, CancelSaysSoAndClosingSaysNothing) {
+    add("Urlaub.sorvx", kUrlaub);
+    open();
+    select("Urlaub");
+    window->setStatusText(1, "vorher");
+    renameScript = [](TfrmRename& d) { d.reject(); };
+    window->pomnuRenameFileClick();
+    EXPECT_EQ(window->statusText(1), "vorher");
+
+    renameScript = [](TfrmRename& d) {
+        d.lbledtNewFileName->setText(toQ("Neu"));
+        d.bitbtnCancel->click();
+        EXPECT_TRUE(d.NewFileName.empty());
+    };
+    window->pomnuRenameFileClick();
+    EXPECT_EQ(window->statusText(1), "Umbenennung abgebrochen");
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"Urlaub.sorvx", kUrlaub}}));
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(CatalogueOpsWindow, UpperCaseExtensionRowsAreRenamedAndDeleted) {
+    add("x.SORVX", "x");
+    open();
+    select("x");
+    renameTo("y");
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"y.sorvx", "x"}}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"y"});
+
+    select("y");
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(window->statusText(1), "Datei erfolgreich gelöscht");
+}
+
+TEST_F(CatalogueOpsWindow, AFolderNamedLikeACatalogueIsNeverDeleted) {
+    fs::create_directory(fs::path(catalogues) / "y.sorvx");
+    open();
+    select("y");
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_TRUE(fs::is_directory(fs::path(catalogues) / "y.sorvx"));
+    EXPECT_EQ(dialogTexts(),
+              (std::vector<std::string>{
+                  "Warnung!|Soll die Datei\r\n\r\n\"y\"\r\n\r\n wirklich gelöscht werden?",
+                  "Fehler|Datei y.sorvx nichtgefunden"}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"y"});
+}
+
+TEST_F(CatalogueOpsWindow, DeletingTheLastCatalogueLeavesArchiveZero) {
+    const std::string file = add("Urlaub.sorvx", kUrlaub);
+    open();
+    setDebugMode(true);
+    InitLog();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    select("Urlaub");
+    window->pomnuComment->setEnabled(true);
+
+    dialogs.startDialogAnswers = {drNo};
+    window->pomnuDeleteFileClick();
+    EXPECT_EQ(files().size(), 1u);
+
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(window->lvDatabases->topLevelItemCount(), 0);
+    EXPECT_EQ(window->statusText(0), "Archive: 0");
+    EXPECT_EQ(window->statusText(1), "Datei erfolgreich gelöscht");
+    EXPECT_FALSE(window->pomnuRenameFile->isEnabled());
+    EXPECT_FALSE(window->pomnuDeleteFile->isEnabled());
+    EXPECT_FALSE(window->pomnuRefresh->isEnabled());
+    EXPECT_TRUE(window->pomnuComment->isEnabled());
+    EXPECT_EQ(window->focusWidget(), window->bitbtnReadData);
+    // The search box follows only the next read of the list.
+    EXPECT_TRUE(window->coboSearchFile->isEnabled());
+
+    const std::string log = logPath();
+    resetLog();
+    setDebugMode(false);
+    std::ifstream in(toPath(log), std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logText.find("Aktiv: pomnuDeleteFileClick - Datei gelöscht: " + file),
+              std::string::npos)
+        << logText;
+}
+
+TEST_F(CatalogueOpsWindow, CatalogueDeletedByAnotherProgramGivesTheNotFoundMessages) {
+    const std::string file = add("Urlaub.sorvx", kUrlaub);
+    open();
+    select("Urlaub");
+    fs::remove(file);
+    renameTo("Neu");
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_EQ(dialogTexts(),
+              (std::vector<std::string>{
+                  "Fehler|Datei Urlaub.sorvx nicht gefunden",
+                  "Warnung!|Soll die Datei\r\n\r\n\"Urlaub\"\r\n\r\n wirklich gelöscht werden?",
+                  "Fehler|Datei Urlaub.sorvx nichtgefunden"}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"Urlaub"});
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CatalogueOpsWindow, WithoutASelectedRowRenameAndDeleteSaySo) {
+    add("Urlaub.sorvx", kUrlaub);
+    open();
+    window->pomnuRenameFileClick();
+    window->pomnuDeleteFileClick();
+    EXPECT_EQ(dialogTexts(),
+              (std::vector<std::string>{"Fehler|Bitte eine Datei zum Umbenennen auswählen!",
+                                        "Fehler|Bitte eine Datei zum Löschen auswählen!"}));
+    EXPECT_EQ(renameDialogs, 0);
+}
+
+TEST_F(CatalogueOpsWindow, RenameTestsTheCatalogueFolderNotTheStandardFolder) {
+    add("Urlaub.sorvx", kUrlaub);
+    open();
+    select("Urlaub");
+    // A standard folder that cannot take files does not matter ...
+    window->StandardDataPath = programDir.write("blocker", "") + "/data";
+    renameTo("Neu");
+    EXPECT_EQ(captions(), std::vector<std::string>{"Neu"});
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    // ... a catalogue folder that cannot does.
+    OptPfadDatenbank = programDir.file("blocker") + "/catalogues";
+    select("Neu");
+    renameTo("Wieder");
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text.rfind("Fehler: Das gewählte Datenbankverzeichnis ist "
+                                          "schreibgeschützt!\r\nMögliche Lösungen:\r\n1.",
+                                          0),
+              0u);
+    EXPECT_EQ(renameDialogs, 1);
+}
+
+TEST_F(CatalogueOpsWindow, ContextMenuHoldsTheFourCommandsInOrder) {
+    add("Urlaub.sorvx", kUrlaub);
+    open();
+    QStringList items;
+    for (QAction* a : window->pomListbox->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{toQ("Datei umbenennen"), toQ("-"), toQ("Archiv aktualisieren"),
+                                  toQ("-"), toQ("Kommentar hinzufügen/bearbeiten"), toQ("-"),
+                                  toQ("Datei löschen")}));
+    select("Urlaub");
+    dialogs.startDialogAnswers = {drNo};
+    window->performMenuItem(window->pomnuDeleteFile);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].headline, "Warnung!");
+    window->performMenuItem(window->pomnuRenameFile);
+    EXPECT_EQ(renameDialogs, 1);
+}
+
+TEST_F(CatalogueOpsWindow, BrowserCommandRunsOnlyWithCataloguesAndOnce) {
+    open();
+    EXPECT_FALSE(window->beginBrowserCommand());
+    add("Urlaub.sorvx", kUrlaub);
+    window->LoadSORVXFiles(OptPfadDatenbank);
+    EXPECT_TRUE(window->beginBrowserCommand());
+    EXPECT_EQ(window->ArchivBrowserActive, 1);
+    EXPECT_FALSE(window->beginBrowserCommand());
+    window->ArchivBrowserActive = 0;
+    EXPECT_TRUE(window->beginBrowserCommand());
+}
+
+struct HelpCase {
+    bool installed;
+    bool fileThere;
+    bool opens;
+    int answer;  // to the online-help question
+    std::vector<std::string> dialogs;
+    bool pathOpened;
+    bool onlineHelpOpened;
+};
+
+class HelpCases : public CatalogueOpsWindow, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpCases, OpenTheFileOrOfferTheOnlineHelp) {
+    const HelpCase& c = GetParam();
+    open();
+    OptInstalled = c.installed;
+    const std::string file = programDir.file(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm");
+    if (c.fileThere)
+        programDir.write(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm", "chm");
+    opened.pathResult = c.opens;
+    dialogs.questionAnswers = {c.answer};
+    window->mnuAnleitungClick();
+
+    std::vector<std::string> expectedDialogs;
+    for (const std::string& d : c.dialogs)
+        expectedDialogs.push_back(d == "missing"
+                                      ? "Anleitung nicht gefunden|Die Hilfedatei \r\n\r\n" + file +
+                                            "\r\n\r\n wurde nicht gefunden!"
+                                      : d);
+    EXPECT_EQ(dialogTexts(), expectedDialogs);
+    EXPECT_EQ(opened.paths,
+              c.pathOpened ? std::vector<std::string>{file} : std::vector<std::string>{});
+    EXPECT_EQ(opened.addresses, c.onlineHelpOpened ? std::vector<std::string>{onlineHelpAddress()}
+                                                   : std::vector<std::string>{});
+    if (!c.dialogs.empty() && c.dialogs[0] != "missing") {
+        EXPECT_EQ(dialogs.calls[0].kind, "question");
+        EXPECT_EQ(dialogs.calls[0].icon, static_cast<int>(MessageIcon::Error));
+        EXPECT_EQ(dialogs.calls[0].buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
+    }
+}
+
+const std::string kOfferOnline =
+    "Fehler|Die Hilfedatei konnte nicht geöffnet werden.\r\nMöchten Sie stattdessen die "
+    "Online-Hilfe im Browser aufrufen?";
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelpCases,
+                         ::testing::ValuesIn(std::vector<HelpCase>{
+                             {false, true, true, -1, {}, true, false},
+                             {true, true, true, -1, {}, true, false},
+                             {false, true, false, 0, {kOfferOnline}, true, true},
+                             {false, true, false, 1, {kOfferOnline}, true, false},
+                             {false, false, true, 0, {"missing"}, false, false},
+                             {true, false, true, 0, {"missing"}, false, false},
+                         }));
+
+TEST_F(CatalogueOpsWindow, WebsiteQuestionNamesTheHost) {
+    open();
+    dialogs.startDialogAnswers = {drNo, drYes};
+    window->mnuWebsiteClick();
+    EXPECT_TRUE(opened.addresses.empty());
+    window->mnuWebsiteClick();
+    EXPECT_EQ(opened.addresses, std::vector<std::string>{websiteBaseAddress()});
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].headline, "Internetseite aufrufen");
+    EXPECT_EQ(
+        dialogs.calls[1].text,
+        "Soll die Internetseite \"" + websiteHost(websiteBaseAddress()) + "\" aufgerufen werden?");
+    EXPECT_EQ(dialogs.calls[1].icon, diConfirmation);
+    EXPECT_EQ(dialogs.calls[1].buttons, dbYesNo);
+}
+
+struct InfoCase {
+    std::string lastUpdate;
+    std::string manual;
+    std::string automatic;
+    std::string manualShown;
+    std::string automaticShown;
+    std::string updateShown;
+    bool red;
+};
+
+class InfoCases : public CatalogueOpsWindow, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(InfoCases, ShowTheStoredDates) {
+    open();
+    OptLastUpdate = GetParam().lastUpdate;
+    OptDateManualBackup = GetParam().manual;
+    OptDateAutobackup = GetParam().automatic;
+    window->menuInfoClick();
+    EXPECT_EQ(info["lblManualBackup_Value"], GetParam().manualShown);
+    EXPECT_EQ(info["lblAutoBackup_Value"], GetParam().automaticShown);
+    EXPECT_EQ(info["lblUpdate_Value"], GetParam().updateShown);
+    const QColor colour = GetParam().red ? QColor(Qt::red) : QColor(Qt::black);
+    EXPECT_EQ(infoColour["lblManualBackup_Value"], colour);
+    EXPECT_EQ(infoColour["lblAutoBackup_Value"], colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoCases,
+    ::testing::ValuesIn(std::vector<InfoCase>{
+        {"", "", "", "Bislang wurde noch keine", "Datensicherung durchgeführt!", "..", true},
+        {"20260307", "", "2026-03-07", "Es wurde noch kein manuelles Backup erstellt!",
+         "07.03.2026", "07.03.2026", false},
+        {"2026", "05.03.2026 14:07 Uhr", "", "05.03.2026 14:07 Uhr", "..", "26..2026", false},
+    }));
+
+TEST_F(CatalogueOpsWindow, InfoWindowShowsVersionFoldersAndTheListsCount) {
+    add("Urlaub.sorvx", kUrlaub);
+    add("Musik.sorvx", kMusik);
+    open();
+    window->menuInfoClick();
+    EXPECT_EQ(info["lblProgrammInfo"], "Programmversion: " + fromQ(window->windowTitle()) + " (" +
+                                           GetKompilierDatum() + ")");
+    EXPECT_EQ(info["lblArchivAnzahl"], "Anzahl der Archive: 2");
+    EXPECT_EQ(info["lblArchivPfad"], "Archivpfad: " + catalogues);
+    EXPECT_EQ(info["lblDomain"], websiteBaseAddress());
+
+    select("Urlaub");
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    const std::string longFolder = "/" + std::string(99, 'k');
+    OptPfadDatenbank = longFolder;
+    window->menuInfoClick();
+    EXPECT_EQ(info["lblArchivAnzahl"], "Anzahl der Archive: 1");
+    EXPECT_EQ(info["lblArchivPfad"], "Archivpfad: ..." + std::string(61, 'k'));
+    EXPECT_EQ(window->Archive, 2);  // the field follows only the next read
+}
+
+TEST_F(CatalogueOpsWindow, InfoLinksOpenTheWebsiteAfterAskingAndTheDonationPageAtOnce) {
+    open();
+    TfrmInfo w(window.get(), "Sorvinex", 0);
+    dialogs.startDialogAnswers = {drYes};
+    w.lblDomainClick();
+    w.lblSpendenlinkClick();
+    EXPECT_EQ(dialogTexts(),
+              std::vector<std::string>{"Internetseite aufrufen|Soll die "
+                                       "Internetseite \"" +
+                                       websiteBaseAddress() + "\"\r\naufgerufen werden?"});
+    EXPECT_EQ(opened.addresses,
+              (std::vector<std::string>{websiteBaseAddress(), donationAddress()}));
+}
+
+}  // namespace
+}  // namespace sorvinex

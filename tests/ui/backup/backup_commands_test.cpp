@@ -1,0 +1,200 @@
+// The backup and restore commands of the main window, from the menu and from a backup
+// file on the command line, and the daily automatic backup of the activation.
+#include "ui/backup/backup_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "core/backup/auto_backup.h"
+#include "core/backup/backup_container.h"
+#include "core/backup/backup_restore.h"
+#include "core/config/debug_log.h"
+#include "core/config/sl_options.h"
+#include "support/env_var.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/app/mainunit.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DialogCall;
+using test::EnvVar;
+using test::ScriptedDialogs;
+using test::TempDir;
+
+platform::LocalTime fixedNow() {
+    return {2024, 3, 5, 14, 7, 0};
+}
+
+std::string entry(const std::string& name, const std::string& content) {
+    return encodeEntryHeader(name, static_cast<std::int64_t>(content.size())) + content;
+}
+
+class BackupCommands : public ::testing::Test {
+protected:
+    TempDir programDir;
+    TempDir appData;
+    EnvVar appDataVar{"APPDATA", appData.str()};
+    ScriptedDialogs dialogs;
+
+    void SetUp() override {
+        resetOptionsToProgramStart();
+        resetLog();
+        resetDailyAutoBackupState();
+        setBackupClock(&fixedNow);
+        setProgramFolder(programDir.str());
+        programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\nDataPath=" + kat() +
+                                            "\r\n[Backup]\r\nManualBackupPath=" + manual() +
+                                            "\r\nAutoBackupPath=" + manual() + "\r\n");
+        fs::create_directories(toPath(kat()));
+        fs::create_directories(toPath(manual()));
+        TfrmMain::modalRunner = [](QDialog&) { return 0; };
+    }
+    void TearDown() override {
+        TfrmMain::modalRunner = nullptr;
+        setBackupClock(nullptr);
+        resetDailyAutoBackupState();
+        setProgramFolder("");
+        resetOptionsToProgramStart();
+    }
+
+    std::string kat() const { return programDir.file("kat"); }
+    std::string manual() const { return programDir.file("sicher"); }
+
+    std::vector<std::string> listed(const TfrmMain& frm) const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < frm.lvDatabases->topLevelItemCount(); ++i)
+            rows.push_back(fromQ(frm.lvDatabases->topLevelItem(i)->text(0)));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::vector<std::string> headlines() const {
+        std::vector<std::string> h;
+        for (const DialogCall& c : dialogs.calls)
+            h.push_back(c.kind == "file" ? "<file>" : c.headline);
+        return h;
+    }
+};
+
+TEST_F(BackupCommands, StartUpRestoreUsesThePathAsTypedAndOnlyOnce) {
+    // On a file system that tells letter case apart these are two files.
+    const std::string typed = programDir.write("Sicherung.SVBAK", entry("Neu.sorvx", "typed"));
+    programDir.write("sicherung.svbak", entry("Falsch.sorvx", "lower-cased"));
+    dialogs.startDialogAnswers = {drYes, drYes, drOK};
+
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{typed});
+
+    EXPECT_EQ(headlines(),
+              (std::vector<std::string>{"Wiederherstellung", "Wiederherstellung starten",
+                                        "Wiederherstellung abgeschlossen"}));
+    EXPECT_EQ(programDir.read("kat/Neu.sorvx"), "typed");
+    EXPECT_FALSE(fs::exists(programDir.path() / "kat" / "Falsch.sorvx"));
+    EXPECT_EQ(listed(*frm), std::vector<std::string>{"Neu"});
+    EXPECT_FALSE(frm->terminateRequested());
+
+    // A later restore from the menu asks for a file in the manual backup folder.
+    dialogs.calls.clear();
+    dialogs.startDialogAnswers = {drYes};
+    frm->performMenuItem(frm->mnuSorvXRestore);
+    ASSERT_EQ(headlines(), (std::vector<std::string>{"Wiederherstellung starten", "<file>",
+                                                     "Wiederherstellung abgebrochen"}));
+    EXPECT_EQ(dialogs.calls[1].text, manual() + "|Sorvinex-Backup (*.svbak)|*.svbak");
+    EXPECT_EQ(dialogs.calls[2].text, "Die Wiederherstellung wurde vom Benutzer abgebrochen");
+}
+
+TEST_F(BackupCommands, AnsweringNoChangesNothing) {
+    programDir.write("kat/Alt.sorvx", "old");
+    const std::string file = programDir.write("b.svbak", entry("Alt.sorvx", "new"));
+    dialogs.startDialogAnswers = {drYes, drNo};
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{file});
+    EXPECT_EQ(headlines(),
+              (std::vector<std::string>{"Wiederherstellung", "Wiederherstellung starten"}));
+    const DialogCall& ask = dialogs.calls[1];
+    EXPECT_EQ(ask.text,
+              "Alle vorhandenen sorvx-Dateien im Zielverzeichnis werden überschrieben!\r\nMöchten "
+              "Sie fortfahren?");
+    EXPECT_EQ(ask.icon, diWarning);
+    EXPECT_EQ(ask.buttons, dbYesNo);
+    EXPECT_EQ(programDir.read("kat/Alt.sorvx"), "old");
+
+    dialogs.calls.clear();
+    dialogs.startDialogAnswers = {drNo};
+    frm->performMenuItem(frm->mnuSorvXRestore);
+    EXPECT_EQ(headlines(), std::vector<std::string>{"Wiederherstellung starten"});
+    EXPECT_EQ(programDir.read("kat/Alt.sorvx"), "old");
+}
+
+TEST_F(BackupCommands, MenuRestoreOfAChosenFileReloadsTheList) {
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    EXPECT_TRUE(listed(*frm).empty());
+    const std::string file =
+        programDir.write("sicher/x.svbak", entry("Eins.sorvx", "1") + entry("Zwei.sorvx", "2"));
+    dialogs.startDialogAnswers = {drYes};
+    dialogs.fileAnswers = {file};
+    frm->performMenuItem(frm->mnuSorvXRestore);
+    EXPECT_EQ(listed(*frm), (std::vector<std::string>{"Eins", "Zwei"}));
+    EXPECT_EQ(headlines().back(), "Wiederherstellung abgeschlossen");
+    EXPECT_EQ(dialogs.calls.back().text, "Die Dateien wurden erfolgreich wiederhergestellt.");
+}
+
+TEST_F(BackupCommands, BackupNeedsCataloguesThenWritesAndRecordsTheTime) {
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    frm->performMenuItem(frm->mnuSorvXBackup);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].headline, "Keine Archive vorhanden!");
+    EXPECT_EQ(dialogs.calls[0].text,
+              "Im Datenverzeichnis befinden sich keine Archive zum sichern!");
+    EXPECT_EQ(dialogs.calls[0].icon, diError);
+    EXPECT_TRUE(fs::is_empty(toPath(manual())));
+
+    programDir.write("kat/A.sorvx", "abc");
+    frm->LoadSORVXFiles(OptPfadDatenbank);
+    dialogs.calls.clear();
+    frm->performMenuItem(frm->mnuSorvXBackup);
+    const std::string written = manual() + "/Sorvinex-Backup - 2024-03-05_14-07.svbak";
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].headline, "Backup erfolgreich erstellt");
+    EXPECT_EQ(dialogs.calls[0].text, "Backup erfolgreich gespeichert unter:\r\n" + written);
+    EXPECT_EQ(programDir.read("sicher/Sorvinex-Backup - 2024-03-05_14-07.svbak"),
+              entry("A.sorvx", "abc"));
+    EXPECT_EQ(OptDateManualBackup, "05.03.2024 14:07 Uhr");
+}
+
+TEST_F(BackupCommands, MissingManualBackupFolderIsNamed) {
+    programDir.write("kat/A.sorvx", "abc");
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    fs::remove_all(toPath(manual()));
+    frm->performMenuItem(frm->mnuSorvXBackup);
+    dialogs.startDialogAnswers = {drYes};
+    frm->performMenuItem(frm->mnuSorvXRestore);
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_EQ(dialogs.calls[0].headline, "Warnung");
+    EXPECT_EQ(dialogs.calls[0].text,
+              "Der Backup-Pfad \r\n\r\n" + manual() + "\r\n\r\n ist nicht erreichbar!");
+    EXPECT_EQ(dialogs.calls[2].headline, "Pfad nicht gefunden");
+    EXPECT_EQ(dialogs.calls[2].text,
+              "Das vorgegebene Verzeichnis\r\n\r\n" + manual() + "\r\n\r\nwurde nicht gefunden");
+    EXPECT_TRUE(OptDateManualBackup.empty());
+}
+
+TEST_F(BackupCommands, DailyAutoBackupRunsOnceFromTheActivation) {
+    programDir.write("kat/A.sorvx", "abc");
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    OptAutoBackup = true;
+    EXPECT_TRUE(runDailyAutoBackupIfDue(*frm));
+    EXPECT_FALSE(runDailyAutoBackupIfDue(*frm));
+    EXPECT_EQ(listAutoBackups(manual()).size(), 1u);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+}  // namespace
+}  // namespace sorvinex
