@@ -9,7 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/app/command_line.h"
 #include "core/app/program_info.h"
+#include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_list.h"
 #include "core/catalogue/catalogue_name.h"
 #include "core/catalogue/folder_walk.h"
@@ -48,6 +50,8 @@ constexpr const char* kUsage =
     "  search BEGRIFF        Archive nach einem Begriff durchsuchen\n"
     "  list                  Archive des Archivordners mit Datum auflisten\n"
     "  einlesen ORDNER NAME  Einen Ordner als neues Archiv einlesen\n"
+    "  sichern DATEI         Alle Archive in eine Sicherungsdatei schreiben\n"
+    "  wiederherstellen DATEI  Archive aus einer Sicherungsdatei wiederherstellen\n"
     "\n"
     "Optionen:\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n"
@@ -81,6 +85,23 @@ constexpr const char* kReadUsage =
     "\n"
     "  --kommentar TEXT      Kommentar des Archivs\n"
     "  --ueberschreiben      Ein vorhandenes Archiv gleichen Namens ersetzen\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+constexpr const char* kBackupUsage =
+    "Aufruf: sorvinex-cli sichern [--ja] DATEI\n"
+    "\n"
+    "Schreibt alle Archive des Archivordners in die Sicherungsdatei DATEI (.svbak).\n"
+    "\n"
+    "  --ja                  Eine vorhandene DATEI ersetzen\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+constexpr const char* kRestoreUsage =
+    "Aufruf: sorvinex-cli wiederherstellen --ja DATEI\n"
+    "\n"
+    "Stellt die Archive aus der Sicherungsdatei DATEI im Archivordner wieder her;\n"
+    "Archive gleichen Namens werden ersetzt. Ohne --ja wird nur gefragt.\n"
+    "\n"
+    "  --ja                  Die Frage nach der Wiederherstellung mit Ja beantworten\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 // Output that notices a closed pipe: then nothing more is written and nothing is said.
@@ -430,6 +451,84 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
     return kExitError;
 }
 
+int backup(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+           std::FILE* out, std::FILE* err) {
+    const Parsed p = parse(words, {kHelp, kData, {nullptr, "--ja", false}});
+    if (p.has("--help")) {
+        std::fputs(kBackupUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty() || p.positional.size() != 1) {
+        say(err, !p.error.empty() ? p.error : "Bitte genau eine Sicherungsdatei angeben.");
+        return kExitError;
+    }
+    const std::string& file = p.positional.front();
+    const std::string folder = catalogueFolder(p, globalData);
+    if (!folderExists(folder)) {
+        say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+    std::error_code ec;
+    if (fs::exists(toPath(file), ec) && !p.has("--ja")) {
+        say(err, "Die Datei " + file + " ist schon vorhanden! Zum Ersetzen --ja angeben.");
+        return kExitError;
+    }
+    const BackupReport report = writeCombinedBackup(folder, file);
+    for (const std::string& name : report.notRegular)
+        say(err, "Keine Datei, nicht gesichert: " + displayName(name));
+    if (!report.ok) {
+        say(err, report.problem);
+        return kExitError;
+    }
+    Output o(out);
+    o.line("Die Sicherung wurde erstellt: " + file + " (" + std::to_string(report.written.size()) +
+           (report.written.size() == 1 ? " Archiv)" : " Archive)"));
+    return kExitHits;
+}
+
+int restore(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+            std::FILE* out, std::FILE* err) {
+    const Parsed p = parse(words, {kHelp, kData, {nullptr, "--ja", false}});
+    if (p.has("--help")) {
+        std::fputs(kRestoreUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty() || p.positional.size() != 1) {
+        say(err, !p.error.empty() ? p.error : "Bitte genau eine Sicherungsdatei angeben.");
+        return kExitError;
+    }
+    const std::string& file = p.positional.front();
+    std::error_code ec;
+    if (!fs::is_regular_file(toPath(file), ec)) {
+        say(err, "Die angegebene Datei existiert nicht.");
+        return kExitError;
+    }
+    const std::string folder = catalogueFolder(p, globalData);
+    if (!folderExists(folder)) {
+        say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+    // The question of the program; only --ja answers it, nothing is read from a terminal.
+    if (!p.has("--ja")) {
+        std::string question = restorePromptText(file);
+        for (std::size_t at; (at = question.find("\r\n")) != std::string::npos;)
+            question.replace(at, 2, "\n");
+        say(err, question + "\nZum Wiederherstellen --ja angeben.");
+        return kExitError;
+    }
+    const RestoreReport report = restoreCombinedBackup(file, folder);
+    for (const std::string& name : report.skipped)
+        say(err, "Nicht wiederhergestellt: " + name);
+    if (report.outcome != RestoreReport::Outcome::Completed) {
+        say(err, report.problem);
+        return kExitError;
+    }
+    Output o(out);
+    o.line("Die Sicherung wurde wiederhergestellt (" + std::to_string(report.restored.size()) +
+           (report.restored.size() == 1 ? " Archiv)." : " Archive)."));
+    return kExitHits;
+}
+
 }  // namespace
 
 void requestStop() noexcept {
@@ -472,6 +571,10 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return list(rest, globalData, out, err);
     if (command == "einlesen")
         return readIn(rest, globalData, out, err);
+    if (command == "sichern")
+        return backup(rest, globalData, out, err);
+    if (command == "wiederherstellen")
+        return restore(rest, globalData, out, err);
     say(err, "Unbekannter Befehl: " + command + " (sorvinex-cli --help zeigt die Befehle)");
     return kExitError;
 }

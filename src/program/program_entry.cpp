@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/command_line.h"
 #include "core/app/dialogs.h"
 #include "core/app/program_info.h"
 #include "platform/command_line_args.h"
@@ -20,7 +21,12 @@ int runProgram(int argc, char** argv) {
     // Taken before Qt sees them: the application object removes the options it knows
     // (-style, -reverse, ...) from the arguments, and the first argument the user gave is
     // the one the program handles. Qt gets the program name only.
-    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+#ifdef _WIN32
+    // The file manager's quoted drive root "E:\" arrives as E:".
+    if (!args.empty())
+        args.front() = repairedDriveArgument(args.front());
+#endif
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
 

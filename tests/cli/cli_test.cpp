@@ -308,5 +308,34 @@ TEST(Cli, AClosedPipeEndsTheOutputQuietly) {
     EXPECT_EQ(data.read("err"), "");
 }
 
+TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
+    TempDir from, to, files;
+    writeCatalogues(from);
+    const std::string file = files.file("s.svbak");
+    const Finished made = cli({"--daten", from.str(), "sichern", file});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string bytes = files.read("s.svbak");
+
+    // An existing backup is replaced only with --ja.
+    EXPECT_EQ(cli({"--daten", from.str(), "sichern", file}).status, 2);
+    EXPECT_EQ(files.read("s.svbak"), bytes);
+    EXPECT_EQ(cli({"--daten", from.str(), "sichern", "--ja", file}).status, 0);
+
+    // The restore asks; without --ja nothing is written.
+    to.write("Urlaub.sorvx", "alt");
+    const Finished asked = cli({"--daten", to.str(), "wiederherstellen", file});
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_NE(asked.err.find("wiederherstellen?"), std::string::npos);
+    EXPECT_EQ(to.read("Urlaub.sorvx"), "alt");
+
+    const Finished restored = cli({"--daten", to.str(), "wiederherstellen", "--ja", file});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    for (const char* name : {"Urlaub.sorvx", "musik.SORVX", "leer.sorvx"})
+        EXPECT_EQ(to.read(name), from.read(name)) << name;
+    EXPECT_EQ(
+        cli({"--daten", to.str(), "wiederherstellen", "--ja", files.file("fehlt.svbak")}).status,
+        2);
+}
+
 }  // namespace
 }  // namespace sorvinex

@@ -1,6 +1,7 @@
 #include "core/app/update_rules.h"
 
 #include "core/app/program_info.h"
+#include "core/app/website.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
@@ -128,19 +129,12 @@ void setProgramDateSource(std::function<std::string()> source) {
     dateSource = std::move(source);
 }
 
-std::string websiteBaseAddress() {
-    std::string base = SORVINEX_WEBSITE_URL;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base;
-}
-
 std::string versionFileAddress(std::string_view base) {
-    return std::string(base) + "/downloads/version.dat";
+    return websiteAddress(base, kVersionFilePath);
 }
 
 std::string downloadPageAddress(std::string_view base) {
-    return std::string(base) + "/download.html#NewVersion";
+    return websiteAddress(base, kDownloadPagePath);
 }
 
 }  // namespace sorvinex

@@ -52,9 +52,8 @@ void SaveLastUpdate();
 std::string programDate();
 void setProgramDateSource(std::function<std::string()> source);
 
-// The website's base address (scheme and host, no trailing slash) and the two addresses
-// the update check uses.
-std::string websiteBaseAddress();
+// The two addresses the update check uses on the website at `base` (tests serve their
+// own); the program's base address is websiteBaseAddress() of program_info.
 std::string versionFileAddress(std::string_view base);
 std::string downloadPageAddress(std::string_view base);
 

@@ -14,6 +14,7 @@
 #include "platform/local_time.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/updateunit.h"
+#include "ui/backup/backup_commands.h"
 #include "ui/search/searchthreadunit.h"
 
 namespace sorvinex {
@@ -54,6 +55,7 @@ void TfrmMain::setUpRuntime() {
                     TrayIconClick();
             });
     frmUpdate = new TfrmUpdate(*this, this);
+    dailyAutoBackup = [this] { runDailyAutoBackupIfDue(*this); };
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -92,14 +94,17 @@ void TfrmMain::FormActivate() {
     const std::string backupDay = today("yyyy-mm-dd");
     if (OptDateAutobackup != backupDay) {
         if (dailyAutoBackup) {
+            // The backup records the day itself: after a failure it stays unrecorded, so
+            // the next start tries again, and this run does not retry.
             try {
                 dailyAutoBackup();
             } catch (const std::exception& e) {
-                // Recorded all the same: a failing backup must not repeat on every activation.
                 dialogs().messageBox("Fehler", e.what(), MessageIcon::Error);
+                SetAutobackupDate();
             }
+        } else {
+            SetAutobackupDate();
         }
-        SetAutobackupDate();
     }
 
     AllowOptionsSave = false;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "core/app/program_info.h"
 #include "core/app/update_rules.h"
 #include "ui/kit/qt_text.h"
 

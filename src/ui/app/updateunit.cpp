@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/app/dialogs.h"
+#include "core/app/program_info.h"
 #include "core/app/update_rules.h"
 #include "core/config/debug_log.h"
 #include "core/config/sl_options.h"

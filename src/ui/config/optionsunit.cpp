@@ -18,6 +18,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/dialogs.h"
+#include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
@@ -536,9 +537,11 @@ void TfrmOptions::bitbtnSaveOptionsClick() {
         }
     }
     if (AllowOptionsSave) {
-        if (backupOptionsIni)
-            setStatus(backupOptionsIni() ? kIniCopied : kIniNotCopied);
+        // The save copies options.ini into its rotation first.
         SaveOptions();
+        if (const std::string text = optionsBackupStatusText(lastOptionsBackupResult());
+            !text.empty())
+            setStatus(text);
         maxBackupsChanged_ = false;
     }
     bitbtnSaveOptions->setEnabled(false);

@@ -41,8 +41,6 @@ public:
 
     // Set by the main window: ticks its folder-search check box.
     std::function<void(bool)> setSearchFoldersChecked;
-    // Copies options.ini into its rotation before a save; false when that failed.
-    std::function<bool()> backupOptionsIni;
     // The elevated restart: frees the single-instance guard, starts the program with
     // administrator rights, then ends this one.
     std::function<void()> releaseInstanceGuard;

@@ -1,4 +1,5 @@
 #include "core/app/update_rules.h"
+#include "core/app/program_info.h"
 
 #include <gtest/gtest.h>
 

@@ -644,7 +644,6 @@ INSTANTIATE_TEST_SUITE_P(Linux, FolderWalkKernelTree, testing::Values("/sys", "/
                          [](const auto& info) { return std::string(info.param + 1); });
 #endif  // __linux__
 
-TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToExactlyMaxLenBytes) {
 TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToAtMostMaxLenBytesOnACharacter) {
     const std::string sixty(60, 'p');
     const std::string umlauts = "Ordner\\" + std::string("\xC3\xA4") + std::string(58, 'x');

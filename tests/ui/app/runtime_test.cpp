@@ -71,7 +71,10 @@ protected:
     void start(const std::string& options, std::vector<std::string> args = {}) {
         programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\n" + options);
         frm = std::make_unique<TfrmMain>(std::move(args));
-        frm->dailyAutoBackup = [this] { ++backups; };
+        frm->dailyAutoBackup = [this] {
+            ++backups;
+            SetAutobackupDate();  // as the real backup records its day
+        };
         dialogs.calls.clear();
     }
     std::string optionsValue(const char* section, const char* key) const {
