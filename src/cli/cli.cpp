@@ -161,13 +161,13 @@ struct Parsed {
     }
 };
 
-struct OptionSpec {
+struct OptionRule {
     const char* shortName;  // may be nullptr
     const char* longName;
     bool takesValue;
 };
 
-Parsed parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+Parsed parse(const std::vector<std::string>& words, const std::vector<OptionRule>& rules) {
     Parsed p;
     bool onlyPositional = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -188,36 +188,36 @@ Parsed parse(const std::vector<std::string>& words, const std::vector<OptionSpec
                 inlineValue = w.substr(eq + 1);
             }
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : rules)
             if ((s.shortName && name == s.shortName) || name == s.longName)
-                spec = &s;
-        if (!spec) {
+                rule = &s;
+        if (!rule) {
             p.error = "Unbekannte Option: " + w;
             return p;
         }
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (inlineValue) {
-                p.error = std::string("Die Option ") + spec->longName + " nimmt keinen Wert.";
+                p.error = std::string("Die Option ") + rule->longName + " nimmt keinen Wert.";
                 return p;
             }
-            p.flags.push_back(spec->longName);
+            p.flags.push_back(rule->longName);
             continue;
         }
         if (!inlineValue) {
             if (i + 1 >= words.size()) {
-                p.error = std::string("Die Option ") + spec->longName + " braucht einen Wert.";
+                p.error = std::string("Die Option ") + rule->longName + " braucht einen Wert.";
                 return p;
             }
             inlineValue = words[++i];
         }
-        p.values.emplace_back(spec->longName, *inlineValue);
+        p.values.emplace_back(rule->longName, *inlineValue);
     }
     return p;
 }
 
-const OptionSpec kHelp{"-h", "--help", false};
-const OptionSpec kData{nullptr, "--daten", true};
+const OptionRule kHelp{"-h", "--help", false};
+const OptionRule kData{nullptr, "--daten", true};
 
 std::string catalogueFolder(const Parsed& p, const std::optional<std::string>& globalData) {
     if (auto d = p.value("--daten"))

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "ui/kit/logo.h"
 #include "ui/kit/opener.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/switch_button.h"
 
 namespace sorvinex {
 
@@ -25,21 +25,6 @@ constexpr int kMargin = 20;
 constexpr int kHeaderHeight = 160;
 constexpr int kLineHeight = 22;
 const QColor kLinkBlue(0, 0, 255);
-
-// The diagonal blue-to-black background behind the program's name.
-class GradientPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0.0, QColor(0, 0, 176));
-        g.setColorAt(1.0, Qt::black);
-        p.fillRect(rect(), g);
-    }
-};
 
 // The program's name as a picture: white letters with a soft shadow, transparent around.
 QPixmap programNamePicture(QSize size) {
@@ -129,7 +114,8 @@ void TfrmInfo::buildHeader() {
     imgLogo->setPixmap(programLogo(logoSize));
     imgLogo->setGeometry(kMargin, 10, logoSize.width(), logoSize.height());
 
-    pnlNameVersion = named(new GradientPanel(pnlSorvinex), "pnlNameVersion");
+    pnlNameVersion = named(GradientBar::bluePanel(pnlSorvinex, GradientBar::Direction::Diagonal),
+                           "pnlNameVersion");
     const int left = kMargin + logoSize.width() + 15;
     pnlNameVersion->setGeometry(left, 10, ClientWidth - left - kMargin, kHeaderHeight - 20);
     const QSize nameSize(360, 90);

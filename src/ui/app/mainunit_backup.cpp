@@ -4,11 +4,16 @@
 
 namespace sorvinex {
 
+// Both wait for a running catalogue refresh: it rewrites a file they read or replace.
 void TfrmMain::mnuSorvXBackupClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     runBackupCommand(*this, Archive);
 }
 
 void TfrmMain::mnuSorvXRestoreClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     runRestoreCommand(*this, CommandLineParameter, StartupRestoreFile);
 }
 

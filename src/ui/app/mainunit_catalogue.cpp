@@ -29,6 +29,8 @@ QTreeWidgetItem* TfrmMain::catalogueRow(const std::string& path) const {
 }
 
 void TfrmMain::pomnuRenameFileClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     // The folder the catalogues are renamed in must take a new file.
     if (!HatSchreibrechte(OptPfadDatenbank)) {
         dialogs().startDialog(
@@ -77,6 +79,8 @@ void TfrmMain::pomnuRenameFileClick() {
 }
 
 void TfrmMain::pomnuDeleteFileClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
     const std::optional<SelectedCatalogue> selected = selectedCatalogue();
     if (!selected) {
         dialogs().startDialog("Fehler", "Bitte eine Datei zum Löschen auswählen!", diError, dbOK);

@@ -55,7 +55,11 @@ void TfrmMain::setUpRuntime() {
                     TrayIconClick();
             });
     frmUpdate = new TfrmUpdate(*this, this);
-    dailyAutoBackup = [this] { runDailyAutoBackupIfDue(*this); };
+    // Not while a refresh rewrites a catalogue; a later activation catches up.
+    dailyAutoBackup = [this] {
+        if (!catalogueWriteActive())
+            runDailyAutoBackupIfDue(*this);
+    };
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -183,6 +187,8 @@ void TfrmMain::mnuCloseProgramClick() {
     if (dialogs().startDialog("Programm beenden", "Soll das Programm wirklich beendet werden?",
                               diConfirmation, dbYesNo) != drYes)
         return;
+    // A running refresh stops first and keeps its catalogue as it was.
+    stopCatalogueWrite();
     SaveSearchHistory();
     SaveFolderSearch();
     AllowOptionsSave = false;

@@ -3,13 +3,12 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
 #include "ui/kit/logo.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/switch_button.h"
 
 namespace sorvinex {
 
@@ -19,21 +18,6 @@ constexpr int kWidth = 371;
 constexpr int kHeight = 128;
 constexpr int kFrameInset = 5;
 
-// Fills itself with the diagonal blue-to-black gradient.
-class GradientPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0.0, QColor(0, 0, 176));
-        g.setColorAt(1.0, Qt::black);
-        p.fillRect(rect(), g);
-    }
-};
-
 }  // namespace
 
 TfrmStartScreen::TfrmStartScreen(QWidget* parent)
@@ -42,7 +26,7 @@ TfrmStartScreen::TfrmStartScreen(QWidget* parent)
     setWindowTitle(toQ("Sorvinex V1.7"));
     setFixedSize(kWidth, kHeight);
 
-    Farbverlauf = new GradientPanel(this);
+    Farbverlauf = GradientBar::bluePanel(this, GradientBar::Direction::Diagonal);
     Farbverlauf->setObjectName(QStringLiteral("Farbverlauf"));
     Farbverlauf->setGeometry(0, 0, kWidth, kHeight);
 

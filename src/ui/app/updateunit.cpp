@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 
 #include "core/app/dialogs.h"
@@ -19,6 +17,7 @@
 #include "ui/kit/logo.h"
 #include "ui/kit/opener.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/switch_button.h"
 
 namespace sorvinex {
 
@@ -27,21 +26,6 @@ namespace {
 constexpr int kBevelInset = 5;
 constexpr int kButtonWidth = 260;
 constexpr int kButtonHeight = 36;
-
-// Fills itself with the vertical blue-to-black gradient.
-class VerticalGradient : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(rect().topLeft(), rect().bottomLeft());
-        g.setColorAt(0.0, QColor(0, 0, 176));
-        g.setColorAt(1.0, Qt::black);
-        p.fillRect(rect(), g);
-    }
-};
 
 QLabel* whiteLabel(QWidget* parent, const char* name, int y, int height) {
     QLabel* l = named(new QLabel(parent), name);
@@ -91,7 +75,8 @@ TfrmUpdate::TfrmUpdate(MainWindowLink& main, QWidget* parent)
     setWindowTitle(toQ("Programm-Update"));
     setFixedSize(ClientWidth, ClientHeight);
 
-    Farbverlauf = named(new VerticalGradient(this), "Farbverlauf");
+    Farbverlauf =
+        named(GradientBar::bluePanel(this, GradientBar::Direction::Vertical), "Farbverlauf");
     Farbverlauf->setGeometry(0, 0, ClientWidth, ClientHeight);
     bvlMain = named(new QFrame(Farbverlauf), "bvlMain");
     bvlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);

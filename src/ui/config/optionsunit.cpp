@@ -160,7 +160,7 @@ void TfrmOptions::buildOptionsGroup() {
         named(new QCheckBox(toQ("Programm in den Systray minimieren"), g), "cbMinimizeToTray");
     cbMinimizeToTray->setGeometry(15, 118, 360, 24);
     cbSaveHistory = named(new QCheckBox(toQ("Suchhistory speichern"), g), "cbSaveHistory");
-    cbSaveHistory->setGeometry(400, 28, 200, 24);
+    cbSaveHistory->setGeometry(400, 28, 280, 24);
     setHint(cbSaveHistory, "Wenn aktiviert, werden die letzten Suchbegriffen gespeichert");
     lblHistory = new QLabel(toQ("Anzahl zu speichernder Einträge:"), g);
     lblHistory->setGeometry(420, 58, 230, 24);

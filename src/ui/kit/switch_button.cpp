@@ -48,7 +48,14 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     }
 }
 
-GradientBar::GradientBar(QWidget* parent) : QWidget(parent) {}
+GradientBar::GradientBar(QWidget* parent, Direction direction)
+    : QWidget(parent), direction_(direction) {}
+
+GradientBar* GradientBar::bluePanel(QWidget* parent, Direction direction) {
+    auto* panel = new GradientBar(parent, direction);
+    panel->setColours(QColor(0, 0, 176), Qt::black);
+    return panel;
+}
 
 void GradientBar::setColours(const QColor& from, const QColor& to) {
     from_ = from;
@@ -63,7 +70,10 @@ void GradientBar::setCaption(const QString& caption) {
 
 void GradientBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QLinearGradient g(0, 0, width(), 0);
+    const QPointF end = direction_ == Direction::Horizontal ? QPointF(width(), 0)
+                        : direction_ == Direction::Vertical ? QPointF(0, height())
+                                                            : QPointF(width(), height());
+    QLinearGradient g(QPointF(0, 0), end);
     g.setColorAt(0, from_);
     g.setColorAt(1, to_);
     p.fillRect(rect(), g);

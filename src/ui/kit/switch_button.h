@@ -20,7 +20,10 @@ protected:
 class GradientBar : public QWidget {
     Q_OBJECT
 public:
-    explicit GradientBar(QWidget* parent = nullptr);
+    enum class Direction { Horizontal, Vertical, Diagonal };
+    explicit GradientBar(QWidget* parent = nullptr, Direction direction = Direction::Horizontal);
+    // The program's blue-to-black background panel.
+    static GradientBar* bluePanel(QWidget* parent, Direction direction);
     void setColours(const QColor& from, const QColor& to);
     QColor fromColour() const { return from_; }
     QColor toColour() const { return to_; }
@@ -30,6 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Direction direction_;
     QColor from_;
     QColor to_;
     QString caption_;

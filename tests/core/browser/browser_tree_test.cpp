@@ -2,6 +2,8 @@
 // how a node is mapped back to a real path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -221,6 +223,13 @@ protected:
     BrowserTree tree;
 
     std::string root() const { return medium.str() + "/"; }
+    // A relative path as the joined full path shows it: a root that starts with "/" shows
+    // "/", a Windows root keeps the catalogue's backslashes.
+    std::string shown(std::string relative) const {
+        if (root().front() != '/')
+            std::replace(relative.begin(), relative.end(), '/', '\\');
+        return relative;
+    }
     void load() { LoadTreeFromSORVXFiles(tree, catalogues.str()); }
     // The first node with `text` below the top level, in display order.
     std::uint32_t find(std::string_view text, BrowserNodeKind kind,
@@ -250,7 +259,7 @@ TEST_F(BrowserOpenTest, SameNameInTwoFoldersEachOpensItsOwn) {
         const BrowserOpenResult r = resolveBrowserNode(tree, n);
         EXPECT_EQ(r.status, Status::File);
         EXPECT_TRUE(r.exists);
-        EXPECT_EQ(r.fullPath, root() + folder + "/Strand.jpg");
+        EXPECT_EQ(r.fullPath, root() + shown(std::string(folder) + "/Strand.jpg"));
     }
     const BrowserOpenResult bin = resolveBrowserNode(tree, find("bin", BrowserNodeKind::Folder));
     EXPECT_EQ(bin.status, Status::Folder);
@@ -283,7 +292,7 @@ TEST_F(BrowserOpenTest, RewrittenCatalogueFallsBackToTheFirstLineWithTheName) {
     catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Neu.txt\r\n[D] Tag1\\x\r\n" +
                                          "[D] Tag1\\x\r\n[D] Tag1\\x\r\n[D] Tag3\\Strand.jpg\r\n" +
                                          "[D] Tag2\\Strand.jpg\r\n");
-    EXPECT_EQ(resolveBrowserNode(tree, second).fullPath, root() + "Tag3/Strand.jpg");
+    EXPECT_EQ(resolveBrowserNode(tree, second).fullPath, root() + shown("Tag3/Strand.jpg"));
     catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Anderes\r\n");
     EXPECT_EQ(resolveBrowserNode(tree, second).status, Status::NotAnEntry);
 }

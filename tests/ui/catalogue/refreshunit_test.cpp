@@ -120,6 +120,10 @@ TEST_P(MainWindowRefreshStop, OtherCommandsWaitAndTheOldFileStays) {
         frm->pomnuCommentClick();
         frm->pomnuRefreshClick();
         frm->bitbtnReadDataClick();
+        frm->pomnuRenameFileClick();
+        frm->pomnuDeleteFileClick();
+        frm->mnuSorvXBackupClick();
+        frm->mnuSorvXRestoreClick();
         if (GetParam().byClose) {
             frm->close();
             EXPECT_TRUE(frm->isVisible());  // not before the walk has ended
@@ -136,8 +140,9 @@ TEST_P(MainWindowRefreshStop, OtherCommandsWaitAndTheOldFileStays) {
         if (c.kind == "startDialog")
             texts.push_back(c.text);
     const std::string wait = "Bitte warten Sie, bis die Aktualisierung des Archivs beendet ist.";
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         wait, wait, wait, "Das Aktualisieren wurde vom Benutzer abgebrochen!"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{wait, wait, wait, wait, wait, wait, wait,
+                                        "Das Aktualisieren wurde vom Benutzer abgebrochen!"}));
     QApplication::processEvents();
     EXPECT_EQ(frm->isVisible(), !GetParam().byClose);
 }
