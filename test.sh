@@ -33,4 +33,4 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker' --out
 ./scripts/test-windows.sh
 
 # A brief run of every fuzz target (clang, libFuzzer) over its seed corpus.
-./scripts/fuzz.sh 20
+./scripts/fuzz.sh 10

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,10 +20,16 @@ using test::TempDir;
 using test::Writer;
 using test::WriterFixture;
 
+// Each file's bytes; a large one by its size and hash, so that a failure stays readable.
 std::map<std::string, std::string> contentsOf(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        files[fromPath(e.path().filename())] = test::readBytes(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string bytes = test::readBytes(e.path());
+        if (bytes.size() > 2048)
+            bytes = std::to_string(bytes.size()) + " bytes, hash " +
+                    std::to_string(std::hash<std::string>{}(bytes));
+        files[fromPath(e.path().filename())] = std::move(bytes);
+    }
     return files;
 }
 
@@ -64,6 +71,9 @@ protected:
 
 TEST_P(SmallDisk, FullDiskReportsAndKeepsEveryFile) {
     const Writer& w = GetParam();
+    // Written a few times first, so that copies the writer keeps are there too.
+    ASSERT_EQ(w.write(fx, 0), "");
+    ASSERT_EQ(w.write(fx, 1), "");
     ASSERT_EQ(w.write(fx, 0), "");
     const auto filler = fx.store / "fuellung";
     fill(filler);
@@ -80,6 +90,8 @@ TEST_P(SmallDisk, FullDiskReportsAndKeepsEveryFile) {
 
 TEST_P(SmallDisk, ReadOnlyFolderReportsAndKeepsEveryFile) {
     const Writer& w = GetParam();
+    ASSERT_EQ(w.write(fx, 0), "");
+    ASSERT_EQ(w.write(fx, 1), "");
     ASSERT_EQ(w.write(fx, 0), "");
     ASSERT_EQ(::mount("tmpfs", fx.store.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);

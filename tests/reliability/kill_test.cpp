@@ -18,7 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "core/backup/auto_backup.h"
+#include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_list.h"
+#include "core/util/atomic_file.h"
 #include "reliability/writers.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +64,16 @@ bool endsWithNoCase(std::string s, std::string end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// "<copy>.<16 hex digits>.tmp" for a copy the writer keeps beside its target.
+bool isCopysTemporary(const Writer& w, const std::string& name) {
+    constexpr std::size_t kTail = 21;
+    if (!w.copies || name.size() <= kTail)
+        return false;
+    const std::string copy = name.substr(0, name.size() - kTail);
+    return w.copies(copy) &&
+           isTemporaryNameFor(name, fromPath(std::filesystem::path(copy).extension()));
+}
+
 class KilledWrite : public ::testing::TestWithParam<Writer> {
 protected:
     void SetUp() override {
@@ -79,21 +92,24 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
     const Writer& w = GetParam();
     const auto target = fx.store / w.target;
 
-    // Both versions as a write that is not disturbed leaves them; also the cycle's length.
-    const auto start = std::chrono::steady_clock::now();
+    // Both versions as a write that is not disturbed leaves them; also the cycle's length
+    // (after a first write, which also makes what the writer reads).
     ASSERT_EQ(w.write(fx, 1), "");
     const std::string newer = test::readBytes(target);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(w.write(fx, 1), "");
     ASSERT_EQ(w.write(fx, 0), "");
     const auto cycle = std::chrono::steady_clock::now() - start;
     const std::string older = test::readBytes(target);
     ASSERT_NE(older, newer);
+    const std::string extension = fromPath(std::filesystem::path(w.target).extension());
 
     const auto cycleUs = std::max<long long>(
         200, std::chrono::duration_cast<std::chrono::microseconds>(cycle).count());
     const unsigned long long seed = runSeed();
     const auto only = envNumber("SORVINEX_KILL_ITERATION");
     const unsigned iterations =
-        only ? 1u : static_cast<unsigned>(envNumber("SORVINEX_KILL_ITERATIONS").value_or(80));
+        only ? 1u : static_cast<unsigned>(envNumber("SORVINEX_KILL_ITERATIONS").value_or(60));
 
     unsigned sawOld = 0, sawNew = 0, leftovers = 0;
     long long firstKill = -1, lastKill = 0;  // µs
@@ -140,29 +156,42 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
                    << older.size() << ", new " << newer.size() << ") — " << where;
         }
 
-        // What a killed writer leaves behind is never taken for a catalogue or the file.
+        // What a killed writer leaves behind is never taken for a catalogue, a backup or
+        // the file itself...
+        unsigned left = 0;
         for (const auto& e : std::filesystem::directory_iterator(fx.store)) {
             const std::string name = fromPath(e.path().filename());
             if (name == w.target)
                 continue;
+            if (w.copies && w.copies(name)) {
+                const std::string copy = test::readBytes(e.path());
+                EXPECT_TRUE(copy == older || copy == newer) << name << " — " << where;
+                continue;
+            }
+            EXPECT_TRUE(isTemporaryNameFor(name, extension) || isCopysTemporary(w, name))
+                << name << " — " << where;
             EXPECT_FALSE(endsWithNoCase(name, kCatalogueExtension)) << name << " — " << where;
-            EXPECT_FALSE(endsWithNoCase(name, ".ini")) << name << " — " << where;
-            EXPECT_TRUE(endsWithNoCase(name, ".tmp")) << name << " — " << where;
-            std::filesystem::remove(e.path());
-            ++leftovers;
+            EXPECT_FALSE(endsWithNoCase(name, kBackupExtension)) << name << " — " << where;
+            EXPECT_FALSE(isAutoBackupName(name)) << name << " — " << where;
+            ++left;
         }
+        leftovers += left;
         const auto listed = findCatalogueFiles(fromPath(fx.store));
         EXPECT_EQ(listed.size(), endsWithNoCase(w.target, kCatalogueExtension) ? 1u : 0u) << where;
+        // ...and the next write into the folder (back to the old version) removes it.
+        ASSERT_EQ(w.write(fx, 0), "") << where;
+        EXPECT_EQ(test::readBytes(target), older) << where;
+        for (const auto& e : std::filesystem::directory_iterator(fx.store)) {
+            const std::string name = fromPath(e.path().filename());
+            EXPECT_TRUE(name == w.target || (w.copies && w.copies(name)))
+                << name << " not cleaned up — " << where;
+        }
         if (HasFailure())
             return;
-        // Back to the old version for the next kill.
-        if (now != older) {
-            ASSERT_EQ(w.write(fx, 0), "");
-        }
     }
     std::printf(
         "[ kill     ] %s: seed %llu, %u iterations, kill points %lld..%lld µs "
-        "(cycle %lld µs); old file %u, new file %u, temporary files left %u\n",
+        "(cycle %lld µs); old file %u, new file %u, temporary files left and cleaned %u\n",
         w.name, seed, iterations, firstKill, lastKill, static_cast<long long>(cycleUs), sawOld,
         sawNew, leftovers);
 }

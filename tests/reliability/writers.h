@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/backup/auto_backup.h"
+#include "core/backup/backup_container.h"
+#include "core/backup/backup_restore.h"
+#include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/catalogue_refresh.h"
 #include "core/catalogue/folder_walk.h"
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
@@ -32,6 +37,8 @@ struct Writer {
     const char* name;
     const char* target;  // file name inside the store
     std::function<std::string(const WriterFixture&, int version)> write;
+    // Other files the writer keeps beside its target, each a whole earlier copy of it.
+    std::function<bool(const std::string& name)> copies = nullptr;
 };
 
 inline void PrintTo(const Writer& w, std::ostream* os) {
@@ -82,12 +89,54 @@ public:
     void terminateApplication() override {}
 };
 
-// The options store's writers report through the error dialog.
+class QuietRefresh : public RefreshHost {
+public:
+    void setStatusText(int, const std::string&) override {}
+    void processEvents() override {}
+};
+
+// The program's writers report through an error dialog ("Fehler" or "Fehler!").
 inline std::string reportedError(const ScriptedDialogs& dlg) {
     for (const auto& c : dlg.calls)
-        if (c.kind == "startDialog" && c.headline == "Fehler!")
-            return c.text;
+        if (c.headline.rfind("Fehler", 0) == 0)
+            return c.text.empty() ? c.headline : c.text;
     return {};
+}
+
+inline std::string treeOf(const WriterFixture& fx, int v) {
+    return fromPath(fx.sources / ("v" + std::to_string(v))) + platform::kPathDelim;
+}
+
+inline std::string readIn(const std::string& tree, const std::string& target,
+                          const std::string& comment) {
+    QuietWalk quiet;
+    const WalkOutcome out = writeCatalogue(WalkRequest{tree, target, comment}, quiet);
+    return out.result == WalkResult::Complete ? std::string{} : out.error + " (walk not complete)";
+}
+
+// A catalogue folder outside the store per version, made on first use: the catalogue of
+// tree v and, unless `single`, a second one.
+inline std::string catalogueFolder(const WriterFixture& fx, int v, bool single) {
+    const auto folder = fx.sources / ((single ? "einzeln " : "kataloge ") + std::to_string(v));
+    if (!std::filesystem::exists(folder)) {
+        std::filesystem::create_directories(folder);
+        readIn(treeOf(fx, v), fromPath(folder / "Archiv.sorvx"), "Fassung " + std::to_string(v));
+        if (!single)
+            readIn(treeOf(fx, 1 - v), fromPath(folder / "Notizen.sorvx"), "Notizen");
+    }
+    return fromPath(folder);
+}
+
+// A backup file outside the store holding only the catalogue of tree v.
+inline std::string backupOf(const WriterFixture& fx, int v) {
+    const auto file = fx.sources / ("sicherung " + std::to_string(v) + kBackupExtension);
+    if (!std::filesystem::exists(file))
+        writeCombinedBackup(catalogueFolder(fx, v, true), fromPath(file));
+    return fromPath(file);
+}
+
+inline platform::LocalTime fixedClock() {
+    return {2026, 12, 14, 3, 4, 5};
 }
 
 inline void portableConfigIn(const WriterFixture& fx) {
@@ -102,14 +151,65 @@ inline const std::vector<Writer>& allWriters() {
     static const std::vector<Writer> writers = {
         {"ReadIn", "Archiv.sorvx",
          [](const WriterFixture& fx, int v) {
-             QuietWalk quiet;
-             const std::string tree =
-                 fromPath(fx.sources / ("v" + std::to_string(v))) + platform::kPathDelim;
-             const WalkOutcome out = writeCatalogue(
-                 WalkRequest{tree, fx.storeFile("Archiv.sorvx"), "Fassung " + std::to_string(v)},
-                 quiet);
-             return out.result == WalkResult::Complete ? std::string{}
-                                                       : out.error + " (walk not complete)";
+             return readIn(treeOf(fx, v), fx.storeFile("Archiv.sorvx"),
+                           "Fassung " + std::to_string(v));
+         }},
+        // The catalogue walked again from the other tree, header and comment kept.
+        {"Refresh", "Archiv.sorvx",
+         [](const WriterFixture& fx, int v) {
+             const std::string file = fx.storeFile("Archiv.sorvx");
+             if (!std::filesystem::exists(fx.store / "Archiv.sorvx"))
+                 readIn(treeOf(fx, 0), file, "Kommentar");
+             ScriptedDialogs dlg;
+             RefreshState state;
+             std::string root;
+             if (!GetDriveInfo(state, file, true, root))
+                 return reportedError(dlg) + " (header not read)";
+             QuietRefresh host;
+             RefreshOptions options;
+             options.volumeLabel = [&](const std::string&) { return state.DriveName; };
+             const RefreshResult r = ReadAllData(state, treeOf(fx, v), host, options);
+             return r == RefreshResult::Refreshed ? std::string{}
+                                                  : reportedError(dlg) + " (not refreshed)";
+         }},
+        {"Comment", "Archiv.sorvx",
+         [](const WriterFixture& fx, int v) {
+             const std::string file = fx.storeFile("Archiv.sorvx");
+             if (!std::filesystem::exists(fx.store / "Archiv.sorvx"))
+                 readIn(treeOf(fx, 0), file, "Kommentar");
+             std::string why;
+             return writeDialogComment(file, v ? std::string(3000, 'k') : "kurz", &why)
+                        ? std::string{}
+                        : why + " (comment not written)";
+         }},
+        {"Restore", "Archiv.sorvx",
+         [](const WriterFixture& fx, int v) {
+             const std::string backup = backupOf(fx, v);
+             ScriptedDialogs dlg;
+             OptPfadDatenbank = fromPath(fx.store);
+             StartRestore(backup);
+             return reportedError(dlg);
+         }},
+        {"ManualBackup", "Sicherung.svbak",
+         [](const WriterFixture& fx, int v) {
+             OptPfadDatenbank = catalogueFolder(fx, v, false);
+             ScriptedDialogs dlg;
+             return CreateCombinedBackup(fx.storeFile("Sicherung.svbak"), false)
+                        ? std::string{}
+                        : reportedError(dlg) + " (no backup)";
+         }},
+        {"AutoBackup", "Sorvinex-AutoBackup - 2026-12-14_03-04.svbak",
+         [](const WriterFixture& fx, int v) {
+             OptPfadDatenbank = catalogueFolder(fx, v, false);
+             OptAutoBackup = true;
+             OptAutoBackupPath = fromPath(fx.store);
+             OptMaxBackups = 5;
+             setBackupClock(&fixedClock);
+             ScriptedDialogs dlg;
+             const AutoBackupOutcome r = PerformAutoBackup();
+             setBackupClock(nullptr);
+             return r == AutoBackupOutcome::Written ? std::string{}
+                                                    : reportedError(dlg) + " (no backup)";
          }},
         {"Options", OPTIONS_FILE,
          [](const WriterFixture& fx, int v) {
@@ -121,6 +221,10 @@ inline const std::vector<Writer>& allWriters() {
              OptManualBackupPath = "/sicherung/" + std::to_string(v);
              SaveOptions();
              return reportedError(dlg);
+         },
+         [](const std::string& name) {
+             return name.size() == 12 && name.rfind("options.bak", 0) == 0 && name[11] >= '1' &&
+                    name[11] <= '9';
          }},
         {"History", HISTORY_FILE,
          [](const WriterFixture& fx, int v) {

@@ -232,6 +232,12 @@ std::string temporaryNameBeside(const std::string& path) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     std::string why;
     const fs::path target = toPath(path);
+    // What a stopped, killed or crashed writer left beside files of this kind goes first.
+    const std::string extension = fromPath(target.extension());
+    if (!extension.empty())
+        removeStaleTemporaries(
+            target.parent_path().empty() ? std::string(".") : fromPath(target.parent_path()),
+            extension);
     const std::string tmp = temporaryNameBeside(path);
     const HeldTemporary held(tmp);
     bool ok = false;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/catalogue_ops.h"
 #include "core/util/text.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +145,20 @@ const std::vector<RenamingWriter> kRenamingWriters = {
          return w.commit();
      }},
     {"Comment", [](const std::string& t) { return writeDialogComment(t, "new"); }},
+    {"Backup",
+     [](const std::string& t) {
+         const auto folder = toPath(t).parent_path() / "kataloge";
+         std::filesystem::create_directories(folder);
+         std::ofstream(folder / "new.sorvx") << "new";
+         return writeCombinedBackup(fromPath(folder), t).ok;
+     }},
+    {"Restore",
+     [](const std::string& t) {
+         const auto backup = toPath(t).parent_path() / "r.svbak";
+         std::ofstream(backup, std::ios::binary) << encodeEntryHeader("k.sorvx", 3) << "new";
+         return restoreCombinedBackup(fromPath(backup), fromPath(toPath(t).parent_path()))
+                    .restored.size() == 1;
+     }},
 };
 
 class FolderFlush : public ::testing::TestWithParam<RenamingWriter> {};
@@ -167,6 +184,18 @@ TEST_P(FolderFlush, FollowsTheRenameIntoPlace) {
 
 INSTANTIATE_TEST_SUITE_P(AtomicFile, FolderFlush, ::testing::ValuesIn(kRenamingWriters),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicFile, RenamedCatalogueFlushesItsFolder) {
+    TempDir dir;
+    const std::string old = dir.write("alt.sorvx", "x");
+    std::vector<std::string> flushed;
+    setFolderSyncObserver([&](const std::string& folder) { flushed.push_back(folder); });
+    const CatalogueOpResult r = renameCatalogue(fromPath(dir.path()), old, "neu");
+    setFolderSyncObserver(nullptr);
+    ASSERT_EQ(r.status, CatalogueOpStatus::Done);
+    ASSERT_EQ(flushed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(toPath(flushed[0]), dir.path()));
+}
 
 TEST(AtomicFile, FailedWriteFlushesNoFolder) {
     TempDir dir;
