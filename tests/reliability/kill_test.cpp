@@ -2,8 +2,7 @@
 // point; the file must then be exactly the old or the new version. The kill points come
 // from a seed that the run prints; SORVINEX_KILL_SEED repeats a run,
 // SORVINEX_KILL_ITERATION runs one iteration of it (SORVINEX_KILL_AFTER_US fixes its kill
-// point), SORVINEX_KILL_ITERATIONS sets how many iterations
-// each writer gets.
+// point), SORVINEX_KILL_ITERATIONS sets how many iterations each writer gets.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -176,9 +175,13 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
             ++left;
         }
         leftovers += left;
-        const auto listed = findCatalogueFiles(fromPath(fx.store));
-        EXPECT_EQ(listed.size(), endsWithNoCase(w.target, kCatalogueExtension) ? 1u : 0u) << where;
-        // ...and the next write into the folder (back to the old version) removes it.
+        // ...and the next start (its catalogue listing; every other time) or the next write
+        // into the folder (back to the old version) removes it.
+        if (i % 2 == 0) {
+            const auto listed = findCatalogueFiles(fromPath(fx.store));
+            EXPECT_EQ(listed.size(), endsWithNoCase(w.target, kCatalogueExtension) ? 1u : 0u)
+                << where;
+        }
         ASSERT_EQ(w.write(fx, 0), "") << where;
         EXPECT_EQ(test::readBytes(target), older) << where;
         for (const auto& e : std::filesystem::directory_iterator(fx.store)) {
