@@ -36,17 +36,25 @@ private:
     std::string_view rest_;
 };
 
-// A folder of this process in memory (tmpfs when there is one), made on first use.
+// A folder of this process in memory (tmpfs when there is one), made on first use and
+// removed when the fuzzer ends.
 inline const std::filesystem::path& scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path base = std::filesystem::exists("/dev/shm")
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        auto p = base / ("sorvinex-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
+    struct Folder {
+        Folder() {
+            const std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                                   ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path();
+            path = base / ("sorvinex-fuzz-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        std::filesystem::path path;
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline std::string writeScratch(const std::string& name, std::string_view bytes) {
