@@ -92,13 +92,17 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
     const auto target = fx.store / w.target;
 
     // Both versions as a write that is not disturbed leaves them; also the cycle's length
-    // (after a first write, which also makes what the writer reads).
+    // (after a first write, which also makes what the writer reads), the longest of a
+    // few so that a busy machine spreads the kills over both writes still.
     ASSERT_EQ(w.write(fx, 1), "");
     const std::string newer = test::readBytes(target);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(w.write(fx, 1), "");
-    ASSERT_EQ(w.write(fx, 0), "");
-    const auto cycle = std::chrono::steady_clock::now() - start;
+    std::chrono::steady_clock::duration cycle{};
+    for (int k = 0; k < 3; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(w.write(fx, 1), "");
+        ASSERT_EQ(w.write(fx, 0), "");
+        cycle = std::max(cycle, std::chrono::steady_clock::now() - start);
+    }
     const std::string older = test::readBytes(target);
     ASSERT_NE(older, newer);
     const std::string extension = fromPath(std::filesystem::path(w.target).extension());
