@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
 #include "platform/user_folders.h"
 #include "support/env_var.h"
@@ -380,6 +382,74 @@ TEST_F(OptionsStore, UnusableConfigFolderStartsWithDefaultsAndReportsFailedSaves
     EXPECT_EQ(dlg.calls.back().headline, "Fehler!");
     EXPECT_EQ(dlg.calls.back().icon, diError);
     EXPECT_EQ(dir.read("blocker"), "a file, not a folder");
+}
+
+// A first save lays the file out in the store's writing order; in installed mode the
+// file-manager switch comes last, after the folder-search setting.
+TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        TempDir appData;
+        test::EnvVar env("APPDATA", appData.str());
+        resetOptionsToProgramStart();
+        OptInstalled = installed;
+        OptPfadDatenbank = "/k";
+        OptManualBackupPath = "/m";
+        OptAutoBackupPath = "/a";
+        OptDateManualBackup = "heute";
+        OptDateAutobackup = "2026-01-01";
+        OptLastUpdate = "20260101";
+        host.searchFolders = true;
+        AllowOptionsSave = true;
+        SaveOptions();
+        const std::string expected =
+            "[WindowPosition]\r\nStartCentered=1\r\nLeft=31\r\nTop=42\r\n\r\n"
+            "[Options]\r\nMinimizeToTray=0\r\nSaveHistory=0\r\nSearchLimit=10\r\nDataPath=/k\r\n"
+            "Startscreen=1\r\nShowAdminOptions=1\r\nSaveFolderSearch=1\r\nSearchFolders=1\r\n" +
+            std::string(installed ? "RegistryEntry=0\r\n" : "") +
+            "\r\n[Backup]\r\nAutoBackup=0\r\nAnzahlBackup=5\r\nManualBackupPath=/m\r\n"
+            "LastManualBackup=heute\r\nAutoBackupPath=/a\r\n\r\n"
+            "[Update]\r\nAutoUpdate=0\r\nUpdateIntervall=1\r\n";
+        const TempDir& folder = installed ? appData : dir;
+        EXPECT_EQ(folder.read(installed ? "Sorvinex/options.ini" : "options.ini"), expected);
+        std::filesystem::remove(dir.path() / "options.ini");
+    }
+}
+
+// The loaded options go to the log as one entry, in the dump's own order.
+TEST_F(OptionsStore, DebugDumpListsTheLoadedOptionsInItsOrder) {
+    TempDir appData;
+    test::EnvVar env("APPDATA", appData.str());
+    resetLog();
+    setDebugMode(true);
+    InitLog();
+    writeOptions("[WindowPosition]\r\nStartCentered=0\r\nLeft=7\r\n[Options]\r\nDataPath=" + kKat +
+                 "\r\nSearchFolders=1\r\nSearchLimit=4\r\nRegistryEntry=1\r\n"
+                 "[Backup]\r\nLastBackup=2026-03-04\r\n"
+                 "[Update]\r\nUpdateIntervall=3\r\nLastUpdate=20260101\r\n");
+    LoadOptions();
+    std::ifstream in(toPath(logPath()), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    setDebugMode(false);
+    resetLog();
+
+    const std::string backups = kKat + kSep + "backups";
+    const std::string expected =
+        " - ============ Optionen wurden geladen ============\r\n\r\n"
+        "Aktiv: SL_Options / LoadOptions\r\n"
+        "OptNachVerzeichnissenSuchen: 1\r\nOptFensterZentriert: 0\r\n"
+        "OptFensterPositionSpeichern: 1\r\nOptMinimierenInSystray: 0\r\n"
+        "OptSuchHistorySpeichern: 0\r\nOptMaxHistoryEntries: 4\r\nOptPfadDatenbank: " +
+        kKat +
+        "\r\nOptSaveFolderSearch: 1\r\nOptStartScreen: 1\r\nOptShowAdminOptions: 1\r\n"
+        "OptFensterLinks: 7\r\nOptFensterTop: 200\r\nOptAutoBackup: 0\r\nOptMaxBackups: 5\r\n"
+        "OptManualBackupPath: " +
+        backups + "\r\nOptAutoBackupPath: " + backups +
+        "\r\nOptDateAutoBackup: 2026-03-04\r\nOptDateManualBackup: \r\nOptAutoUpdate: 0\r\n"
+        "OptUpdateIntervall: 3\r\n";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_EQ(log.find("LastUpdate"), std::string::npos);
+    EXPECT_EQ(log.find("Registry"), std::string::npos);
 }
 
 }  // namespace
