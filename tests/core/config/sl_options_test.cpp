@@ -10,6 +10,7 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
+#include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/user_folders.h"
 #include "support/sandbox.h"
