@@ -413,8 +413,6 @@ TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
 
 // The loaded options go to the log as one entry, in the dump's own order.
 TEST_F(OptionsStore, DebugDumpListsTheLoadedOptionsInItsOrder) {
-    TempDir appData;
-    test::EnvVar env("APPDATA", appData.str());
     resetLog();
     setDebugMode(true);
     InitLog();
@@ -528,8 +526,6 @@ TEST_P(OptionTableRows, ResetGivesTheStartValue) {
 // the same, and installed-only keys are neither read nor written in portable mode.
 TEST_P(StoredOptionRows, RoundTripsThroughSaveAndLoad) {
     const OptionRow& row = GetParam();
-    TempDir appData;
-    test::EnvVar env("APPDATA", appData.str());
     setOptionsHost(nullptr);
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed);
@@ -568,8 +564,6 @@ TEST_P(WindowOptionRows, TakesItsOptionsWindowControl) {
 
 TEST_P(DumpedOptionRows, DebugDumpShowsTheLoadedValue) {
     const OptionRow& row = GetParam();
-    TempDir appData;
-    test::EnvVar env("APPDATA", appData.str());
     if (isStored(row))
         writeOptions(std::string("[") + row.section + "]\r\n" + row.key + "=" + sampleText(row) +
                      "\r\n");
