@@ -51,7 +51,8 @@ int runProgram(int argc, char** argv) {
     int rc = 0;
     {
         auto mainWindow = std::make_unique<TfrmMain>(args);
-        frmMain = mainWindow.get();
+        // Hidden while it starts, the main window takes the messages from here on.
+        qtDialogs.setMainWindowLink(mainWindow.get());
         // Declining the restore question of a backup argument ends the program right
         // after start-up, without showing the main window.
         if (!mainWindow->terminateRequested()) {
@@ -59,7 +60,7 @@ int runProgram(int argc, char** argv) {
             mainWindow->show();
             rc = app.exec();
         }
-        frmMain = nullptr;
+        qtDialogs.setMainWindowLink(nullptr);
     }
     setDialogs(nullptr);
     guard.release();

@@ -654,6 +654,23 @@ TEST_F(MainWindowTest, WindowSeesKeysBeforeItsControls) {
     }
 }
 
+TEST_F(MainWindowTest, StartScreenRunsThroughTheModalRunnerOnlyWhenChosen) {
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen);
+        programDir.write("options.ini",
+                         "[Options]\r\nStartscreen=" + std::string(chosen ? "1" : "0") +
+                             "\r\nDataPath=" + programDir.file("catalogues") + "\r\n");
+        std::vector<std::string> shown;
+        TfrmMain::modalRunner = [&](QDialog& d) {
+            shown.push_back(fromQ(d.objectName()));
+            return 0;
+        };
+        auto frm = makeWindow();
+        EXPECT_EQ(shown,
+                  chosen ? std::vector<std::string>{"frmStartScreen"} : std::vector<std::string>{});
+    }
+}
+
 TEST(StartScreenTest, LooksLikeTheSplash) {
     TfrmStartScreen screen;
     EXPECT_EQ(screen.size(), QSize(371, 128));
