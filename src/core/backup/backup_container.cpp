@@ -353,27 +353,29 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     return report;
 }
 
-RestoreReport restoreCombinedBackup(const std::string& backupFile,
-                                    const std::string& catalogueFolder) {
-    RestoreReport report;
-    // Completed temporary files wait here and are flushed together: one flush per file
-    // would make the restore wait for the disk once per catalogue.
-    struct Pending {
+namespace {
+
+// Completed temporary files of a restore wait here and are flushed together: one flush per
+// file would make the restore wait for the disk once per catalogue.
+struct PendingRestores {
+    struct Entry {
         std::string tmp, target, name;
     };
-    std::vector<Pending> pending;
-    constexpr std::size_t kPendingLimit = 64;
-    std::string why;
-    const auto commitPending = [&]() {
+    static constexpr std::size_t kLimit = 64;
+    std::vector<Entry> entries;
+
+    // Flushes the waiting files and moves them into place; false once one failed (the report
+    // says which).
+    bool commit(RestoreReport& report, std::string& why) {
         bool ok = true;
-        for (const Pending& p : pending) {
+        for (const Entry& p : entries) {
             if (ok && !backupio::flushFile(p.tmp, why)) {
                 ok = false;
                 report.problem =
                     "Die Datei\r\n" + p.target + "\r\nkonnte nicht geschrieben werden:\r\n" + why;
             }
         }
-        for (const Pending& p : pending) {
+        for (const Entry& p : entries) {
             // Something may have been put in the way while the content was copied.
             const backupio::PathKind kind = backupio::pathKind(p.target);
             const bool free =
@@ -394,9 +396,19 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             }
             report.restored.push_back(p.name);
         }
-        pending.clear();
+        entries.clear();
         return ok;
-    };
+    }
+};
+
+}  // namespace
+
+RestoreReport restoreCombinedBackup(const std::string& backupFile,
+                                    const std::string& catalogueFolder) {
+    RestoreReport report;
+    PendingRestores pending;
+    std::string why;
+    const auto commitPending = [&]() { return pending.commit(report, why); };
     const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
         const bool committed = commitPending();
         report.outcome = committed ? o : RestoreReport::Outcome::Failed;
@@ -465,8 +477,8 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                                               "werden:\r\n" +
                                                               why);
         }
-        pending.push_back({tmp, target, entry.name});
-        if (pending.size() >= kPendingLimit && !commitPending()) {
+        pending.entries.push_back({tmp, target, entry.name});
+        if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
             report.outcome = RestoreReport::Outcome::Failed;
             return report;
         }
