@@ -20,11 +20,12 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
 
-# Only the worker tests: they are the ones with a second thread, and keep this stage short.
+# Only the tests with a second thread (the search worker, the search side by side), to keep
+# this stage short.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVINEX_BUILD_UI=OFF \
   -DSORVINEX_BUILD_BENCH=OFF -DSORVINEX_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target core_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker' --output-on-failure
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker|OrderedSearch' --output-on-failure
 
 # The .deb package: file list, lintian, desktop and AppStream data, the unpacked program.
 ./scripts/test-package.sh

@@ -18,6 +18,7 @@
 #include "core/config/sl_options.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/filterutilsunit.h"
+#include "core/search/ordered_search.h"
 #include "core/search/search_worker.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
@@ -293,30 +294,35 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     const SearchQuery query(term, p.has("--ganze-woerter"));
     std::atomic<bool> folderOption{p.has("--verzeichnisse")};
     const SearchControl control{folderOption, stopFlag};
-    HitList hits;
-    const SearchSummary summary =
-        searchCatalogues(enumerateCatalogues(folder), query, control, hits);
+    const std::string filter = GetAktiverFilterWert(kFileTypeFilter, group);
+    const bool countOnly = p.has("--anzahl");
+    Output o(out);
+    std::size_t shown = 0;
+    // Hits are written as each catalogue is done, so a pipe sees them early and a closed
+    // one ends the search.
+    const SearchSummary summary = searchCataloguesInOrder(
+        enumerateCatalogues(folder), query, control, [&](const HitList& hits) {
+            const std::vector<std::size_t> passing = linesPassingFilter(hits, filter);
+            shown += passing.size();
+            if (!countOnly)
+                for (std::size_t i : passing) {
+                    o.line(hits[i]);
+                    if (o.closed())
+                        return false;
+                }
+            return true;
+        });
     if (summary.cancelled) {
+        o.flush();
         say(err, "Die Suche wurde abgebrochen!");
         return kExitStopped;
     }
     if (summary.skipped > 0)
         say(err, searchEndedText(summary.skipped));
-
-    const std::vector<std::size_t> shown =
-        linesPassingFilter(hits, GetAktiverFilterWert(kFileTypeFilter, group));
-    Output o(out);
-    if (p.has("--anzahl")) {
-        o.line(std::to_string(shown.size()));
-    } else {
-        for (std::size_t i : shown) {
-            o.line(hits[i]);
-            if (o.closed())
-                break;
-        }
-    }
+    if (countOnly)
+        o.line(std::to_string(shown));
     o.flush();
-    return shown.empty() ? kExitNoHits : kExitHits;
+    return shown == 0 ? kExitNoHits : kExitHits;
 }
 
 int list(const std::vector<std::string>& words, const std::optional<std::string>& globalData,

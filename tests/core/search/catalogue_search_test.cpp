@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/ordered_search.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -249,6 +250,68 @@ TEST(CatalogueSearch, BadCataloguesEndNormallyAndUnreadableOnesAreCounted) {
     EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
                             [](const std::string& h) { return h.size() > (std::size_t{3} << 20); }),
               1);
+}
+
+// ---- side by side, handed over in order --------------------------------------------------
+
+struct OrderedFolder {
+    TempDir dir;
+    std::vector<std::string> paths;
+    OrderedFolder() {
+        std::mt19937 rng(23);
+        for (int i = 0; i < 12; ++i)
+            dir.write("k" + std::to_string(i) + ".sorvx", randomCatalogue(rng, 50 + 40 * i));
+        dir.write("vanished.sorvx", "[D] song\r\n");
+#ifndef _WIN32
+        EXPECT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);
+#endif
+        paths = enumerateCatalogues(dir.str());
+        fs::remove(dir.path() / "vanished.sorvx");
+    }
+};
+
+TEST(OrderedSearch, SameHitsAndCountsAsTheSearchOnOneThread) {
+    OrderedFolder f;
+    const SearchQuery q("song", false);
+    HitList one;
+    const SearchSummary plain = searchCatalogues(f.paths, q, {kOn, kOff}, one);
+    ASSERT_GT(one.size(), 100u);
+    for (unsigned threads : {1u, 2u, 3u, 16u}) {
+        std::vector<std::string> got;
+        const SearchSummary s =
+            searchCataloguesInOrder(f.paths, q, {kOn, kOff},
+                                    [&](const HitList& hits) {
+                                        const auto part = hits.toStrings();
+                                        got.insert(got.end(), part.begin(), part.end());
+                                        return true;
+                                    },
+                                    threads, {std::size_t{64} << 10});
+        EXPECT_EQ(got, one.toStrings()) << threads << " threads";
+        EXPECT_EQ(s.searched, plain.searched);
+        EXPECT_EQ(s.skipped, plain.skipped);
+        EXPECT_FALSE(s.cancelled);
+    }
+}
+
+TEST(OrderedSearch, RefusedHandOverAndCancelStopIt) {
+    OrderedFolder f;
+    const SearchQuery q("song", false);
+    int calls = 0;
+    SearchSummary s = searchCataloguesInOrder(f.paths, q, {kOff, kOff},
+                                              [&](const HitList&) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(s.cancelled);
+
+    std::atomic<bool> cancel{false};
+    calls = 0;
+    s = searchCataloguesInOrder(f.paths, q, {kOff, cancel}, [&](const HitList&) {
+        ++calls;
+        cancel = true;
+        return true;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_EQ(s.stoppedIn, f.paths[1]);
 }
 
 }  // namespace
