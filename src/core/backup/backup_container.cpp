@@ -416,11 +416,16 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             report.problem = std::move(problem);
         return report;
     };
+    const auto aboutBackup = [&](const std::string& tail) {
+        return "Die Sicherungsdatei\r\n" + backupFile + "\r\n" + tail;
+    };
+    const auto aboutFile = [](const std::string& target, const std::string& tail) {
+        return "Die Datei\r\n" + target + "\r\n" + tail;
+    };
     backupio::InFile in;
     if (!in.open(backupFile, why))
-        return failed(
-            RestoreReport::Outcome::Failed,
-            "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht geöffnet werden:\r\n" + why);
+        return failed(RestoreReport::Outcome::Failed,
+                      aboutBackup("konnte nicht geöffnet werden:\r\n" + why));
     FileSource source(in);
     ContainerReader reader(source);
     EntryHeader entry;
@@ -431,15 +436,12 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             break;
         if (status == ReadStatus::Damaged)
             return failed(RestoreReport::Outcome::Damaged,
-                          "Die Sicherungsdatei\r\n" + backupFile + "\r\nist beschädigt.\r\n\r\n" +
-                              problem +
-                              "\r\n\r\nDie Einträge davor wurden wiederhergestellt, dieser und "
-                              "alle folgenden nicht.");
+                          aboutBackup("ist beschädigt.\r\n\r\n" + problem +
+                                      "\r\n\r\nDie Einträge davor wurden wiederhergestellt, "
+                                      "dieser und alle folgenden nicht."));
         if (status == ReadStatus::IoError)
-            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
-                                                              "\r\nkonnte nicht gelesen "
-                                                              "werden.\r\n\r\n" +
-                                                              problem);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutBackup("konnte nicht gelesen werden.\r\n\r\n" + problem));
 
         const std::string target = joinPath(catalogueFolder, entry.name);
         const auto skip = [&](const std::string& reason) {
@@ -448,10 +450,8 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return source.skip(entry.size, why);
         };
         const auto readFailed = [&]() {
-            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
-                                                              "\r\nkonnte nicht gelesen "
-                                                              "werden:\r\n" +
-                                                              why);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutBackup("konnte nicht gelesen werden:\r\n" + why));
         };
         if (!isRestorableName(entry.name)) {
             if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
@@ -468,14 +468,12 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
         backupio::OutFile out;
         if (!out.create(tmp, why))
             return failed(RestoreReport::Outcome::Failed,
-                          "Die Datei\r\n" + target + "\r\nkonnte nicht angelegt werden:\r\n" + why);
+                          aboutFile(target, "konnte nicht angelegt werden:\r\n" + why));
         if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
             out.close();
             backupio::removeQuietly(tmp);
-            return failed(RestoreReport::Outcome::Failed, "Die Datei\r\n" + target +
-                                                              "\r\nkonnte nicht wiederhergestellt "
-                                                              "werden:\r\n" +
-                                                              why);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
         }
         pending.entries.push_back({tmp, target, entry.name});
         if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
