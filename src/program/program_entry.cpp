@@ -51,7 +51,8 @@ int runProgram(int argc, char** argv) {
     int rc = 0;
     {
         auto mainWindow = std::make_unique<TfrmMain>(args);
-        // Hidden while it starts, the main window takes the messages from here on.
+        // Messages sit over the main window from here on (over the active window while it
+        // is hidden, as during its start-up).
         qtDialogs.setMainWindowLink(mainWindow.get());
         // Declining the restore question of a backup argument ends the program right
         // after start-up, without showing the main window.
