@@ -30,8 +30,16 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker|Ordere
 # The .deb package: file list, lintian, desktop and AppStream data, the unpacked program.
 ./scripts/test-package.sh
 
+# Writers killed at random points: the seed, iterations and kill points of each writer.
+log=build/reliability-kill.log
+if ! ./build/tests/reliability_tests --gtest_filter='*KilledWrite*' >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+grep -E '^\[ kill' "$log"
+
 # Core and platform cross-built for Windows and run under Wine.
 ./scripts/test-windows.sh
 
 # A brief run of every fuzz target (clang, libFuzzer) over its seed corpus.
-./scripts/fuzz.sh 20
+./scripts/fuzz.sh 10

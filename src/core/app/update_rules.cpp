@@ -99,21 +99,25 @@ bool updateCheckDue(std::string_view lastUpdate, int intervalWeeks,
     // A damaged date would otherwise stop every activation with the same error.
     if (!isValidDate(last.year, last.month, last.day))
         return true;
-    if (intervalWeeks < 1 || intervalWeeks > 4)
+    // Only an interval the options window offers.
+    const OptionRow& interval = optionRow(&OptUpdateIntervall);
+    if (intervalWeeks < interval.minimum || intervalWeeks > interval.maximum)
         return false;
     return daysBetween(today, last) >= 7L * intervalWeeks;
 }
 
 bool LastUpdateCheck() {
     const IniFile ini(GetConfigPath() + OPTIONS_FILE);
-    return updateCheckDue(ini.readString("Update", "LastUpdate", ""), OptUpdateIntervall,
+    const OptionRow& row = optionRow(&OptLastUpdate);
+    return updateCheckDue(ini.readString(row.section, row.key, ""), OptUpdateIntervall,
                           platform::localNow());
 }
 
 void SaveLastUpdate() {
     const std::string today = formatDateTime(platform::localNow(), "yyyymmdd");
+    const OptionRow& row = optionRow(&OptLastUpdate);
     IniFile ini(GetConfigPath() + OPTIONS_FILE);
-    ini.writeString("Update", "LastUpdate", today);
+    ini.writeString(row.section, row.key, today);
     std::string why;
     if (!ini.save(&why))
         DebugLog("Aktiv: UpdateUnit / SaveLastUpdate\r\nSpeichern fehlgeschlagen: " + ini.path() +

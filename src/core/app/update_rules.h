@@ -35,14 +35,14 @@ bool isValidDate(int year, int month, int day);
 // Whole days between two dates, without sign.
 long daysBetween(const platform::LocalTime& a, const platform::LocalTime& b);
 
-// Whether the automatic check is due for a stored "LastUpdate" value: a value that is not
+// Whether the automatic check is due for the stored day of the last one: a value that is not
 // eight characters, or not a real date, is due (so the check rewrites it); otherwise due
 // once 7, 14, 21 or 28 days lie between it and today for interval 1 to 4, never for any
 // other interval.
 bool updateCheckDue(std::string_view lastUpdate, int intervalWeeks,
                     const platform::LocalTime& today);
 
-// Reads "LastUpdate" from options.ini and applies the due rule to today.
+// Reads the day of the last check from options.ini and applies the due rule to today.
 bool LastUpdateCheck();
 // Records today as the day of the last automatic check, in options.ini and OptLastUpdate.
 void SaveLastUpdate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/backup/backup_io.h"
 #include "core/catalogue/catalogue_list.h"
@@ -147,7 +148,9 @@ std::string restoreTemporaryName(const std::string& folder, const std::string& n
     constexpr std::size_t kSuffix = 21;  // ".<16 hex digits>.tmp"
     if (name.size() + kSuffix <= kMaxRestoredNameBytes)
         return temporaryNameBeside(joinPath(folder, name));
-    return temporaryNameBeside(joinPath(folder, "sorvinex-restore"));
+    // Still a catalogue's temporary, so that the next start or write cleans it up.
+    return temporaryNameBeside(
+        joinPath(folder, std::string("sorvinex-restore") + kCatalogueExtension));
 }
 
 }  // namespace
@@ -306,7 +309,12 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
         catalogues.emplace_back(name, fromPath(entry.path()));
     });
 
+    // What a stopped, killed or crashed backup left beside this one goes first.
+    const std::string backupFolder = fromPath(toPath(backupFile).parent_path());
+    removeStaleTemporaries(backupFolder.empty() ? std::string(".") : backupFolder,
+                           kBackupExtension);
     const std::string tmp = temporaryNameBeside(backupFile);
+    const HeldTemporary held(tmp);
     backupio::OutFile out;
     std::string why;
     if (!out.create(tmp, why)) {
@@ -360,6 +368,7 @@ namespace {
 struct PendingRestores {
     struct Entry {
         std::string tmp, target, name;
+        std::shared_ptr<HeldTemporary> held;  // closed while it waits: kept from cleaners
     };
     static constexpr std::size_t kLimit = 64;
     std::vector<Entry> entries;
@@ -406,6 +415,7 @@ struct PendingRestores {
 RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                     const std::string& catalogueFolder) {
     RestoreReport report;
+    removeStaleTemporaries(catalogueFolder, kCatalogueExtension);
     PendingRestores pending;
     std::string why;
     const auto commitPending = [&]() { return pending.commit(report, why); };
@@ -465,6 +475,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             continue;
         }
         const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
+        auto held = std::make_shared<HeldTemporary>(tmp);
         backupio::OutFile out;
         if (!out.create(tmp, why))
             return failed(RestoreReport::Outcome::Failed,
@@ -475,7 +486,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return failed(RestoreReport::Outcome::Failed,
                           aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
         }
-        pending.entries.push_back({tmp, target, entry.name});
+        pending.entries.push_back({tmp, target, entry.name, std::move(held)});
         if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
             report.outcome = RestoreReport::Outcome::Failed;
             return report;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue/catalogue_ops.h"  // kWindowsNameRules
+
 namespace sorvinex {
 
 inline constexpr const char* kBackupExtension = ".svbak";
@@ -74,11 +76,6 @@ private:
 // catalogue file name (".sorvx", letter case ignored) of valid UTF-8 without control
 // bytes, separators or colons, at most 255 bytes; with `windowsRules` also no reserved
 // device name and none of the characters Windows forbids.
-#ifdef _WIN32
-inline constexpr bool kWindowsNameRules = true;
-#else
-inline constexpr bool kWindowsNameRules = false;
-#endif
 bool isRestorableName(std::string_view name, bool windowsRules = kWindowsNameRules);
 
 // A name for messages: control bytes and broken UTF-8 become "?", long names are cut.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 
 #ifdef _WIN32
@@ -234,6 +235,7 @@ bool replaceFile(const std::string& tmp, const std::string& target, std::string&
         why = lastError();
         return false;
     }
+    syncFolderOf(target);
     return true;
 }
 #else
@@ -245,6 +247,7 @@ bool OutFile::create(const std::string& path, std::string& why) {
         why = lastError();
         return false;
     }
+    lockTemporary(fd);  // another process's cleaning leaves a file being written alone
     fd_ = fd;
     return true;
 }
@@ -346,6 +349,7 @@ bool replaceFile(const std::string& tmp, const std::string& target, std::string&
         why = lastError();
         return false;
     }
+    syncFolderOf(target);
     return true;
 }
 #endif

@@ -1,6 +1,7 @@
 #include "core/backup/options_rotation.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "core/app/dialogs.h"
 #include "core/backup/backup_io.h"
@@ -21,20 +22,31 @@ std::string bakName(const std::string& folder, int i) {
     return folder + "options.bak" + std::to_string(i);
 }
 
-// The copy appears under `to` complete or not at all.
-bool copyWhole(const std::string& from, const std::string& to) {
+// The copy is made under a temporary name first: a copy that cannot be made (a full or
+// read-only disk) leaves the rotation as it was. `rotate` runs only once the copy is
+// complete, just before it appears under `to`.
+bool copyWhole(const std::string& from, const std::string& to,
+               const std::function<void()>& rotate) {
     std::string why;
     backupio::InFile in;
     if (!in.open(from, why))
         return false;
+    // What a stopped, killed or crashed copy left here goes first.
+    const fs::path target = toPath(to);
+    removeStaleTemporaries(fromPath(target.parent_path()), fromPath(target.extension()));
     const std::string tmp = temporaryNameBeside(to);
+    const HeldTemporary held(tmp);
     backupio::OutFile out;
     if (!out.create(tmp, why))
         return false;
     bool shortRead = false;
-    if (!out.copyFrom(in, in.size(), shortRead, why) || !out.finish(why) ||
-        !backupio::replaceFile(tmp, to, why)) {
+    if (!out.copyFrom(in, in.size(), shortRead, why) || !out.finish(why)) {
         out.close();
+        backupio::removeQuietly(tmp);
+        return false;
+    }
+    rotate();
+    if (!backupio::replaceFile(tmp, to, why)) {
         backupio::removeQuietly(tmp);
         return false;
     }
@@ -49,12 +61,15 @@ OptionsBackupResult BackupOptionsINI() {
     std::error_code ec;
     if (!fs::exists(toPath(options), ec))
         return lastResult = OptionsBackupResult::NoOptionsFile;
-    fs::remove(toPath(bakName(folder, MaxBackups)), ec);
-    for (int i = MaxBackups - 1; i >= 1; --i) {
-        if (fs::exists(toPath(bakName(folder, i)), ec))
-            fs::rename(toPath(bakName(folder, i)), toPath(bakName(folder, i + 1)), ec);
-    }
-    if (copyWhole(options, bakName(folder, 1))) {
+    const auto rotate = [&folder] {
+        std::error_code rotateError;
+        fs::remove(toPath(bakName(folder, MaxBackups)), rotateError);
+        for (int i = MaxBackups - 1; i >= 1; --i) {
+            if (fs::exists(toPath(bakName(folder, i)), rotateError))
+                fs::rename(toPath(bakName(folder, i)), toPath(bakName(folder, i + 1)), rotateError);
+        }
+    };
+    if (copyWhole(options, bakName(folder, 1), rotate)) {
         DebugLog("Backup der options.ini ausgeführt");
         return lastResult = OptionsBackupResult::Copied;
     }

@@ -342,6 +342,7 @@ bool CatalogueWriter::commit(std::string* error) {
     if (ec)
         return fail(ec.message());
     temp_.clear();
+    syncFolderOf(target_);
     held_.reset();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "core/catalogue/catalogue_list.h"
 #include "core/catalogue/folder_walk.h"
+#include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/file_ops.h"
@@ -139,6 +140,7 @@ CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& ol
     if (!r.ok())
         return {
             CatalogueOpStatus::Failed, {}, renameFailureText(oldName, newFileName, reasonText(r))};
+    syncFolderOf(newPath);
     return {CatalogueOpStatus::Done, newPath, {}};
 }
 

@@ -22,29 +22,13 @@ OptionsHost* host = nullptr;
 std::string standardPath;
 std::string programFolderOverride;
 
-constexpr const char* kOptions = "Options";
-constexpr const char* kWindowPosition = "WindowPosition";
-constexpr const char* kBackup = "Backup";
-constexpr const char* kUpdate = "Update";
 constexpr const char* kHistorySection = "SearchHistory";
-
-// The spin box of the options window offers 1 to 10 history entries.
-constexpr int kMinHistory = 1;
-constexpr int kMaxHistory = 10;
 
 std::string optionsFile() {
     return GetConfigPath() + OPTIONS_FILE;
 }
 std::string historyFile() {
     return GetConfigPath() + HISTORY_FILE;
-}
-
-std::string backupPathFrom(const std::string& dataPath) {
-    return dataPath + platform::kPathDelim + "backups";
-}
-
-std::string flag(bool b) {
-    return b ? "1" : "0";
 }
 
 void reportSaveFailure(const std::string& file, const std::string& why) {
@@ -60,9 +44,32 @@ void saveIni(const IniFile& ini) {
         reportSaveFailure(ini.path(), why);
 }
 
+// Whether the options save writes the row now.
+bool writtenNow(const OptionRow& row) {
+    if (row.flags & ofFolderSearch)
+        return OptSaveFolderSearch;
+    if (row.flags & ofInstalledOnly)
+        return OptInstalled;
+    return true;
+}
+
 void writeFolderSearch(IniFile& ini) {
-    if (OptSaveFolderSearch)
-        ini.writeBool(kOptions, "SearchFolders", OptNachVerzeichnissenSuchen);
+    for (const OptionRow& row : optionTable()) {
+        if ((row.flags & ofFolderSearch) && writtenNow(row))
+            writeOption(row, ini);
+    }
+}
+
+// The rows that have a place in `order`, in that order.
+std::vector<const OptionRow*> rowsBy(int OptionRow::*order) {
+    std::vector<const OptionRow*> rows;
+    for (const OptionRow& row : optionTable()) {
+        if (row.*order > 0)
+            rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [order](const OptionRow* a, const OptionRow* b) { return a->*order < b->*order; });
+    return rows;
 }
 
 // History entries Search0..Search<limit-1> in index order. Walks the keys that exist
@@ -116,32 +123,8 @@ std::string programFolder() {
 }
 
 void resetOptionsToProgramStart() {
-    OptNachVerzeichnissenSuchen = false;
-    OptFensterZentriert = true;
-    OptFensterLinks = 200;
-    OptFensterTop = 200;
-    OptMinimierenInSystray = false;
-    OptSuchhistorySpeichern = false;
-    OptMaxHistoryEntries = 10;
-    OptPfadDatenbank.clear();
-    OptStartscreen = true;
-    OptShowAdminOptions = true;
-    OptSaveFolderSearch = true;
-    OptRegistryEntry = false;
-    OptAutoBackup = false;
-    OptMaxBackups = 5;
-    OptManualBackupPath.clear();
-    OptAutoBackupPath.clear();
-    OptDateAutobackup.clear();
-    OptDateManualBackup.clear();
-    OptAutoUpdate = false;
-    OptUpdateIntervall = 1;
-    OptLastUpdate.clear();
-    OptInstalled = false;
-    OptFensterpositionSpeichern = false;
-    AllowOptionsSave = false;
-    OptSearchWholeWords = false;
-    SearchActive = false;
+    for (const OptionRow& row : optionTable())
+        resetOption(row);
 }
 
 bool setupFlagExists() {
@@ -162,7 +145,8 @@ std::string configFolderFor(bool installed) {
 std::string settledCatalogueFolder() {
     const bool installed = setupFlagExists();
     const IniFile ini(configFolderFor(installed) + OPTIONS_FILE);
-    std::string dataPath = ini.readString(kOptions, "DataPath", "");
+    const OptionRow& row = optionRow(&OptPfadDatenbank);
+    std::string dataPath = ini.readString(row.section, row.key, "");
     if (!dataPath.empty() && !DriveExists(dataPath.front()))
         dataPath.clear();
     return dataPath.empty() ? configFolderFor(installed) + "data" : dataPath;
@@ -179,13 +163,21 @@ bool DriveExists(char driveLetter) {
     return driveCheck ? driveCheck(driveLetter) : platform::driveExists(driveLetter);
 }
 
-void LoadOptions() {
-    std::vector<std::string> dump;
+namespace {
+
+// The steps of LoadOptions, in their order.
+
+std::vector<std::string> startLog() {
     DebugLog("============ Debugging gestartet ============\r\n");
     DebugLog("LoadOptions aktiviert");
+    return {};
+}
 
+void settleMode() {
     OptInstalled = setupFlagExists();
+}
 
+IniFile openOptionsFile() {
     const std::string file = optionsFile();
     std::error_code ec;
     if (!std::filesystem::exists(toPath(file), ec)) {
@@ -193,102 +185,80 @@ void LoadOptions() {
         dialogs().startDialog("Datei nicht gefunden", "Die options.ini wurde nicht gefunden",
                               diError, dbOK);
     }
-    const IniFile ini(file);
+    return IniFile(file);
+}
 
-    if (ini.valueExists(kOptions, "SearchFolder"))
-        OptNachVerzeichnissenSuchen = ini.readBool(kOptions, "SearchFolder", true);
-    if (ini.valueExists(kOptions, "SearchFolders"))
-        OptNachVerzeichnissenSuchen = ini.readBool(kOptions, "SearchFolders", true);
-    OptFensterZentriert = ini.readBool(kWindowPosition, "StartCentered", true);
+void readOptions(const IniFile& ini) {
+    for (const OptionRow& row : optionTable()) {
+        if (isStored(row) && !(row.flags & ofInstalledOnly))
+            readOption(row, ini);
+    }
     OptFensterpositionSpeichern = !OptFensterZentriert;
-    OptMinimierenInSystray = ini.readBool(kOptions, "MinimizeToTray", false);
-    OptSuchhistorySpeichern = ini.readBool(kOptions, "SaveHistory", false);
-    OptMaxHistoryEntries = ini.readInteger(kOptions, "SearchLimit", 10);
-    const std::string dataPath = ini.readString(kOptions, "DataPath", "");
-    OptPfadDatenbank = dataPath;
-    OptStartscreen = ini.readBool(kOptions, "Startscreen", true);
-    OptShowAdminOptions = ini.readBool(kOptions, "ShowAdminOptions", true);
-    OptSaveFolderSearch = ini.readBool(kOptions, "SaveFolderSearch", true);
-    OptFensterLinks = ini.readInteger("Windowposition", "Left", 200);
-    OptFensterTop = ini.readInteger("Windowposition", "Top", 200);
-    OptAutoBackup = ini.readBool(kBackup, "AutoBackup", false);
-    OptMaxBackups = ini.readInteger(kBackup, "AnzahlBackup", 5);
-    OptManualBackupPath = ini.readString(kBackup, "ManualBackupPath", backupPathFrom(dataPath));
-    OptAutoBackupPath = ini.readString(kBackup, "AutoBackupPath", backupPathFrom(dataPath));
-    OptDateAutobackup = ini.readString(kBackup, "LastBackup", "");
-    OptDateManualBackup = ini.readString(kBackup, "LastManualBackup", "");
-    OptAutoUpdate = ini.readBool(kUpdate, "AutoUpdate", false);
-    OptUpdateIntervall = ini.readInteger(kUpdate, "UpdateIntervall", 1);
-    OptLastUpdate = ini.readString(kUpdate, "LastUpdate", "");
+}
 
+void fillDump(std::vector<std::string>& dump) {
     dump.push_back("============ Optionen wurden geladen ============\r\n");
     dump.push_back("Aktiv: SL_Options / LoadOptions");
-    dump.push_back("OptNachVerzeichnissenSuchen: " + flag(OptNachVerzeichnissenSuchen));
-    dump.push_back("OptFensterZentriert: " + flag(OptFensterZentriert));
-    dump.push_back("OptFensterPositionSpeichern: " + flag(OptFensterpositionSpeichern));
-    dump.push_back("OptMinimierenInSystray: " + flag(OptMinimierenInSystray));
-    dump.push_back("OptSuchHistorySpeichern: " + flag(OptSuchhistorySpeichern));
-    dump.push_back("OptMaxHistoryEntries: " + std::to_string(OptMaxHistoryEntries));
-    dump.push_back("OptPfadDatenbank: " + OptPfadDatenbank);
-    dump.push_back("OptSaveFolderSearch: " + flag(OptSaveFolderSearch));
-    dump.push_back("OptStartScreen: " + flag(OptStartscreen));
-    dump.push_back("OptShowAdminOptions: " + flag(OptShowAdminOptions));
-    dump.push_back("OptFensterLinks: " + std::to_string(OptFensterLinks));
-    dump.push_back("OptFensterTop: " + std::to_string(OptFensterTop));
-    dump.push_back("OptAutoBackup: " + flag(OptAutoBackup));
-    dump.push_back("OptMaxBackups: " + std::to_string(OptMaxBackups));
-    dump.push_back("OptManualBackupPath: " + OptManualBackupPath);
-    dump.push_back("OptAutoBackupPath: " + OptAutoBackupPath);
-    dump.push_back("OptDateAutoBackup: " + OptDateAutobackup);
-    dump.push_back("OptDateManualBackup: " + OptDateManualBackup);
-    dump.push_back("OptAutoUpdate: " + flag(OptAutoUpdate));
-    dump.push_back("OptUpdateIntervall: " + std::to_string(OptUpdateIntervall));
+    for (const OptionRow* row : rowsBy(&OptionRow::dumpAt))
+        dump.push_back(row->dumpLabel + optionText(*row));
+}
 
-    if (OptInstalled)
-        OptRegistryEntry = ini.readBool(kOptions, "RegistryEntry", false);
-
-    if (!OptPfadDatenbank.empty()) {
-        const char letter = OptPfadDatenbank.front();
-        if (!DriveExists(letter)) {
-            const std::string text =
-                std::string(
-                    "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk "
-                    "gespeichert!\r\n\r\n"
-                    "Bitte aktivieren Sie das Laufwerk ") +
-                letter + " und starten das Programm neu." + "\r\n" + "\r\n" +
-                "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
-                "können?" +
-                "\r\n" + "\r\n" +
-                "Falls Sie \"Nein\" auswählen, wird das Programm mit dem Standardpfad "
-                "fortgesetzt!";
-            if (askYesNo("Warnung", text)) {
-                AllowOptionsSave = false;
-                if (host)
-                    host->terminateApplication();
-            } else {
-                OptPfadDatenbank = standardPath;
-            }
-        }
+void readInstalledOnlyOptions(const IniFile& ini) {
+    if (!OptInstalled)
+        return;
+    for (const OptionRow& row : optionTable()) {
+        if (row.flags & ofInstalledOnly)
+            readOption(row, ini);
     }
+}
 
-    if (OptPfadDatenbank.empty()) {
-        DebugLog(
-            "Aktiv: SL_Options / LoadOptions\r\nProblem: OptPfadDatenbank enthält keine Daten");
+void checkCatalogueDrive() {
+    if (OptPfadDatenbank.empty())
+        return;
+    const char letter = OptPfadDatenbank.front();
+    if (DriveExists(letter))
+        return;
+    const std::string text =
+        std::string(
+            "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+            "Bitte aktivieren Sie das Laufwerk ") +
+        letter + " und starten das Programm neu." + "\r\n" + "\r\n" +
+        "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren können?" +
+        "\r\n" + "\r\n" +
+        "Falls Sie \"Nein\" auswählen, wird das Programm mit dem Standardpfad fortgesetzt!";
+    if (askYesNo("Warnung", text)) {
+        AllowOptionsSave = false;
+        if (host)
+            host->terminateApplication();
+    } else {
         OptPfadDatenbank = standardPath;
     }
+}
 
-    if (OptSuchhistorySpeichern) {
-        LoadSearchHistory();
-        if (host)
-            host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
-    }
+void settleEmptyCatalogueFolder() {
+    if (!OptPfadDatenbank.empty())
+        return;
+    DebugLog("Aktiv: SL_Options / LoadOptions\r\nProblem: OptPfadDatenbank enthält keine Daten");
+    OptPfadDatenbank = standardPath;
+}
 
-    if (OptManualBackupPath.empty()) {
-        OptManualBackupPath = backupPathFrom(OptPfadDatenbank);
-        if (host)
-            host->showManualBackupPath(OptManualBackupPath);
-    }
+void loadKeptHistory() {
+    if (!OptSuchhistorySpeichern)
+        return;
+    LoadSearchHistory();
+    if (host)
+        host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
+}
 
+void settleManualBackupPath() {
+    if (!OptManualBackupPath.empty())
+        return;
+    OptManualBackupPath = backupFolderBeside(OptPfadDatenbank);
+    if (host)
+        host->showManualBackupPath(OptManualBackupPath);
+}
+
+void writeDump(const std::vector<std::string>& dump) {
     std::string all;
     for (size_t i = 0; i < dump.size(); ++i) {
         if (i)
@@ -298,61 +268,56 @@ void LoadOptions() {
     DebugLog(all);
 }
 
+// Before the options window has shown the loaded options its controls hold only their
+// initial values; taking those would wipe the loaded settings.
+void takeWindowValues() {
+    if (!host)
+        return;
+    OptNachVerzeichnissenSuchen = host->searchFoldersChecked();
+    if (const auto window = host->optionsWindowValues()) {
+        for (const OptionRow& row : optionTable())
+            copyOptionFromWindow(row, *window);
+    }
+}
+
+void writeSavedOption(const OptionRow& row, IniFile& ini) {
+    if (!writtenNow(row))
+        return;
+    if (host && (row.flags & ofMainWindowLeft))
+        ini.writeInteger(row.section, row.key, host->mainWindowLeft());
+    else if (host && (row.flags & ofMainWindowTop))
+        ini.writeInteger(row.section, row.key, host->mainWindowTop());
+    else
+        writeOption(row, ini);
+}
+
+}  // namespace
+
+void LoadOptions() {
+    std::vector<std::string> dump = startLog();
+    settleMode();
+    const IniFile ini = openOptionsFile();
+    readOptions(ini);
+    fillDump(dump);
+    readInstalledOnlyOptions(ini);
+    checkCatalogueDrive();
+    settleEmptyCatalogueFolder();
+    loadKeptHistory();
+    settleManualBackupPath();
+    writeDump(dump);
+}
+
 void SaveOptions() {
     DebugLog("Aktiv: SL_Options / SaveOptions\r\nOptionen werden gespeichert");
     IniFile ini(optionsFile());
-
-    if (host) {
-        OptNachVerzeichnissenSuchen = host->searchFoldersChecked();
-        // Before the options window has shown the loaded options its controls hold only
-        // their initial values; taking those would wipe the loaded settings.
-        if (auto w = host->optionsWindowValues()) {
-            OptMinimierenInSystray = w->minimizeToTray;
-            OptSuchhistorySpeichern = w->saveHistory;
-            OptMaxHistoryEntries = w->historyEntries;
-            OptPfadDatenbank = w->dataPath;
-            OptFensterZentriert = w->startCentered;
-            OptFensterpositionSpeichern = w->saveWindowPosition;
-            OptStartscreen = w->startScreen;
-            OptShowAdminOptions = w->showAdminOptions;
-            OptAutoUpdate = w->autoUpdate;
-            OptUpdateIntervall = w->updateIntervall;
-            OptSaveFolderSearch = w->saveFolderSearch;
-            OptAutoBackup = w->autoBackup;
-            // The window offers 1 to 14; a stored value outside that range (0 keeps every
-            // automatic backup) stays unless the user chose another number.
-            if (w->maxBackups != std::clamp(OptMaxBackups, 1, 14))
-                OptMaxBackups = w->maxBackups;
-            OptRegistryEntry = w->registryEntry;
-        }
-    }
-
+    takeWindowValues();
     if (!AllowOptionsSave)
         return;
-
     // The file as it was before this save goes into the rotation of its copies.
     BackupOptionsINI();
-
-    ini.writeBool(kWindowPosition, "StartCentered", OptFensterZentriert);
-    ini.writeInteger(kWindowPosition, "Left", host ? host->mainWindowLeft() : OptFensterLinks);
-    ini.writeInteger(kWindowPosition, "Top", host ? host->mainWindowTop() : OptFensterTop);
-    ini.writeBool(kOptions, "MinimizeToTray", OptMinimierenInSystray);
-    ini.writeBool(kOptions, "SaveHistory", OptSuchhistorySpeichern);
-    ini.writeInteger(kOptions, "SearchLimit", OptMaxHistoryEntries);
-    ini.writeString(kOptions, "DataPath", OptPfadDatenbank);
-    ini.writeBool(kOptions, "Startscreen", OptStartscreen);
-    ini.writeBool(kOptions, "ShowAdminOptions", OptShowAdminOptions);
-    ini.writeBool(kOptions, "SaveFolderSearch", OptSaveFolderSearch);
-    ini.writeBool(kBackup, "AutoBackup", OptAutoBackup);
-    ini.writeInteger(kBackup, "AnzahlBackup", OptMaxBackups);
-    ini.writeString(kBackup, "ManualBackupPath", OptManualBackupPath);
-    ini.writeString(kBackup, "LastManualBackup", OptDateManualBackup);
-    ini.writeString(kBackup, "AutoBackupPath", OptAutoBackupPath);
-    ini.writeBool(kUpdate, "AutoUpdate", OptAutoUpdate);
-    ini.writeInteger(kUpdate, "UpdateIntervall", OptUpdateIntervall);
-    writeFolderSearch(ini);
-    if (OptInstalled)
-        ini.writeBool(kOptions, "RegistryEntry", OptRegistryEntry);
+    // Keys that are never written have no place in this order.
+    for (const OptionRow* row : rowsBy(&OptionRow::saveAt))
+        writeSavedOption(*row, ini);
     saveIni(ini);
 }
 
@@ -366,8 +331,9 @@ void SaveFolderSearch() {
 
 void SetAutobackupDate() {
     const std::string today = formatDateTime(platform::localNow(), "yyyy-mm-dd");
+    const OptionRow& row = optionRow(&OptDateAutobackup);
     IniFile ini(optionsFile());
-    ini.writeString(kBackup, "LastBackup", today);
+    ini.writeString(row.section, row.key, today);
     saveIni(ini);
     OptDateAutobackup = today;
 }
@@ -387,7 +353,8 @@ void SaveSearchHistory() {
         if (auto w = host->optionsWindowValues())
             n = w->historyEntries;
     }
-    n = std::clamp(n, kMinHistory, kMaxHistory);
+    const OptionRow& limit = optionRow(&OptMaxHistoryEntries);
+    n = std::clamp(n, limit.minimum, limit.maximum);
 
     IniFile ini(historyFile());
     ini.eraseSection(kHistorySection);

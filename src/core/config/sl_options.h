@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/config/option_table.h"
+
 namespace sorvinex {
 
 inline constexpr const char* OPTIONS_FILE = "options.ini";
@@ -14,52 +16,28 @@ inline constexpr const char* HISTORY_FILE = "history.ini";
 inline constexpr const char* SETUP_FLAG_FILE = "setup.flag";
 inline constexpr const char* CONFIG_FOLDER_NAME = "Sorvinex";
 
-// Stored options.
-inline std::atomic<bool> OptNachVerzeichnissenSuchen{false};  // read by the search worker
-inline bool OptFensterZentriert = true;
-inline int OptFensterLinks = 200;
-inline int OptFensterTop = 200;
-inline bool OptMinimierenInSystray = false;
-inline bool OptSuchhistorySpeichern = false;
-inline int OptMaxHistoryEntries = 10;
-inline std::string OptPfadDatenbank;
-inline bool OptStartscreen = true;
-inline bool OptShowAdminOptions = true;
-inline bool OptSaveFolderSearch = true;
-inline bool OptRegistryEntry = false;
-inline bool OptAutoBackup = false;
-inline int OptMaxBackups = 5;
-inline std::string OptManualBackupPath;
-inline std::string OptAutoBackupPath;
-inline std::string OptDateAutobackup;
-inline std::string OptDateManualBackup;
-inline bool OptAutoUpdate = false;
-inline int OptUpdateIntervall = 1;
-inline std::string OptLastUpdate;
-
-// Never stored.
-inline bool OptInstalled = false;
-inline bool OptFensterpositionSpeichern = false;
-inline bool AllowOptionsSave = false;
-inline std::atomic<bool> OptSearchWholeWords{false};
-inline std::atomic<bool> SearchActive{false};
+// The option variables, OptPfadDatenbank, OptMaxHistoryEntries and the others of the
+// table, with their values at program start.
+#define SORVINEX_OPTION_VARIABLE(VAR, TYPE, VALUE, ...) inline TYPE VAR{option_default::VAR};
+SORVINEX_OPTION_TABLE(SORVINEX_OPTION_VARIABLE)
+#undef SORVINEX_OPTION_VARIABLE
 
 // What the options window's controls hold; the store copies them when saving.
 struct OptionsWindowValues {
-    bool minimizeToTray = false;
-    bool saveHistory = false;
-    int historyEntries = 10;
-    std::string dataPath;
-    bool startCentered = true;
-    bool saveWindowPosition = false;
-    bool startScreen = true;
-    bool showAdminOptions = true;
-    bool autoUpdate = false;
-    int updateIntervall = 1;
-    bool saveFolderSearch = true;
-    bool autoBackup = false;
-    int maxBackups = 5;
-    bool registryEntry = false;
+    bool minimizeToTray = option_default::OptMinimierenInSystray;
+    bool saveHistory = option_default::OptSuchhistorySpeichern;
+    int historyEntries = option_default::OptMaxHistoryEntries;
+    std::string dataPath = option_default::OptPfadDatenbank;
+    bool startCentered = option_default::OptFensterZentriert;
+    bool saveWindowPosition = option_default::OptFensterpositionSpeichern;
+    bool startScreen = option_default::OptStartscreen;
+    bool showAdminOptions = option_default::OptShowAdminOptions;
+    bool autoUpdate = option_default::OptAutoUpdate;
+    int updateIntervall = option_default::OptUpdateIntervall;
+    bool saveFolderSearch = option_default::OptSaveFolderSearch;
+    bool autoBackup = option_default::OptAutoBackup;
+    int maxBackups = option_default::OptMaxBackups;
+    bool registryEntry = option_default::OptRegistryEntry;
 };
 
 // The windows the store reads from and writes into.

@@ -88,6 +88,11 @@ bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& 
 }
 #endif
 
+std::function<void(const std::string&)>& folderSyncObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 std::mutex heldMutex;
 std::set<std::string>& heldTemporaries() {
     static std::set<std::string> held;
@@ -149,6 +154,25 @@ bool removeUnlessLocked(const fs::path& path) {
 
 }  // namespace
 
+void setFolderSyncObserver(std::function<void(const std::string& folder)> observer) {
+    folderSyncObserver() = std::move(observer);
+}
+
+void syncFolderOf(const std::string& path) {
+    fs::path folder = toPath(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+    if (auto& observer = folderSyncObserver())
+        observer(fromPath(folder));
+}
+
 HeldTemporary::HeldTemporary(std::string path) : path_(heldKey(path)) {
     std::lock_guard lock(heldMutex);
     heldTemporaries().insert(path_);
@@ -208,6 +232,12 @@ std::string temporaryNameBeside(const std::string& path) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     std::string why;
     const fs::path target = toPath(path);
+    // What a stopped, killed or crashed writer left beside files of this kind goes first.
+    const std::string extension = fromPath(target.extension());
+    if (!extension.empty())
+        removeStaleTemporaries(
+            target.parent_path().empty() ? std::string(".") : fromPath(target.parent_path()),
+            extension);
     const std::string tmp = temporaryNameBeside(path);
     const HeldTemporary held(tmp);
     bool ok = false;
@@ -228,6 +258,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         if (ec) {
             ok = false;
             why = ec.message();
+        } else {
+            syncFolderOf(path);
         }
     }
     if (!ok) {

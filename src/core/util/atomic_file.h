@@ -2,6 +2,7 @@
 // Files written completely or not at all: a temporary file beside the target, flushed,
 // then renamed over the target.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
 // A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp", the
 // random part 16 lower-case hex digits). It never ends in the extension of `path`.
 std::string temporaryNameBeside(const std::string& path);
+
+// Flushes the folder holding `path` so that a rename into it survives a power loss
+// (POSIX; Windows replaces write-through). Best effort: some file systems cannot sync a
+// folder, and the rename it protects has already happened.
+void syncFolderOf(const std::string& path);
+
+// Tests observe the folder flushes here; an empty function removes the observer.
+void setFolderSyncObserver(std::function<void(const std::string& folder)> observer);
 
 // Marks a temporary file that a writer of this process is filling, from before it is created
 // until it is renamed or removed: removeStaleTemporaries leaves it alone meanwhile.

@@ -43,10 +43,11 @@ constexpr const char* kSaved = " | Einstellungen gespeichert";
 constexpr const char* kManualLabel = "Pfad für manuelle Backups:";
 constexpr const char* kAutoLabel = "Pfad für automatische Backups:";
 
-QSpinBox* spinBox(QWidget* parent, const char* name, int min, int max, int value) {
+// A spin box offering the option's range, set to its value at program start.
+QSpinBox* spinBox(QWidget* parent, const char* name, const OptionRow& option) {
     auto* s = named(new QSpinBox(parent), name);
-    s->setRange(min, max);
-    s->setValue(value);
+    s->setRange(option.minimum, option.maximum);
+    s->setValue(std::get<int>(option.value));
     s->setEnabled(false);
     s->setFixedWidth(60);
     return s;
@@ -152,7 +153,7 @@ void TfrmOptions::buildOptionsGroup() {
     rbStartCentered =
         named(new QRadioButton(toQ("Programm &zentriert starten"), g), "rbStartCentered");
     rbStartCentered->setGeometry(15, 58, 360, 24);
-    rbStartCentered->setChecked(true);
+    rbStartCentered->setChecked(option_default::OptFensterZentriert);
     rbSaveWindowPosition =
         named(new QRadioButton(toQ("Fenster&position speichern"), g), "rbSaveWindowPosition");
     rbSaveWindowPosition->setGeometry(15, 88, 360, 24);
@@ -164,26 +165,26 @@ void TfrmOptions::buildOptionsGroup() {
     setHint(cbSaveHistory, "Wenn aktiviert, werden die letzten Suchbegriffen gespeichert");
     lblHistory = new QLabel(toQ("Anzahl zu speichernder Einträge:"), g);
     lblHistory->setGeometry(420, 58, 230, 24);
-    spedtHistory = spinBox(g, "spedtHistory", 1, 10, 10);
+    spedtHistory = spinBox(g, "spedtHistory", optionRow(&OptMaxHistoryEntries));
     spedtHistory->move(660, 58);
     setHint(spedtHistory, "Anzahl zu speichernder Einträge (max. 10)");
     lblHistory->setBuddy(spedtHistory);
     cbStartScreen = named(new QCheckBox(toQ("Startbildschirm anzeigen"), g), "cbStartScreen");
     cbStartScreen->setGeometry(400, 88, 360, 24);
-    cbStartScreen->setChecked(true);
+    cbStartScreen->setChecked(option_default::OptStartscreen);
     setHint(cbStartScreen, "Hierüber wird der Startbildschirm gesteuert");
     cbAutoUpdate = named(new QCheckBox(toQ("automatische &Updatesuche"), g), "cbAutoUpdate");
     cbAutoUpdate->setGeometry(15, 158, 360, 24);
     lblAutoUpdate = new QLabel(toQ("Intervall in Wochen:"), g);
     lblAutoUpdate->setGeometry(35, 188, 160, 24);
-    spedtUpdateIntervall = spinBox(g, "spedtUpdateIntervall", 1, 4, 1);
+    spedtUpdateIntervall = spinBox(g, "spedtUpdateIntervall", optionRow(&OptUpdateIntervall));
     spedtUpdateIntervall->move(205, 188);
     setHint(spedtUpdateIntervall, "In welchem Wochenabstand soll nach Updates gesucht werden");
     lblAutoUpdate->setBuddy(spedtUpdateIntervall);
     cbShowAdminOptions =
         named(new QCheckBox(toQ("Admin-Optionen anzeigen"), g), "cbShowAdminOptions");
     cbShowAdminOptions->setGeometry(400, 158, 360, 24);
-    cbShowAdminOptions->setChecked(true);
+    cbShowAdminOptions->setChecked(option_default::OptShowAdminOptions);
     setHint(cbShowAdminOptions, "Anzeige der Admin-Optionen aktivieren / deaktivieren");
 }
 
@@ -195,7 +196,7 @@ void TfrmOptions::buildBackupGroup() {
     switchAutoBackup->setGeometry(15, 30, 260, 26);
     lblMaxBackups = new QLabel(toQ("Max. Anzahl an Backups: "), g);
     lblMaxBackups->setGeometry(400, 30, 180, 26);
-    spinedtMaxBackups = spinBox(g, "spinedtMaxBackups", 1, 14, 5);
+    spinedtMaxBackups = spinBox(g, "spinedtMaxBackups", optionRow(&OptMaxBackups));
     spinedtMaxBackups->move(590, 30);
     setHint(spinedtMaxBackups, "Stellen Sie hier die max. Anzahl der zu behaltenden Backups ein");
     lblMaxBackups->setBuddy(spinedtMaxBackups);

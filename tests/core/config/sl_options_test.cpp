@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <variant>
 
+#include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
+#include "core/util/text.h"
 #include "platform/user_folders.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
@@ -380,6 +385,256 @@ TEST_F(OptionsStore, UnusableConfigFolderStartsWithDefaultsAndReportsFailedSaves
     EXPECT_EQ(dlg.calls.back().headline, "Fehler!");
     EXPECT_EQ(dlg.calls.back().icon, diError);
     EXPECT_EQ(dir.read("blocker"), "a file, not a folder");
+}
+
+// A first save lays the file out in the store's writing order; in installed mode the
+// file-manager switch comes last, after the folder-search setting.
+TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        TempDir appData;
+        test::EnvVar env("APPDATA", appData.str());
+        resetOptionsToProgramStart();
+        OptInstalled = installed;
+        OptPfadDatenbank = "/k";
+        OptManualBackupPath = "/m";
+        OptAutoBackupPath = "/a";
+        OptDateManualBackup = "heute";
+        OptDateAutobackup = "2026-01-01";
+        OptLastUpdate = "20260101";
+        host.searchFolders = true;
+        AllowOptionsSave = true;
+        SaveOptions();
+        const std::string expected =
+            "[WindowPosition]\r\nStartCentered=1\r\nLeft=31\r\nTop=42\r\n\r\n"
+            "[Options]\r\nMinimizeToTray=0\r\nSaveHistory=0\r\nSearchLimit=10\r\nDataPath=/k\r\n"
+            "Startscreen=1\r\nShowAdminOptions=1\r\nSaveFolderSearch=1\r\nSearchFolders=1\r\n" +
+            std::string(installed ? "RegistryEntry=0\r\n" : "") +
+            "\r\n[Backup]\r\nAutoBackup=0\r\nAnzahlBackup=5\r\nManualBackupPath=/m\r\n"
+            "LastManualBackup=heute\r\nAutoBackupPath=/a\r\n\r\n"
+            "[Update]\r\nAutoUpdate=0\r\nUpdateIntervall=1\r\n";
+        const TempDir& folder = installed ? appData : dir;
+        EXPECT_EQ(folder.read(installed ? "Sorvinex/options.ini" : "options.ini"), expected);
+        std::filesystem::remove(dir.path() / "options.ini");
+    }
+}
+
+// The loaded options go to the log as one entry, in the dump's own order.
+TEST_F(OptionsStore, DebugDumpListsTheLoadedOptionsInItsOrder) {
+    TempDir appData;
+    test::EnvVar env("APPDATA", appData.str());
+    resetLog();
+    setDebugMode(true);
+    InitLog();
+    writeOptions("[WindowPosition]\r\nStartCentered=0\r\nLeft=7\r\n[Options]\r\nDataPath=" + kKat +
+                 "\r\nSearchFolders=1\r\nSearchLimit=4\r\nRegistryEntry=1\r\n"
+                 "[Backup]\r\nLastBackup=2026-03-04\r\n"
+                 "[Update]\r\nUpdateIntervall=3\r\nLastUpdate=20260101\r\n");
+    LoadOptions();
+    std::ifstream in(toPath(logPath()), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    setDebugMode(false);
+    resetLog();
+
+    const std::string backups = kKat + kSep + "backups";
+    const std::string expected =
+        " - ============ Optionen wurden geladen ============\r\n\r\n"
+        "Aktiv: SL_Options / LoadOptions\r\n"
+        "OptNachVerzeichnissenSuchen: 1\r\nOptFensterZentriert: 0\r\n"
+        "OptFensterPositionSpeichern: 1\r\nOptMinimierenInSystray: 0\r\n"
+        "OptSuchHistorySpeichern: 0\r\nOptMaxHistoryEntries: 4\r\nOptPfadDatenbank: " +
+        kKat +
+        "\r\nOptSaveFolderSearch: 1\r\nOptStartScreen: 1\r\nOptShowAdminOptions: 1\r\n"
+        "OptFensterLinks: 7\r\nOptFensterTop: 200\r\nOptAutoBackup: 0\r\nOptMaxBackups: 5\r\n"
+        "OptManualBackupPath: " +
+        backups + "\r\nOptAutoBackupPath: " + backups +
+        "\r\nOptDateAutoBackup: 2026-03-04\r\nOptDateManualBackup: \r\nOptAutoUpdate: 0\r\n"
+        "OptUpdateIntervall: 3\r\n";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_EQ(log.find("LastUpdate"), std::string::npos);
+    EXPECT_EQ(log.find("Registry"), std::string::npos);
+}
+
+// The option table drives every option the same way; each row is a case.
+
+// A value other than the row's start value, as "options.ini" spells it.
+std::string sampleText(const OptionRow& row) {
+    if (const bool* b = std::get_if<bool>(&row.value))
+        return *b ? "0" : "1";
+    if (std::holds_alternative<int>(row.value))
+        return "3";  // inside every range the options window offers
+    return kKat + kSep + row.name;
+}
+
+std::string startText(const OptionRow& row) {
+    return std::visit(
+        [](auto v) -> std::string {
+            if constexpr (std::is_same_v<decltype(v), bool>)
+                return v ? "1" : "0";
+            else if constexpr (std::is_same_v<decltype(v), int>)
+                return std::to_string(v);
+            else
+                return v;
+        },
+        row.value);
+}
+
+// Puts `text` into whatever `target` points to: a variable or a field of `window`.
+template <class Target>
+void setText(const Target& target, const std::string& text, OptionsWindowValues* window) {
+    std::visit(
+        [&](auto p) {
+            using P = decltype(p);
+            if constexpr (std::is_same_v<P, std::monostate>) {
+                return;
+            } else if constexpr (std::is_member_object_pointer_v<P>) {
+                auto& field = window->*p;
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, bool>)
+                    field = text == "1";
+                else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, int>)
+                    field = std::stoi(text);
+                else
+                    field = text;
+            } else if constexpr (std::is_same_v<P, std::string*>) {
+                *p = text;
+            } else if constexpr (std::is_same_v<P, int*>) {
+                *p = std::stoi(text);
+            } else {
+                *p = text == "1";
+            }
+        },
+        target);
+}
+
+std::vector<OptionRow> rowsWhere(bool (*wanted)(const OptionRow&)) {
+    std::vector<OptionRow> rows;
+    for (const OptionRow& row : optionTable()) {
+        if (wanted(row))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string rowName(const ::testing::TestParamInfo<OptionRow>& info) {
+    return info.param.name;
+}
+
+class OptionTableRows : public OptionsStore, public ::testing::WithParamInterface<OptionRow> {};
+class StoredOptionRows : public OptionTableRows {};
+class WindowOptionRows : public OptionTableRows {};
+class DumpedOptionRows : public OptionTableRows {};
+
+TEST_P(OptionTableRows, ResetGivesTheStartValue) {
+    const OptionRow& row = GetParam();
+    setText(row.variable, sampleText(row), nullptr);
+    ASSERT_EQ(optionText(row), sampleText(row));
+    resetOptionsToProgramStart();
+    EXPECT_EQ(optionText(row), startText(row));
+}
+
+// Saved and loaded again in both modes; keys that the save never writes are read all
+// the same, and installed-only keys are neither read nor written in portable mode.
+TEST_P(StoredOptionRows, RoundTripsThroughSaveAndLoad) {
+    const OptionRow& row = GetParam();
+    TempDir appData;
+    test::EnvVar env("APPDATA", appData.str());
+    setOptionsHost(nullptr);
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        if (installed)
+            dir.write("setup.flag", "");
+        const bool inMode = installed || !(row.flags & ofInstalledOnly);
+        const bool written = inMode && !(row.flags & ofNeverWritten);
+        resetOptionsToProgramStart();
+        OptInstalled = installed;
+        const std::string file = GetConfigPath() + "options.ini";
+        setText(row.variable, sampleText(row), nullptr);
+        AllowOptionsSave = true;
+        SaveOptions();
+        IniFile ini(file);
+        EXPECT_EQ(ini.value(row.section, row.key),
+                  written ? std::optional(sampleText(row)) : std::nullopt);
+        if (!written) {
+            ini.writeString(row.section, row.key, sampleText(row));
+            ASSERT_TRUE(ini.save());
+        }
+        resetOptionsToProgramStart();
+        LoadOptions();
+        EXPECT_EQ(optionText(row), inMode ? sampleText(row) : startText(row));
+    }
+    EXPECT_TRUE(dlg.calls.empty());
+}
+
+TEST_P(WindowOptionRows, TakesItsOptionsWindowControl) {
+    const OptionRow& row = GetParam();
+    OptionsWindowValues window;
+    setText(row.window, sampleText(row), &window);
+    host.window = window;
+    SaveOptions();
+    EXPECT_EQ(optionText(row), sampleText(row));
+}
+
+TEST_P(DumpedOptionRows, DebugDumpShowsTheLoadedValue) {
+    const OptionRow& row = GetParam();
+    TempDir appData;
+    test::EnvVar env("APPDATA", appData.str());
+    if (isStored(row))
+        writeOptions(std::string("[") + row.section + "]\r\n" + row.key + "=" + sampleText(row) +
+                     "\r\n");
+    resetLog();
+    setDebugMode(true);
+    InitLog();
+    LoadOptions();
+    std::ifstream in(toPath(logPath()), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    setDebugMode(false);
+    resetLog();
+    if (isStored(row)) {
+        EXPECT_EQ(optionText(row), sampleText(row));
+    }
+    EXPECT_NE(log.find("\r\n" + std::string(row.dumpLabel) + optionText(row) + "\r\n"),
+              std::string::npos)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTableRows, ::testing::ValuesIn(optionTable()), rowName);
+INSTANTIATE_TEST_SUITE_P(Options, StoredOptionRows, ::testing::ValuesIn(rowsWhere(isStored)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(Options, WindowOptionRows,
+                         ::testing::ValuesIn(rowsWhere([](const OptionRow& row) {
+                             return !std::holds_alternative<std::monostate>(row.window);
+                         })),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(Options, DumpedOptionRows,
+                         ::testing::ValuesIn(rowsWhere([](const OptionRow& row) {
+                             return row.dumpLabel != nullptr;
+                         })),
+                         rowName);
+
+// One row per key, every written key with its own place in the save, and the dump's
+// places without gaps.
+TEST(OptionTable, KeysAndPlacesAreUnique) {
+    std::set<std::string> keys;
+    std::set<int> savePlaces;
+    std::set<int> dumpPlaces;
+    for (const OptionRow& row : optionTable()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&optionRow(row.variable), &row);
+        EXPECT_EQ(row.section != nullptr, isStored(row));
+        if (isStored(row)) {
+            EXPECT_TRUE(keys.insert(asciiLower(std::string(row.section) + "/" + row.key)).second);
+        }
+        EXPECT_EQ(row.saveAt > 0, isStored(row) && !(row.flags & ofNeverWritten));
+        if (row.saveAt > 0) {
+            EXPECT_TRUE(savePlaces.insert(row.saveAt).second);
+        }
+        EXPECT_EQ(row.dumpLabel != nullptr, row.dumpAt > 0);
+        if (row.dumpAt > 0) {
+            EXPECT_TRUE(dumpPlaces.insert(row.dumpAt).second);
+        }
+    }
+    EXPECT_EQ(*savePlaces.rbegin(), static_cast<int>(savePlaces.size()));
+    EXPECT_EQ(*dumpPlaces.rbegin(), static_cast<int>(dumpPlaces.size()));
 }
 
 }  // namespace

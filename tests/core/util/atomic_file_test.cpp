@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/backup/backup_container.h"
+#include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/catalogue_ops.h"
 #include "core/util/text.h"
 #include "support/temp_dir.h"
 
@@ -120,6 +126,84 @@ TEST(AtomicFile, ReadRespectsTheLimit) {
     EXPECT_EQ(out.size(), 100u);
     EXPECT_FALSE(readWholeFile(dir.file("f"), out, 99));
     EXPECT_FALSE(readWholeFile(dir.file("none"), out, 99));
+}
+
+// Each writer that renames a finished file into place, writing "new" over `target`.
+struct RenamingWriter {
+    const char* name;
+    std::function<bool(const std::string& target)> write;
+};
+
+const std::vector<RenamingWriter> kRenamingWriters = {
+    {"WholeFile", [](const std::string& t) { return writeFileAtomically(t, "new"); }},
+    {"Catalogue",
+     [](const std::string& t) {
+         CatalogueWriter w;
+         if (!w.openFile(t))
+             return false;
+         w.copyLine("new");
+         return w.commit();
+     }},
+    {"Comment", [](const std::string& t) { return writeDialogComment(t, "new"); }},
+    {"Backup",
+     [](const std::string& t) {
+         const auto folder = toPath(t).parent_path() / "kataloge";
+         std::filesystem::create_directories(folder);
+         std::ofstream(folder / "new.sorvx") << "new";
+         return writeCombinedBackup(fromPath(folder), t).ok;
+     }},
+    {"Restore",
+     [](const std::string& t) {
+         const auto backup = toPath(t).parent_path() / "r.svbak";
+         std::ofstream(backup, std::ios::binary) << encodeEntryHeader("k.sorvx", 3) << "new";
+         return restoreCombinedBackup(fromPath(backup), fromPath(toPath(t).parent_path()))
+                    .restored.size() == 1;
+     }},
+};
+
+class FolderFlush : public ::testing::TestWithParam<RenamingWriter> {};
+
+// The folder is flushed once the new file holds the name, so the rename itself is durable.
+TEST_P(FolderFlush, FollowsTheRenameIntoPlace) {
+    TempDir dir;
+    const std::string target = dir.write("k.sorvx", "old\r\n");
+    std::vector<std::string> flushed;
+    bool renamedBeforeFlush = false;
+    setFolderSyncObserver([&](const std::string& folder) {
+        flushed.push_back(folder);
+        std::string now;
+        renamedBeforeFlush = readWholeFile(target, now, 1000) && now.find("new") != now.npos;
+    });
+    const bool ok = GetParam().write(target);
+    setFolderSyncObserver(nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(flushed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(toPath(flushed[0]), dir.path()));
+    EXPECT_TRUE(renamedBeforeFlush);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, FolderFlush, ::testing::ValuesIn(kRenamingWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicFile, RenamedCatalogueFlushesItsFolder) {
+    TempDir dir;
+    const std::string old = dir.write("alt.sorvx", "x");
+    std::vector<std::string> flushed;
+    setFolderSyncObserver([&](const std::string& folder) { flushed.push_back(folder); });
+    const CatalogueOpResult r = renameCatalogue(fromPath(dir.path()), old, "neu");
+    setFolderSyncObserver(nullptr);
+    ASSERT_EQ(r.status, CatalogueOpStatus::Done);
+    ASSERT_EQ(flushed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(toPath(flushed[0]), dir.path()));
+}
+
+TEST(AtomicFile, FailedWriteFlushesNoFolder) {
+    TempDir dir;
+    int flushes = 0;
+    setFolderSyncObserver([&](const std::string&) { ++flushes; });
+    EXPECT_FALSE(writeFileAtomically(dir.file("missing/f.ini"), "new"));
+    setFolderSyncObserver(nullptr);
+    EXPECT_EQ(flushes, 0);
 }
 
 }  // namespace
