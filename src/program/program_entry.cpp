@@ -51,7 +51,9 @@ int runProgram(int argc, char** argv) {
     int rc = 0;
     {
         auto mainWindow = std::make_unique<TfrmMain>(args);
-        frmMain = mainWindow.get();
+        // Messages sit over the main window from here on (over the active window while it
+        // is hidden, as during its start-up).
+        qtDialogs.setMainWindowLink(mainWindow.get());
         // Declining the restore question of a backup argument ends the program right
         // after start-up, without showing the main window.
         if (!mainWindow->terminateRequested()) {
@@ -59,7 +61,7 @@ int runProgram(int argc, char** argv) {
             mainWindow->show();
             rc = app.exec();
         }
-        frmMain = nullptr;
+        qtDialogs.setMainWindowLink(nullptr);
     }
     setDialogs(nullptr);
     guard.release();

@@ -361,29 +361,30 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     return report;
 }
 
-RestoreReport restoreCombinedBackup(const std::string& backupFile,
-                                    const std::string& catalogueFolder) {
-    RestoreReport report;
-    removeStaleTemporaries(catalogueFolder, kCatalogueExtension);
-    // Completed temporary files wait here and are flushed together: one flush per file
-    // would make the restore wait for the disk once per catalogue.
-    struct Pending {
+namespace {
+
+// Completed temporary files of a restore wait here and are flushed together: one flush per
+// file would make the restore wait for the disk once per catalogue.
+struct PendingRestores {
+    struct Entry {
         std::string tmp, target, name;
         std::shared_ptr<HeldTemporary> held;  // closed while it waits: kept from cleaners
     };
-    std::vector<Pending> pending;
-    constexpr std::size_t kPendingLimit = 64;
-    std::string why;
-    const auto commitPending = [&]() {
+    static constexpr std::size_t kLimit = 64;
+    std::vector<Entry> entries;
+
+    // Flushes the waiting files and moves them into place; false once one failed (the report
+    // says which).
+    bool commit(RestoreReport& report, std::string& why) {
         bool ok = true;
-        for (const Pending& p : pending) {
+        for (const Entry& p : entries) {
             if (ok && !backupio::flushFile(p.tmp, why)) {
                 ok = false;
                 report.problem =
                     "Die Datei\r\n" + p.target + "\r\nkonnte nicht geschrieben werden:\r\n" + why;
             }
         }
-        for (const Pending& p : pending) {
+        for (const Entry& p : entries) {
             // Something may have been put in the way while the content was copied.
             const backupio::PathKind kind = backupio::pathKind(p.target);
             const bool free =
@@ -404,9 +405,20 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             }
             report.restored.push_back(p.name);
         }
-        pending.clear();
+        entries.clear();
         return ok;
-    };
+    }
+};
+
+}  // namespace
+
+RestoreReport restoreCombinedBackup(const std::string& backupFile,
+                                    const std::string& catalogueFolder) {
+    RestoreReport report;
+    removeStaleTemporaries(catalogueFolder, kCatalogueExtension);
+    PendingRestores pending;
+    std::string why;
+    const auto commitPending = [&]() { return pending.commit(report, why); };
     const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
         const bool committed = commitPending();
         report.outcome = committed ? o : RestoreReport::Outcome::Failed;
@@ -414,11 +426,16 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             report.problem = std::move(problem);
         return report;
     };
+    const auto aboutBackup = [&](const std::string& tail) {
+        return "Die Sicherungsdatei\r\n" + backupFile + "\r\n" + tail;
+    };
+    const auto aboutFile = [](const std::string& target, const std::string& tail) {
+        return "Die Datei\r\n" + target + "\r\n" + tail;
+    };
     backupio::InFile in;
     if (!in.open(backupFile, why))
-        return failed(
-            RestoreReport::Outcome::Failed,
-            "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht geöffnet werden:\r\n" + why);
+        return failed(RestoreReport::Outcome::Failed,
+                      aboutBackup("konnte nicht geöffnet werden:\r\n" + why));
     FileSource source(in);
     ContainerReader reader(source);
     EntryHeader entry;
@@ -429,15 +446,12 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             break;
         if (status == ReadStatus::Damaged)
             return failed(RestoreReport::Outcome::Damaged,
-                          "Die Sicherungsdatei\r\n" + backupFile + "\r\nist beschädigt.\r\n\r\n" +
-                              problem +
-                              "\r\n\r\nDie Einträge davor wurden wiederhergestellt, dieser und "
-                              "alle folgenden nicht.");
+                          aboutBackup("ist beschädigt.\r\n\r\n" + problem +
+                                      "\r\n\r\nDie Einträge davor wurden wiederhergestellt, "
+                                      "dieser und alle folgenden nicht."));
         if (status == ReadStatus::IoError)
-            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
-                                                              "\r\nkonnte nicht gelesen "
-                                                              "werden.\r\n\r\n" +
-                                                              problem);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutBackup("konnte nicht gelesen werden.\r\n\r\n" + problem));
 
         const std::string target = joinPath(catalogueFolder, entry.name);
         const auto skip = [&](const std::string& reason) {
@@ -446,10 +460,8 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return source.skip(entry.size, why);
         };
         const auto readFailed = [&]() {
-            return failed(RestoreReport::Outcome::Failed, "Die Sicherungsdatei\r\n" + backupFile +
-                                                              "\r\nkonnte nicht gelesen "
-                                                              "werden:\r\n" +
-                                                              why);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutBackup("konnte nicht gelesen werden:\r\n" + why));
         };
         if (!isRestorableName(entry.name)) {
             if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
@@ -467,17 +479,15 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
         backupio::OutFile out;
         if (!out.create(tmp, why))
             return failed(RestoreReport::Outcome::Failed,
-                          "Die Datei\r\n" + target + "\r\nkonnte nicht angelegt werden:\r\n" + why);
+                          aboutFile(target, "konnte nicht angelegt werden:\r\n" + why));
         if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
             out.close();
             backupio::removeQuietly(tmp);
-            return failed(RestoreReport::Outcome::Failed, "Die Datei\r\n" + target +
-                                                              "\r\nkonnte nicht wiederhergestellt "
-                                                              "werden:\r\n" +
-                                                              why);
+            return failed(RestoreReport::Outcome::Failed,
+                          aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
         }
-        pending.push_back({tmp, target, entry.name, std::move(held)});
-        if (pending.size() >= kPendingLimit && !commitPending()) {
+        pending.entries.push_back({tmp, target, entry.name, std::move(held)});
+        if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
             report.outcome = RestoreReport::Outcome::Failed;
             return report;
         }

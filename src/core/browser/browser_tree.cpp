@@ -115,44 +115,7 @@ public:
             for (std::size_t i = 1; i < n; ++i)
                 kids[fill[items_[i].parent]++] = static_cast<std::uint32_t>(i);
         }
-        const std::string& arena = tree_.arena_;
-        auto textOf = [&](std::uint32_t i) {
-            return std::string_view(arena.data() + items_[i].textOffset, items_[i].textLength);
-        };
-        // Most comparisons are decided by the first eight bytes, held in the sort key, so
-        // the texts in the arena are read only on a tie.
-        struct Keyed {
-            std::uint64_t head;
-            std::uint32_t item;
-        };
-        std::vector<Keyed> keyed;
-        for (std::size_t p = 0; p < n; ++p) {
-            const std::uint32_t b = start[p], e = start[p + 1];
-            if (e - b < 2)
-                continue;
-            keyed.clear();
-            for (std::uint32_t k = b; k < e; ++k)
-                keyed.push_back({headOf(textOf(kids[k])), kids[k]});
-            auto less = [&](const Keyed& x, const Keyed& y) {
-                if (x.head != y.head)
-                    return x.head < y.head;
-                return textOf(x.item) < textOf(y.item);
-            };
-            // Most folders hold a few entries: an insertion sort needs no buffer.
-            if (keyed.size() <= 24) {
-                for (std::size_t i = 1; i < keyed.size(); ++i) {
-                    const Keyed v = keyed[i];
-                    std::size_t j = i;
-                    for (; j > 0 && less(v, keyed[j - 1]); --j)
-                        keyed[j] = keyed[j - 1];
-                    keyed[j] = v;
-                }
-            } else {
-                std::stable_sort(keyed.begin(), keyed.end(), less);
-            }
-            for (std::uint32_t k = b; k < e; ++k)
-                kids[k] = keyed[k - b].item;
-        }
+        sortSiblingGroups(start, kids);
 
         // Breadth-first order: order[k] becomes node base + k; a node's children are put
         // in the queue together, so each group is one run.
@@ -184,6 +147,50 @@ public:
     }
 
 private:
+    // Sorts each parent's run kids[start[p], start[p + 1]) by text (byte order, stable).
+    void sortSiblingGroups(const std::vector<std::uint32_t>& start,
+                           std::vector<std::uint32_t>& kids) const {
+        const std::string& arena = tree_.arena_;
+        auto textOf = [&](std::uint32_t i) {
+            return std::string_view(arena.data() + items_[i].textOffset, items_[i].textLength);
+        };
+        // Most comparisons are decided by the first eight bytes, held in the sort key, so
+        // the texts in the arena are read only on a tie.
+        struct Keyed {
+            std::uint64_t head;
+            std::uint32_t item;
+        };
+        std::vector<Keyed> keyed;
+        const std::size_t n = items_.size();
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::uint32_t b = start[p], e = start[p + 1];
+            if (e - b < 2)
+                continue;
+            keyed.clear();
+            for (std::uint32_t k = b; k < e; ++k)
+                keyed.push_back({headOf(textOf(kids[k])), kids[k]});
+            auto less = [&](const Keyed& x, const Keyed& y) {
+                if (x.head != y.head)
+                    return x.head < y.head;
+                return textOf(x.item) < textOf(y.item);
+            };
+            // Most folders hold a few entries: an insertion sort needs no buffer.
+            if (keyed.size() <= 24) {
+                for (std::size_t i = 1; i < keyed.size(); ++i) {
+                    const Keyed v = keyed[i];
+                    std::size_t j = i;
+                    for (; j > 0 && less(v, keyed[j - 1]); --j)
+                        keyed[j] = keyed[j - 1];
+                    keyed[j] = v;
+                }
+            } else {
+                std::stable_sort(keyed.begin(), keyed.end(), less);
+            }
+            for (std::uint32_t k = b; k < e; ++k)
+                kids[k] = keyed[k - b].item;
+        }
+    }
+
     BrowserTree& tree_;
     std::vector<Item> items_;
     bool full_ = false;

@@ -631,9 +631,104 @@ std::optional<std::string> readDialogComment(LineReader& lines) {
     return std::nullopt;
 }
 
+namespace {
+
+// Copies a catalogue chunk by chunk with its first comment line replaced. The bytes of every
+// other line pass unchanged; only a line break that is a bare LF becomes CR LF, and a last
+// line without one gets it.
+class CommentRewrite {
+public:
+    CommentRewrite(CatalogueWriter& out, std::string_view comment) : out_(out), comment_(comment) {}
+
+    void feed(std::string_view data) {
+        constexpr std::string_view kPrefix = "[K] ";
+        empty_ = false;
+        lastByte_ = data.back();
+        if (!pending_.empty()) {
+            pending_.append(data);
+            data = pending_;
+        }
+        std::string carry;
+        std::size_t pos = 0;
+        std::size_t seg = 0;  // data[seg, pos) is still to be written
+        while (pos < data.size()) {
+            if (skipping_) {
+                const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+                if (!lf) {
+                    pos = seg = data.size();
+                    break;
+                }
+                pos = seg =
+                    static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+                out_.commentLine(comment_);
+                skipping_ = false;
+                replaced_ = true;
+                lineStart_ = true;
+                continue;
+            }
+            if (lineStart_ && !replaced_) {
+                const std::string_view head = data.substr(pos, kPrefix.size());
+                if (head.size() < kPrefix.size() && kPrefix.starts_with(head)) {
+                    carry.assign(data.substr(pos));
+                    break;
+                }
+                if (head == kPrefix) {
+                    out_.copyBytes(data.substr(seg, pos - seg));
+                    seg = pos;
+                    skipping_ = true;
+                    continue;
+                }
+            }
+            const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
+            if (!lf) {
+                pos = data.size();
+                lineStart_ = false;
+                break;
+            }
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data());
+            if (!(q > 0 ? data[q - 1] == '\r' : lastWasCr_)) {
+                out_.copyBytes(data.substr(seg, q - seg));
+                out_.copyBytes(kCrLf);
+                seg = q + 1;
+            }
+            pos = q + 1;
+            lineStart_ = true;
+        }
+        const std::size_t end = carry.empty() ? data.size() : pos;
+        out_.copyBytes(data.substr(seg, end - seg));
+        lastWasCr_ = end > 0 && data[end - 1] == '\r';
+        pending_.swap(carry);
+    }
+
+    void finish() {
+        if (skipping_) {
+            out_.commentLine(comment_);
+            replaced_ = true;
+        } else {
+            out_.copyBytes(pending_);
+            if (!empty_ && lastByte_ != '\n')
+                out_.copyBytes(kCrLf);
+        }
+        if (!replaced_)
+            out_.commentLine(comment_);
+    }
+
+private:
+    CatalogueWriter& out_;
+    std::string_view comment_;
+    std::string pending_;  // a line start too short to judge, put before the next chunk
+    bool lineStart_ = true;
+    bool skipping_ = false;  // inside the comment line being replaced
+    bool replaced_ = false;
+    bool lastWasCr_ = false;
+    bool empty_ = true;
+    char lastByte_ = '\n';
+};
+
+}  // namespace
+
 bool writeDialogComment(const std::string& path, std::string_view comment, std::string* error) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    constexpr std::string_view kPrefix = "[K] ";
     std::FILE* in = openForReading(path);
     if (!in) {
         if (error)
@@ -652,77 +747,13 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
     if (!out.openFile(path, error))
         return false;
 
-    // The bytes of every other line pass unchanged; only a line break that is a bare LF
-    // becomes CR LF, and a last line without one gets it.
+    CommentRewrite rewrite(out, comment);
     std::unique_ptr<char[]> chunk(new char[kChunk]);
-    std::string pending;  // a line start too short to judge, put before the next chunk
-    bool lineStart = true;
-    bool skipping = false;  // inside the comment line being replaced
-    bool replaced = false;
-    bool lastWasCr = false;
-    bool empty = true;
-    char lastByte = '\n';
     for (;;) {
         const std::size_t n = std::fread(chunk.get(), 1, kChunk, in);
         if (n == 0)
             break;
-        empty = false;
-        lastByte = chunk[n - 1];
-        std::string_view data(chunk.get(), n);
-        if (!pending.empty()) {
-            pending.append(data);
-            data = pending;
-        }
-        std::string carry;
-        std::size_t pos = 0;
-        std::size_t seg = 0;  // data[seg, pos) is still to be written
-        while (pos < data.size()) {
-            if (skipping) {
-                const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
-                if (!lf) {
-                    pos = seg = data.size();
-                    break;
-                }
-                pos = seg =
-                    static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
-                out.commentLine(comment);
-                skipping = false;
-                replaced = true;
-                lineStart = true;
-                continue;
-            }
-            if (lineStart && !replaced) {
-                const std::string_view head = data.substr(pos, kPrefix.size());
-                if (head.size() < kPrefix.size() && kPrefix.starts_with(head)) {
-                    carry.assign(data.substr(pos));
-                    break;
-                }
-                if (head == kPrefix) {
-                    out.copyBytes(data.substr(seg, pos - seg));
-                    seg = pos;
-                    skipping = true;
-                    continue;
-                }
-            }
-            const void* lf = std::memchr(data.data() + pos, '\n', data.size() - pos);
-            if (!lf) {
-                pos = data.size();
-                lineStart = false;
-                break;
-            }
-            const auto q = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data());
-            if (!(q > 0 ? data[q - 1] == '\r' : lastWasCr)) {
-                out.copyBytes(data.substr(seg, q - seg));
-                out.copyBytes(kCrLf);
-                seg = q + 1;
-            }
-            pos = q + 1;
-            lineStart = true;
-        }
-        const std::size_t end = carry.empty() ? data.size() : pos;
-        out.copyBytes(data.substr(seg, end - seg));
-        lastWasCr = end > 0 && data[end - 1] == '\r';
-        pending.swap(carry);
+        rewrite.feed(std::string_view(chunk.get(), n));
     }
     if (std::ferror(in)) {
         out.abandon();
@@ -730,16 +761,7 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
             *error = "\"" + path + "\" kann nicht gelesen werden.";
         return false;
     }
-    if (skipping) {
-        out.commentLine(comment);
-        replaced = true;
-    } else {
-        out.copyBytes(pending);
-        if (!empty && lastByte != '\n')
-            out.copyBytes(kCrLf);
-    }
-    if (!replaced)
-        out.commentLine(comment);
+    rewrite.finish();
     // Windows cannot rename over a file that is still open.
     std::fclose(in);
     closer.f = nullptr;

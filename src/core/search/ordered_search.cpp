@@ -17,6 +17,79 @@ struct Slot {
     bool done = false;
 };
 
+// The catalogues between the workers and the hand-over: workers take the next one while it
+// is few enough ahead of the hand-over, the calling thread takes them in order.
+class InOrderSlots {
+public:
+    InOrderSlots(const std::vector<std::string>& paths, std::size_t ahead)
+        : paths_(paths), slots_(paths.size()), ahead_(ahead) {}
+
+    bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    Slot& slot(std::size_t i) { return slots_[i]; }
+
+    // A worker thread: searches catalogues until none is left or the search stops.
+    void work(const SearchQuery& query, const SearchControl& inner, const ScanSettings& settings) {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] {
+                    return stop_.load() || next_ >= paths_.size() || next_ < handedOver_ + ahead_;
+                });
+                if (stop_.load() || next_ >= paths_.size())
+                    return;
+                i = next_++;
+            }
+            Slot& s = slots_[i];
+            s.result = inner.cancelled()
+                           ? ScanResult{ScanOutcome::Cancelled, 0}
+                           : searchCatalogueFile(paths_[i], query, inner, s.hits, settings);
+            {
+                std::lock_guard lock(m_);
+                s.done = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The calling thread: waits until catalogue `i` is done or the caller cancels; true
+    // when it is done.
+    bool waitFor(std::size_t i, const SearchControl& control) {
+        std::unique_lock lock(m_);
+        // Polled so a cancel is seen even while every worker is deep in a large file.
+        while (!slots_[i].done && !control.cancelled())
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+        return slots_[i].done;
+    }
+
+    // Catalogue `i` is handed over: a worker may go one further ahead.
+    void handedOver(std::size_t i) {
+        {
+            std::lock_guard lock(m_);
+            handedOver_ = i + 1;
+        }
+        changed_.notify_all();
+    }
+
+    void halt() {
+        {
+            std::lock_guard lock(m_);
+            stop_.store(true);
+        }
+        changed_.notify_all();
+    }
+
+private:
+    const std::vector<std::string>& paths_;
+    std::vector<Slot> slots_;
+    const std::size_t ahead_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    std::size_t handedOver_ = 0;
+};
+
 }  // namespace
 
 SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
@@ -27,76 +100,29 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths.size()));
 
+    // A few catalogues ahead keep every thread busy while the caller writes; more would
+    // only hold hits in memory when the caller is slow (a pager).
+    InOrderSlots slots(paths, std::size_t{2} * std::max(1u, threads));
     // The workers stop on the caller's cancel and on ours (a refused hand-over).
-    std::atomic<bool> stop{false};
-    auto stopped = [&control, &stop]() noexcept {
-        return stop.load(std::memory_order_relaxed) || control.cancelled();
+    auto stopped = [&control, &slots]() noexcept {
+        return slots.stopRequested() || control.cancelled();
     };
     const SearchControl inner{control.folderOption, FlagRef(stopped)};
 
-    // A few catalogues ahead keep every thread busy while the caller writes; more would
-    // only hold hits in memory when the caller is slow (a pager).
-    const std::size_t ahead = std::size_t{2} * std::max(1u, threads);
-    std::vector<Slot> slots(paths.size());
-    std::mutex m;
-    std::condition_variable changed;
-    std::size_t next = 0;
-    std::size_t handedOver = 0;
-
-    auto work = [&] {
-        for (;;) {
-            std::size_t i;
-            {
-                std::unique_lock lock(m);
-                changed.wait(lock, [&] {
-                    return stop.load() || next >= paths.size() || next < handedOver + ahead;
-                });
-                if (stop.load() || next >= paths.size())
-                    return;
-                i = next++;
-            }
-            Slot& s = slots[i];
-            s.result = inner.cancelled()
-                           ? ScanResult{ScanOutcome::Cancelled, 0}
-                           : searchCatalogueFile(paths[i], query, inner, s.hits, settings);
-            {
-                std::lock_guard lock(m);
-                s.done = true;
-            }
-            changed.notify_all();
-        }
-    };
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+        pool.emplace_back([&] { slots.work(query, inner, settings); });
 
     SearchSummary summary;
-    auto halt = [&] {
-        {
-            std::lock_guard lock(m);
-            stop.store(true);
-        }
-        changed.notify_all();
-    };
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Slot& s = slots[i];
-        {
-            std::unique_lock lock(m);
-            // Polled so a cancel is seen even while every worker is deep in a large file.
-            while (!s.done && !control.cancelled())
-                changed.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        bool done;
-        {
-            std::lock_guard lock(m);
-            done = s.done;
-        }
+        Slot& s = slots.slot(i);
+        const bool done = slots.waitFor(i, control);
         if (!done || (s.result.outcome == ScanOutcome::Cancelled) || control.cancelled()) {
             summary.cancelled = true;
             summary.stoppedIn = paths[i];
             summary.stoppedAt = done ? s.result.stoppedAt : 0;
-            halt();
+            slots.halt();
             break;
         }
         if (s.result.outcome == ScanOutcome::Unreadable) {
@@ -104,16 +130,12 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
         } else {
             ++summary.searched;
             if (!take(s.hits)) {
-                halt();
+                slots.halt();
                 break;
             }
         }
         s.hits = HitList();  // its memory goes back now, not at the end
-        {
-            std::lock_guard lock(m);
-            handedOver = i + 1;
-        }
-        changed.notify_all();
+        slots.handedOver(i);
     }
     for (std::thread& t : pool)
         t.join();

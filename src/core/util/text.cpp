@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/local_time.h"
 #include "platform/user_folders.h"
 
 namespace sorvinex {

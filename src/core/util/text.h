@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/local_time.h"
-
 namespace sorvinex {
+
+namespace platform {
+struct LocalTime;
+}
 
 std::string asciiLower(std::string_view s);
 std::string asciiUpper(std::string_view s);

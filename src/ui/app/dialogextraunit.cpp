@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui/kit/dialog_pictures.h"
+#include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -28,71 +29,69 @@ constexpr int kButtonBottomGap = 30;  // between the buttons and the bevel's bot
 constexpr int kGlyphSize = 24;
 const char* const kModalResultProperty = "modalResult";
 
-QString displayText(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+// The width measure ends a line at a lone CR too, so the label breaks there as well.
+QString labelText(const QString& text) {
+    return displayText(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-// The program's main window is named after its form; otherwise the active window stands in.
-QWidget* mainWindow(const QWidget* self) {
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget* w : tops) {
-        if (w != self && w->isVisible() && w->objectName() == QStringLiteral("frmMain"))
-            return w;
-    }
-    QWidget* active = QApplication::activeWindow();
+// A hidden main window (during start-up, in the tray) leaves the place to the active window.
+const QWidget* ownerOf(const QWidget* self, const QWidget* mainWindow) {
+    if (mainWindow && mainWindow != self && mainWindow->isVisible())
+        return mainWindow;
+    const QWidget* active = QApplication::activeWindow();
     return active != self ? active : nullptr;
 }
 
 }  // namespace
 
 TfrmDialogExtra::TfrmDialogExtra(const std::string& headline, const std::string& question,
-                                 TDialogIcon icon, TDialogButtons buttons)
+                                 TDialogIcon icon, TDialogButtons buttons,
+                                 const QWidget* mainWindow)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmDialogExtra"));
     setModal(true);
-
-    for (int i = 0; i < kDialogPictureCount; ++i) {
+    for (int i = 0; i < kDialogPictureCount; ++i)
         ilDialogExtra.append(dialogPicture(i, qApp->devicePixelRatio()));
-    }
 
-    bvlMain = new QFrame(this);
-    bvlMain->setObjectName(QStringLiteral("bvlMain"));
+    buildControls();
+    setWindowTitle(toQ(headline));
+    setQuestion(toQ(question));
+    showIcon(icon);
+    setupButtons(buttons);
+
+    AdjustDialogWidth(*this);
+    centreOver(mainWindow);
+}
+
+void TfrmDialogExtra::buildControls() {
+    bvlMain = named(new QFrame(this), "bvlMain");
     bvlMain->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    DialogImage = new QLabel(this);
-    DialogImage->setObjectName(QStringLiteral("DialogImage"));
+    DialogImage = named(new QLabel(this), "DialogImage");
     DialogImage->setGeometry(QRect(kPicturePos, QSize(kDialogPictureSize, kDialogPictureSize)));
     DialogImage->setAlignment(Qt::AlignCenter);
 
-    lblQuestion = new QLabel(this);
-    lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
+    lblQuestion = named(new QLabel(this), "lblQuestion");
     lblQuestion->move(kLabelPos);
     lblQuestion->setWordWrap(true);
     lblQuestion->setTextFormat(Qt::PlainText);
     lblQuestion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    setWindowTitle(toQ(headline));
-    setQuestion(toQ(question));
-    bitbtnLeft = new QPushButton(this);
-    bitbtnMiddle = new QPushButton(this);
-    bitbtnRight = new QPushButton(this);
-    const QString names[] = {QStringLiteral("bitbtnLeft"), QStringLiteral("bitbtnMiddle"),
-                             QStringLiteral("bitbtnRight")};
-    QPushButton* const all[] = {bitbtnLeft, bitbtnMiddle, bitbtnRight};
-    for (int i = 0; i < 3; ++i) {
-        all[i]->setObjectName(names[i]);
-        all[i]->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        all[i]->resize(all[i]->width(), kButtonHeight);
-        all[i]->setProperty(kModalResultProperty, int(mrNone));
-        all[i]->hide();
-        connect(all[i], &QPushButton::clicked, this,
-                [this, b = all[i]] { done(modalResultOf(b)); });
+    bitbtnLeft = makeButton(this, "bitbtnLeft", {});
+    bitbtnMiddle = makeButton(this, "bitbtnMiddle", {});
+    bitbtnRight = makeButton(this, "bitbtnRight", {});
+    for (QPushButton* b : {bitbtnLeft, bitbtnMiddle, bitbtnRight}) {
+        b->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        b->resize(b->width(), kButtonHeight);
+        b->setProperty(kModalResultProperty, int(mrNone));
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, b] { done(modalResultOf(b)); });
     }
+}
 
+void TfrmDialogExtra::showIcon(TDialogIcon icon) {
     switch (icon) {
         case diInfo:
             DialogImage->setPixmap(ilDialogExtra[picInfo]);
@@ -110,7 +109,9 @@ TfrmDialogExtra::TfrmDialogExtra(const std::string& headline, const std::string&
             DialogImage->clear();
             break;
     }
+}
 
+void TfrmDialogExtra::setupButtons(TDialogButtons buttons) {
     const QString ok = QStringLiteral("OK");
     const QString yes = QStringLiteral("Ja");
     const QString no = QStringLiteral("Nein");
@@ -146,14 +147,12 @@ TfrmDialogExtra::TfrmDialogExtra(const std::string& headline, const std::string&
             setWindowTitle(QStringLiteral("Fehler im ButtonType"));
             break;
     }
-
-    AdjustDialogWidth(*this);
-    centreOverMainWindow();
 }
 
 TDialogResult TfrmDialogExtra::StartDialog(const std::string& headline, const std::string& question,
-                                           TDialogIcon icon, TDialogButtons buttons) {
-    auto dlg = std::make_unique<TfrmDialogExtra>(headline, question, icon, buttons);
+                                           TDialogIcon icon, TDialogButtons buttons,
+                                           const QWidget* mainWindow) {
+    auto dlg = std::make_unique<TfrmDialogExtra>(headline, question, icon, buttons, mainWindow);
     return resultFromModal(dlg->exec());
 }
 
@@ -246,7 +245,7 @@ void TfrmDialogExtra::reject() {
 
 void TfrmDialogExtra::setQuestion(const QString& text) {
     m_question = text;
-    lblQuestion->setText(displayText(text));
+    lblQuestion->setText(labelText(text));
 }
 
 void TfrmDialogExtra::setupButton(QPushButton* button, const QString& caption, ModalResult result,
@@ -258,10 +257,10 @@ void TfrmDialogExtra::setupButton(QPushButton* button, const QString& caption, M
     button->show();
 }
 
-void TfrmDialogExtra::centreOverMainWindow() {
+void TfrmDialogExtra::centreOver(const QWidget* mainWindow) {
     QPoint centre;
     QSize frameExtra;
-    if (const QWidget* owner = mainWindow(this)) {
+    if (const QWidget* owner = ownerOf(this, mainWindow)) {
         centre = owner->frameGeometry().center();
         frameExtra = owner->frameGeometry().size() - owner->size();
     } else {

@@ -26,13 +26,15 @@ public:
     static constexpr int MaxWidth = 800;
     static constexpr int ButtonSpacing = 15;
 
-    // Builds, arranges and positions the dialog without showing it (no owner).
+    // Builds, arranges and positions the dialog without showing it (no owner). It sits over
+    // `mainWindow` while that is visible, else over the active window or the screen.
     TfrmDialogExtra(const std::string& headline, const std::string& question, TDialogIcon icon,
-                    TDialogButtons buttons);
+                    TDialogButtons buttons, const QWidget* mainWindow = nullptr);
 
     // Builds a dialog, shows it modally, destroys it and returns the pressed button.
     static TDialogResult StartDialog(const std::string& headline, const std::string& question,
-                                     TDialogIcon icon, TDialogButtons buttons);
+                                     TDialogIcon icon, TDialogButtons buttons,
+                                     const QWidget* mainWindow = nullptr);
 
     static void AdjustDialogWidth(TfrmDialogExtra& dlg);
     static void AdjustButtonPositions(TfrmDialogExtra& dlg);
@@ -61,10 +63,13 @@ public slots:
     void reject() override;
 
 private:
+    void buildControls();
+    void showIcon(TDialogIcon icon);
+    void setupButtons(TDialogButtons buttons);
     void setQuestion(const QString& text);
     void setupButton(QPushButton* button, const QString& caption, ModalResult result, int glyph,
                      int width);
-    void centreOverMainWindow();
+    void centreOver(const QWidget* mainWindow);
 
     QString m_question;
 };

@@ -9,6 +9,18 @@ class QWidget;
 
 namespace sorvinex {
 
+// The caption above the catalogue list while no search results are shown.
+inline constexpr const char* kIdleSearchCaption = "Verwendete Datenbanken:";
+
+// The row commands of the catalogue list's context menu, combined with "|".
+enum RowCommand : unsigned {
+    rcRename = 1u << 0,
+    rcRefresh = 1u << 1,
+    rcComment = 1u << 2,
+    rcDelete = 1u << 3,
+    rcAll = rcRename | rcRefresh | rcComment | rcDelete,
+};
+
 class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
@@ -21,11 +33,13 @@ public:
     virtual void showHint(const QString& hint) = 0;
     // Re-reads the catalogue list from `dir` (after a command added or changed catalogues).
     virtual void reloadCatalogueList(const std::string& dir) = 0;
-    // Enables or disables the list's row commands (rename, refresh, comment, delete).
-    virtual void setRowCommandsEnabled(bool enabled) = 0;
+    // Enables or disables the row commands named in `commands` (RowCommand bits).
+    virtual void setRowCommandsEnabled(unsigned commands, bool enabled) = 0;
+    // All four row commands (rename, refresh, comment, delete).
+    void setRowCommandsEnabled(bool enabled) { setRowCommandsEnabled(rcAll, enabled); }
     // Shows `dialog` modally; tests answer without blocking.
     virtual int runModal(QDialog& dialog) = 0;
-    // Caption above the list or the results ("Verwendete Datenbanken:" / results).
+    // Caption above the list or the results (kIdleSearchCaption / results).
     virtual void setSearchCaption(const QString& caption) = 0;
 };
 

@@ -71,7 +71,7 @@ QAction* addItem(QMenu* menu, const char* name, const char* caption, const char*
 QMenu* addMenu(QWidget* owner, QMenu* parentMenu, QMenuBar* bar, const char* name,
                const char* caption) {
     QMenu* menu = named(new QMenu(toQ(caption), owner), name);
-    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    named(menu->menuAction(), name);
     if (parentMenu)
         parentMenu->addMenu(menu);
     else
@@ -81,19 +81,15 @@ QMenu* addMenu(QWidget* owner, QMenu* parentMenu, QMenuBar* bar, const char* nam
 
 QPushButton* commandButton(QWidget* parent, const char* name, const char* caption,
                            QStyle::StandardPixmap icon, const char* hint, int y) {
-    QPushButton* b = named(new QPushButton(toQ(caption), parent), name);
-    b->setIcon(parent->style()->standardIcon(icon));
+    QPushButton* b = makeButton(parent, name, caption, hint, icon);
     b->setGeometry(15, y, kButtonPanelWidth - 30, 36);
-    setHint(b, hint);
     return b;
 }
 
-// A status panel holds a single line.
 }  // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), args_(std::move(args)) {
-    frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -132,11 +128,15 @@ TfrmMain::~TfrmMain() {
         SearchThread->windUp();
     SearchThread.reset();
     setOptionsHost(nullptr);
-    if (frmMain == this)
-        frmMain = nullptr;
 }
 
 void TfrmMain::buildMenus() {
+    buildMainMenu();
+    buildSearchBoxMenu();
+    buildListMenu();
+}
+
+void TfrmMain::buildMainMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("mnuMain"));
 
@@ -187,7 +187,9 @@ void TfrmMain::buildMenus() {
     connect(mnuWebsite, &QAction::triggered, this, &TfrmMain::mnuWebsiteClick);
     connect(menuUpdate, &QAction::triggered, this, &TfrmMain::menuUpdateClick);
     connect(menuInfo, &QAction::triggered, this, &TfrmMain::menuInfoClick);
+}
 
+void TfrmMain::buildSearchBoxMenu() {
     pomnuSearchFile = named(new QMenu(this), "pomnuSearchFile");
     pomClearSearchHistory =
         addItem(pomnuSearchFile, "pomClearSearchHistory", "Such&history löschen");
@@ -198,7 +200,9 @@ void TfrmMain::buildMenus() {
     connect(pomClearSearchHistory, &QAction::triggered, this,
             &TfrmMain::pomClearSearchHistoryClick);
     connect(pomDeleteActiveEntry, &QAction::triggered, this, &TfrmMain::pomDeleteActiveEntryClick);
+}
 
+void TfrmMain::buildListMenu() {
     pomListbox = named(new QMenu(this), "pomListbox");
     pomnuRenameFile = addItem(pomListbox, "pomnuRenameFile", "Datei umbenennen");
     pomListbox->addSeparator();
@@ -227,6 +231,14 @@ void TfrmMain::buildLayout() {
     const int clientHeight = ClientHeight - statusBar()->sizeHint().height();
     const int listHeight = clientHeight - kListTop - kMargin;
 
+    // Created in tab order: search box and options, list, results, command buttons.
+    buildSearchArea(client);
+    buildCatalogueList(client, listHeight);
+    buildResultsArea(client, listHeight);
+    buildCommandPanel(client, clientHeight);
+}
+
+void TfrmMain::buildSearchArea(QWidget* client) {
     lblSearchFile = named(new QLabel(toQ("Such&begriff:"), client), "lblSearchFile");
     lblSearchFile->setGeometry(kMargin, 14, 200, 18);
 
@@ -281,11 +293,14 @@ void TfrmMain::buildLayout() {
     sbtnClearSearchHistory->setGeometry(430, 24, 26, 26);
     connect(sbtnClearSearchHistory, &QToolButton::clicked, this,
             &TfrmMain::sbtnClearSearchHistoryClick);
+}
 
-    lblUsedDB = named(new QLabel(toQ("Verwendete Datenbanken:"), client), "lblUsedDB");
+void TfrmMain::buildCatalogueList(QWidget* client, int listHeight) {
+    lblUsedDB = named(new QLabel(toQ(kIdleSearchCaption), client), "lblUsedDB");
     lblUsedDB->setGeometry(kMargin, 74, 400, 18);
 
     lvDatabases = named(new QTreeWidget(client), "lvDatabases");
+    lblUsedDB->setBuddy(lvDatabases);
     lvDatabases->setHeaderLabels({toQ("Dateiname"), toQ("Erstellt am")});
     lvDatabases->setColumnCount(2);
     lvDatabases->setColumnWidth(0, 500);
@@ -308,7 +323,9 @@ void TfrmMain::buildLayout() {
     connect(lvDatabases, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pomListbox->popup(lvDatabases->viewport()->mapToGlobal(pos));
     });
+}
 
+void TfrmMain::buildResultsArea(QWidget* client, int listHeight) {
     // The results take the list's place and leave room for the way back below them.
     memSearchResults = named(new SearchResultsView(client), "memSearchResults");
     searchResultsModel = named(new SearchResultsModel(this), "searchResultsModel");
@@ -316,7 +333,6 @@ void TfrmMain::buildLayout() {
     setHint(memSearchResults, "Zeigt die gefundenen Dateien an");
     memSearchResults->setGeometry(kMargin, kListTop, kLeftWidth, listHeight - kBackPanelHeight);
     memSearchResults->hide();
-    lblUsedDB->setBuddy(lvDatabases);
 
     pnlBackToArchivList = named(new QFrame(client), "pnlBackToArchivList");
     pnlBackToArchivList->setGeometry(kMargin, kListTop + listHeight - kBackPanelHeight, kLeftWidth,
@@ -331,7 +347,9 @@ void TfrmMain::buildLayout() {
     sptbtnBackToArchivList->hide();
     connect(sptbtnBackToArchivList, &QToolButton::clicked, this,
             &TfrmMain::sptbtnBackToArchivListClick);
+}
 
+void TfrmMain::buildCommandPanel(QWidget* client, int clientHeight) {
     pnlButtonBG = named(new QFrame(client), "pnlButtonBG");
     pnlButtonBG->setGeometry(ClientWidth - kButtonPanelWidth, 0, kButtonPanelWidth, clientHeight);
     QPalette blue = pnlButtonBG->palette();
@@ -345,8 +363,8 @@ void TfrmMain::buildLayout() {
     imgLogo->setGeometry(5, 10, logoSize.width(), logoSize.height());
 
     bitbtnSearch =
-        commandButton(pnlButtonBG, "bitbtnSearch", "Datei&suche", QStyle::SP_FileDialogContentsView,
-                      "Zuerst einen Suchbegriff eingeben", 170);
+        commandButton(pnlButtonBG, "bitbtnSearch", SearchButtonCaption,
+                      QStyle::SP_FileDialogContentsView, "Zuerst einen Suchbegriff eingeben", 170);
     bitbtnSearch->setEnabled(false);
     bitbtnReadData = commandButton(pnlButtonBG, "bitbtnReadData", "Ein&lesen...",
                                    QStyle::SP_DirOpenIcon, "Verzeichnis o. Laufwerk einlesen", 216);
@@ -435,7 +453,7 @@ void TfrmMain::FormCreate() {
 
     if (OptStartscreen) {
         TfrmStartScreen startScreen;
-        startScreen.exec();
+        runModal(startScreen);
     }
 
     installKeyPreview();
@@ -450,8 +468,6 @@ void TfrmMain::FormCreate() {
     TrayIcon->setToolTip(windowTitle());
 
     cbSearchFolders->setChecked(OptNachVerzeichnissenSuchen.load());
-
-    // Hints reach the status bar through event() from here on.
 
     gbSearchFilter->move(coboSearchFile->x() + coboSearchFile->width() + 15, gbSearchFilter->y());
 
@@ -497,9 +513,15 @@ void TfrmMain::CheckCommandLineParameter() {
     }
 }
 
-void TfrmMain::setRowCommandsEnabled(bool enabled) {
-    for (QAction* a : {pomnuRenameFile, pomnuRefresh, pomnuComment, pomnuDeleteFile})
-        a->setEnabled(enabled);
+void TfrmMain::setRowCommandsEnabled(unsigned commands, bool enabled) {
+    const std::pair<RowCommand, QAction*> rows[] = {{rcRename, pomnuRenameFile},
+                                                    {rcRefresh, pomnuRefresh},
+                                                    {rcComment, pomnuComment},
+                                                    {rcDelete, pomnuDeleteFile}};
+    for (const auto& [command, action] : rows) {
+        if (commands & command)
+            action->setEnabled(enabled);
+    }
 }
 
 int TfrmMain::runModal(QDialog& dialog) {
@@ -635,9 +657,7 @@ void TfrmMain::LoadSORVXFiles(const std::string& dir) {
 }
 
 void TfrmMain::lvDatabasesSelectItem() {
-    const bool selected = !lvDatabases->selectedItems().isEmpty();
-    for (QAction* a : {pomnuRenameFile, pomnuRefresh, pomnuDeleteFile, pomnuComment})
-        a->setEnabled(selected);
+    setRowCommandsEnabled(!lvDatabases->selectedItems().isEmpty());
 }
 
 void TfrmMain::cbWholeWordsChange(bool checked) {

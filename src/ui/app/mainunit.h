@@ -16,6 +16,7 @@
 #include "core/search/hit_list.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/search_results_view.h"
+#include "ui/search/search_view.h"
 
 class QAction;
 class QCheckBox;
@@ -41,7 +42,7 @@ class TSearchThread;
 class TfrmUpdate;
 class TfrmArchivBrowser;
 
-class TfrmMain : public QMainWindow, public MainWindowLink {
+class TfrmMain : public QMainWindow, public MainWindowLink, public SearchView {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 1100;
@@ -49,6 +50,8 @@ public:
     static constexpr int StatusPanel0Width = 250;
     static constexpr int StatusPanel1Width = 50;
     static constexpr int DebugTimerInterval = 5000;
+    // The search button's caption while no search runs.
+    static constexpr const char* SearchButtonCaption = "Datei&suche";
 
     // Builds the window and runs the start-up sequence with the program's arguments
     // (without the program name).
@@ -91,8 +94,16 @@ public:
     QWidget* mainWidget() override { return this; }
     void showHint(const QString& hint) override { ShowHintInStatusBar(hint); }
     void reloadCatalogueList(const std::string& dir) override { LoadSORVXFiles(dir); }
-    void setRowCommandsEnabled(bool enabled) override;
+    using MainWindowLink::setRowCommandsEnabled;
+    void setRowCommandsEnabled(unsigned commands, bool enabled) override;
     void setSearchCaption(const QString& caption) override;
+
+    // What the search worker shows in this window.
+    void appendResults(const HitList& hits, std::size_t from, std::size_t to) override;
+    int resultCount() const override;
+    bool resultsShown() const override;
+    void applyTypeGroup(const HitList& hits) override;
+    void showSearchIdle() override;
 
     // An orderly end of the program once start-up has finished.
     void requestTermination();
@@ -271,7 +282,14 @@ private:
 
 private:
     void buildLayout();
+    void buildSearchArea(QWidget* client);
+    void buildCatalogueList(QWidget* client, int listHeight);
+    void buildResultsArea(QWidget* client, int listHeight);
+    void buildCommandPanel(QWidget* client, int clientHeight);
     void buildMenus();
+    void buildMainMenu();
+    void buildSearchBoxMenu();
+    void buildListMenu();
     void buildStatusBar();
     void buildTray();
     void installKeyPreview();
@@ -307,7 +325,7 @@ public:
     // file to restore) takes this one, as file names may differ only in letter case.
     std::string CommandLineArgument;
     // Called by the worker when its hand-over has ended (any ending).
-    void searchHandOverEnded();
+    void searchHandOverEnded() override;
 
 private:
     // Starts a search for `term`, winding up an earlier worker first.
@@ -317,7 +335,5 @@ private:
     // stop, and the search for this term starts once its hand-over has returned.
     std::optional<std::string> searchAfterHandOver_;
 };
-
-inline TfrmMain* frmMain = nullptr;
 
 }  // namespace sorvinex

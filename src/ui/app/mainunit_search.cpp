@@ -19,6 +19,7 @@
 #include "core/util/text.h"
 #include "ui/app/mainunit.h"
 #include "ui/app/search_results_view.h"
+#include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 #include "ui/search/searchthreadunit.h"
 
@@ -26,13 +27,7 @@ namespace sorvinex {
 
 namespace {
 
-const char* const kIdleCaption = "Datei&suche";
 const char* const kCancelCaption = "Ab&brechen";
-
-void setButtonHint(QWidget* w, const char* hint) {
-    w->setToolTip(toQ(hint));
-    w->setStatusTip(toQ(hint));
-}
 
 // The history entry equal to `text` when A-Z are compared without case, or -1.
 int historyIndexOf(const QComboBox& box, const std::string& text) {
@@ -54,12 +49,33 @@ void TfrmMain::setSearchCaption(const QString& caption) {
 }
 
 void TfrmMain::setUsedDbCaption(bool results) {
-    setSearchCaption(toQ(results ? "Gefundene Dateien:" : "Verwendete Datenbanken:"));
+    setSearchCaption(toQ(results ? "Gefundene Dateien:" : kIdleSearchCaption));
     // The caption names the view below it, also for assistive technology.
     lblUsedDB->setBuddy(results ? static_cast<QWidget*>(memSearchResults) : lvDatabases);
     QFont font = lblUsedDB->font();
     font.setBold(results);
     lblUsedDB->setFont(font);
+}
+
+void TfrmMain::appendResults(const HitList& hits, std::size_t from, std::size_t to) {
+    searchResultsModel->appendSourceLines(hits, from, to);
+}
+
+int TfrmMain::resultCount() const {
+    return searchResultsModel->rowCount();
+}
+
+bool TfrmMain::resultsShown() const {
+    return !memSearchResults->isHidden();
+}
+
+void TfrmMain::applyTypeGroup(const HitList& hits) {
+    if (fcbSearchFile->currentIndex() > 0)
+        FilterErgebnisseNachTyp(hits);
+}
+
+void TfrmMain::showSearchIdle() {
+    bitbtnSearch->setText(toQ(SearchButtonCaption));
 }
 
 void TfrmMain::showCatalogueListView() {
@@ -146,7 +162,7 @@ void TfrmMain::coboSearchFileKeyDown(int& key, Qt::KeyboardModifiers) {
 void TfrmMain::coboSearchFileChange(const QString& text) {
     const bool any = !text.isEmpty();
     bitbtnSearch->setEnabled(any);
-    setButtonHint(bitbtnSearch, any ? "Dateisuche starten" : "Zuerst einen Suchbegriff eingeben");
+    setHint(bitbtnSearch, any ? "Dateisuche starten" : "Zuerst einen Suchbegriff eingeben");
     pomDeleteActiveEntry->setEnabled(any);
 }
 
@@ -155,7 +171,7 @@ void TfrmMain::coboSearchFileEditingDone() {
     sbtnClearSearchHistory->setEnabled(history);
     pomClearSearchHistory->setEnabled(history);
     bitbtnSearch->setEnabled(!coboSearchFile->currentText().isEmpty());
-    setButtonHint(bitbtnSearch, "Datei in den Archiven suchen");
+    setHint(bitbtnSearch, "Datei in den Archiven suchen");
 }
 
 void TfrmMain::AddNewSearchTerm(const std::string& NewTerm) {

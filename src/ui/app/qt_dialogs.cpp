@@ -7,15 +7,12 @@
 #include <QStringList>
 
 #include "ui/app/dialogextraunit.h"
+#include "ui/app/main_window_link.h"
+#include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 namespace {
-
-// The program's texts break lines with CR LF; Qt's labels break at LF.
-QString displayText(const std::string& text) {
-    return toQ(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 QMessageBox::Icon toQtIcon(MessageIcon icon) {
     switch (icon) {
@@ -60,7 +57,8 @@ std::optional<std::string> chosen(const QString& path) {
 
 TDialogResult QtDialogs::startDialog(const std::string& headline, const std::string& question,
                                      TDialogIcon icon, TDialogButtons buttons) {
-    return TfrmDialogExtra::StartDialog(headline, question, icon, buttons);
+    return TfrmDialogExtra::StartDialog(headline, question, icon, buttons,
+                                        link_ ? link_->mainWidget() : nullptr);
 }
 
 int QtDialogs::questionDialog(const std::string& caption, const std::string& text, MessageIcon icon,
@@ -71,7 +69,7 @@ int QtDialogs::questionDialog(const std::string& caption, const std::string& tex
 int QtDialogs::questionDialogWithDefault(const std::string& caption, const std::string& text,
                                          MessageIcon icon, const std::vector<std::string>& buttons,
                                          int defaultButton) {
-    QMessageBox box(toQtIcon(icon), toQ(caption), displayText(text), QMessageBox::NoButton,
+    QMessageBox box(toQtIcon(icon), toQ(caption), displayText(toQ(text)), QMessageBox::NoButton,
                     ownerWindow());
     box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> added;
@@ -88,11 +86,11 @@ int QtDialogs::questionDialogWithDefault(const std::string& caption, const std::
 }
 
 void QtDialogs::messageBox(const std::string& title, const std::string& text, MessageIcon icon) {
-    runOkBox(toQ(title), displayText(text), toQtIcon(icon));
+    runOkBox(toQ(title), displayText(toQ(text)), toQtIcon(icon));
 }
 
 void QtDialogs::showMessage(const std::string& text) {
-    runOkBox(applicationTitle(), displayText(text), QMessageBox::NoIcon);
+    runOkBox(applicationTitle(), displayText(toQ(text)), QMessageBox::NoIcon);
 }
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& title,

@@ -4,8 +4,14 @@
 
 namespace sorvinex {
 
+class MainWindowLink;
+
 class QtDialogs final : public Dialogs {
 public:
+    // The message dialog sits over the linked main window while that is visible (not owned;
+    // nullptr: over the active window).
+    void setMainWindowLink(MainWindowLink* link) { link_ = link; }
+
     TDialogResult startDialog(const std::string& headline, const std::string& question,
                               TDialogIcon icon, TDialogButtons buttons) override;
     int questionDialog(const std::string& caption, const std::string& text, MessageIcon icon,
@@ -24,6 +30,9 @@ public:
 
     // The chooser filter in Qt's "Description (patterns);;…" form.
     static std::string toQtFilter(const std::string& filter);
+
+private:
+    MainWindowLink* link_ = nullptr;
 };
 
 }  // namespace sorvinex

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/kit/form_kit.h"
 #include "ui/kit/logo.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/switch_button.h"
@@ -26,26 +27,23 @@ TfrmStartScreen::TfrmStartScreen(QWidget* parent)
     setWindowTitle(toQ("Sorvinex V1.7"));
     setFixedSize(kWidth, kHeight);
 
-    Farbverlauf = GradientBar::bluePanel(this, GradientBar::Direction::Diagonal);
-    Farbverlauf->setObjectName(QStringLiteral("Farbverlauf"));
+    Farbverlauf =
+        named(GradientBar::bluePanel(this, GradientBar::Direction::Diagonal), "Farbverlauf");
     Farbverlauf->setGeometry(0, 0, kWidth, kHeight);
 
-    bvlMain = new QFrame(Farbverlauf);
-    bvlMain->setObjectName(QStringLiteral("bvlMain"));
+    bvlMain = named(new QFrame(Farbverlauf), "bvlMain");
     bvlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
     bvlMain->setLineWidth(2);
     bvlMain->setGeometry(kFrameInset, kFrameInset, kWidth - 2 * kFrameInset,
                          kHeight - 2 * kFrameInset);
 
     const QSize logoSize(300, 96);
-    imgLogo = new QLabel(Farbverlauf);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo = named(new QLabel(Farbverlauf), "imgLogo");
     imgLogo->setPixmap(programLogo(logoSize));
     imgLogo->setGeometry((kWidth - logoSize.width()) / 2, (kHeight - logoSize.height()) / 2,
                          logoSize.width(), logoSize.height());
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(DisplayMs);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TfrmStartScreen::Timer1Timer);

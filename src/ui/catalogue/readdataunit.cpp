@@ -29,7 +29,8 @@
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
-#include "ui/app/mainunit.h"
+#include "ui/app/main_window_link.h"
+#include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -48,22 +49,9 @@ constexpr std::string_view kFolderSeparators = "\\/:";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
-template <class T>
-void setHint(T* target, const char* hint) {
-    target->setToolTip(toQ(hint));
-    target->setStatusTip(toQ(hint));
-}
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption,
                     QStyle::StandardPixmap icon, const QRect& geometry) {
-    QPushButton* b = named(new QPushButton(toQ(caption), parent), name);
-    b->setIcon(parent->style()->standardIcon(icon));
+    QPushButton* b = makeButton(parent, name, caption, {}, icon);
     // Enter in the name or comment field must not start a read-in or a save.
     b->setAutoDefault(false);
     b->setGeometry(geometry);
@@ -118,9 +106,11 @@ private:
     TfrmReadData& form_;
 };
 
-TfrmReadData::TfrmReadData(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+TfrmReadData::TfrmReadData(MainWindowLink* link)
+    : QDialog(link ? link->mainWidget() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      link_(link) {
     setObjectName(QStringLiteral("frmReadData"));
     setWindowTitle(toQ("Verzeichnisse einlesen"));
     setFixedSize(FormWidth, FormHeight);
@@ -454,16 +444,14 @@ void TfrmReadData::bitbtnCloseClick() {
         closeAfterSave_ = true;
         return;
     }
-    if (frmMain)
-        frmMain->LoadSORVXFiles(OptPfadDatenbank);
+    if (link_)
+        link_->reloadCatalogueList(OptPfadDatenbank);
     close();
 }
 
 void TfrmReadData::FormCloseQuery() {
-    if (!frmMain)
-        return;
-    frmMain->pomnuRenameFile->setEnabled(false);
-    frmMain->pomnuDeleteFile->setEnabled(false);
+    if (link_)
+        link_->setRowCommandsEnabled(rcRename | rcDelete, false);
 }
 
 void TfrmReadData::done(int result) {
@@ -495,8 +483,8 @@ bool TfrmReadData::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmReadData::event(QEvent* event) {
     // Hints go where all of the program's hints go: the main window's status bar.
     if (event->type() == QEvent::StatusTip) {
-        if (frmMain)
-            frmMain->ShowHintInStatusBar(static_cast<QStatusTipEvent*>(event)->tip());
+        if (link_)
+            link_->showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QDialog::event(event);

@@ -20,6 +20,8 @@ class QWindow;
 
 namespace sorvinex {
 
+class MainWindowLink;
+
 class TfrmReadData : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +30,8 @@ public:
     static constexpr int StatusPanel0Width = 200;
     static constexpr int StatusPanel1Width = 50;
 
-    explicit TfrmReadData(QWidget* parent = nullptr);
+    // With a link the window sits over the main window and reports back to it.
+    explicit TfrmReadData(MainWindowLink* link = nullptr);
     ~TfrmReadData() override;
 
     // The folder to read in; set by the caller before showing, or by the folder question.
@@ -95,6 +98,7 @@ private:
     void keepFormAfterFailedSave();
     void repaintStatus();
 
+    MainWindowLink* link_ = nullptr;
     StatusPanels statusPanels_;
     KeyPreview keyPreview_;
     bool saving_ = false;

@@ -253,6 +253,19 @@ void TfrmOptions::buildAdminBand() {
 }
 
 void TfrmOptions::connectHandlers() {
+    connectSettingHandlers();
+    connectUpdateAndBackupHandlers();
+    connect(sbtnDataPathSearch, &QToolButton::clicked, this, [this] { sbtnDataPathSearchClick(); });
+    connect(sbtnSelectBackupPath, &QToolButton::clicked, this,
+            [this] { sbtnSelectBackupPathClick(); });
+    connect(bitbtnRestartAsAdmin, &QPushButton::clicked, this,
+            [this] { bitbtnRestartAsAdminClick(); });
+    connect(bitbtnSaveOptions, &QPushButton::clicked, this, [this] { bitbtnSaveOptionsClick(); });
+    connect(bitbtnClose, &QPushButton::clicked, this, [this] { bitbtnCloseClick(); });
+}
+
+// The general settings: each change is remembered unless the window is loading them.
+void TfrmOptions::connectSettingHandlers() {
     const auto loadingGuarded = [this](const char* status) {
         return [this, status] {
             if (!LoadingOptions)
@@ -301,6 +314,9 @@ void TfrmOptions::connectHandlers() {
             main_->reloadCatalogueList(OptPfadDatenbank);
         changed(kSettingsChanged);
     });
+}
+
+void TfrmOptions::connectUpdateAndBackupHandlers() {
     connect(cbAutoUpdate, &QCheckBox::toggled, this, [this](bool on) {
         spedtUpdateIntervall->setEnabled(on);
         bitbtnSaveOptions->setEnabled(true);
@@ -332,13 +348,6 @@ void TfrmOptions::connectHandlers() {
         bitbtnSaveOptions->setEnabled(true);
         (rbAutoBackup->isChecked() ? OptAutoBackupPath : OptManualBackupPath) = fromQ(text);
     });
-    connect(sbtnDataPathSearch, &QToolButton::clicked, this, [this] { sbtnDataPathSearchClick(); });
-    connect(sbtnSelectBackupPath, &QToolButton::clicked, this,
-            [this] { sbtnSelectBackupPathClick(); });
-    connect(bitbtnRestartAsAdmin, &QPushButton::clicked, this,
-            [this] { bitbtnRestartAsAdminClick(); });
-    connect(bitbtnSaveOptions, &QPushButton::clicked, this, [this] { bitbtnSaveOptionsClick(); });
-    connect(bitbtnClose, &QPushButton::clicked, this, [this] { bitbtnCloseClick(); });
 }
 
 void TfrmOptions::changed(const char* status) {

@@ -106,6 +106,8 @@ private:
     void buildBackupGroup();
     void buildAdminBand();
     void connectHandlers();
+    void connectSettingHandlers();
+    void connectUpdateAndBackupHandlers();
     void changed(const char* status);
     void setStatus(const std::string& text);
     void colourExplorerBar();

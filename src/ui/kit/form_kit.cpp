@@ -6,10 +6,13 @@
 
 namespace sorvinex {
 
-QString hintText(const std::string& hint) {
-    QString text = toQ(hint);
+QString displayText(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+QString hintText(const std::string& hint) {
+    return displayText(toQ(hint));
 }
 
 void setHint(QWidget* target, const std::string& hint) {

@@ -10,7 +10,9 @@ class QPushButton;
 
 namespace sorvinex {
 
-// A hint as the program writes it (CR LF between lines) in the form Qt shows (LF).
+// A text as the program writes it (CR LF between lines) in the form Qt shows (LF).
+QString displayText(QString text);
+// The same for a hint.
 QString hintText(const std::string& hint);
 
 // Tooltip and status-bar tip of a control or menu item.

@@ -1,13 +1,8 @@
 #include "ui/search/searchthreadunit.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QPushButton>
 
 #include "core/config/sl_options.h"
-#include "ui/app/mainunit.h"
-#include "ui/app/search_results_view.h"
-#include "ui/kit/qt_text.h"
 
 namespace sorvinex {
 
@@ -44,7 +39,7 @@ bool TSearchThread::QueuedCall::abandoned() {
     return abandoned_;
 }
 
-TSearchThread::TSearchThread(TfrmMain& window, const std::string& SearchTerm,
+TSearchThread::TSearchThread(SearchView& window, const std::string& SearchTerm,
                              const std::string& DataPath, HitList& Results, bool WholeWordSearch,
                              const std::string& FilterText)
     : QThread(nullptr),
@@ -84,12 +79,11 @@ void TSearchThread::UpdateStatus() {
 }
 
 void TSearchThread::UpdateResults() {
-    SearchResultsModel& results = *window_.searchResultsModel;
     const HitList& hits = *FResults;
     inHandOver_ = true;
     const HandOverResult r = handOverInChunks(
         hits.size(), CHUNK_SIZE,
-        [&](std::size_t from, std::size_t to) { results.appendSourceLines(hits, from, to); },
+        [&](std::size_t from, std::size_t to) { window_.appendResults(hits, from, to); },
         [&] {
             // User input included: the cancel button and Esc must get through.
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -105,20 +99,19 @@ void TSearchThread::UpdateResults() {
         return;
     }
 
-    if (window_.fcbSearchFile->currentIndex() > 0)
-        window_.FilterErgebnisseNachTyp(hits);
+    window_.applyTypeGroup(hits);
     ended_ = true;
     SearchActive.store(false);
-    window_.bitbtnSearch->setText(toQ("Datei&suche"));
-    const bool shown = !window_.memSearchResults->isHidden();
+    window_.showSearchIdle();
+    const bool shown = window_.resultsShown();
     if (!failure().empty()) {
         // The hits are incomplete; the reason is shown in either view.
         if (shown)
             window_.setStatusText(
-                0, "bislang gefundene Dateien: " + std::to_string(results.rowCount()));
+                0, "bislang gefundene Dateien: " + std::to_string(window_.resultCount()));
         window_.setStatusText(1, failure());
     } else if (shown) {
-        window_.setStatusText(0, "Gefundene Dateien: " + std::to_string(results.rowCount()));
+        window_.setStatusText(0, "Gefundene Dateien: " + std::to_string(window_.resultCount()));
         window_.setStatusText(1, searchEndedText(summary().skipped));
     }
     window_.searchHandOverEnded();
@@ -126,10 +119,9 @@ void TSearchThread::UpdateResults() {
 
 void TSearchThread::finishCancelled() {
     ended_ = true;
-    window_.setStatusText(
-        0, "bislang gefundene Dateien: " + std::to_string(window_.searchResultsModel->rowCount()));
+    window_.setStatusText(0, "bislang gefundene Dateien: " + std::to_string(window_.resultCount()));
     window_.setStatusText(1, "Die Suche wurde abgebrochen!");
-    window_.bitbtnSearch->setText(toQ("Datei&suche"));
+    window_.showSearchIdle();
     SearchActive.store(false);
 }
 

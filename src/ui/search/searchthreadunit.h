@@ -1,6 +1,6 @@
 #pragma once
 // The search worker thread of the main window: runs the search body on its own thread and
-// hands status texts and hits to the main window through a synchronous call.
+// hands status texts and hits to the window showing the search through a synchronous call.
 #include <QThread>
 #include <condition_variable>
 #include <cstdint>
@@ -10,10 +10,9 @@
 
 #include "core/search/hit_list.h"
 #include "core/search/search_worker.h"
+#include "ui/search/search_view.h"
 
 namespace sorvinex {
-
-class TfrmMain;
 
 class TSearchThread : public QThread, public SearchWorker {
     Q_OBJECT
@@ -22,7 +21,7 @@ public:
 
     // Created suspended (start() runs it) and not deleted when it ends. `Results` is the
     // window's raw-hit list; the window leaves it alone until the worker has handed over.
-    TSearchThread(TfrmMain& window, const std::string& SearchTerm, const std::string& DataPath,
+    TSearchThread(SearchView& window, const std::string& SearchTerm, const std::string& DataPath,
                   HitList& Results, bool WholeWordSearch, const std::string& FilterText);
     // Winds the worker up.
     ~TSearchThread() override;
@@ -70,7 +69,7 @@ private:
         std::uint64_t finished_ = 0;
     };
 
-    TfrmMain& window_;
+    SearchView& window_;
     QueuedCall mainThread_;
     bool ended_ = false;
     bool inHandOver_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/local_time.h"
 #include "platform/user_folders.h"
 
 namespace sorvinex {

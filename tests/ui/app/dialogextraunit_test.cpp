@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "support/modal_dialogs.h"
+#include "ui/app/main_window_link.h"
+#include "ui/app/qt_dialogs.h"
 #include "ui/kit/dialog_pictures.h"
 #include "ui/kit/qt_text.h"
 
@@ -110,15 +112,55 @@ TEST(DialogExtraWindow, TitleBarHasOnlyTheCloseBox) {
     EXPECT_EQ(dlg.parentWidget(), nullptr);
 }
 
-TEST(DialogExtraWindow, OpensCentredOverTheMainWindow) {
+// A main window as the dialogs see it through the link.
+class LinkedWindow final : public MainWindowLink {
+public:
+    QWidget window;
+    QWidget* mainWidget() override { return &window; }
+    void setStatusText(int, const std::string&) override {}
+    std::string statusText(int) const override { return {}; }
+    void showHint(const QString&) override {}
+    void reloadCatalogueList(const std::string&) override {}
+    void setRowCommandsEnabled(unsigned, bool) override {}
+    int runModal(QDialog&) override { return 0; }
+    void setSearchCaption(const QString&) override {}
+};
+
+TEST(DialogExtraWindow, OpensCentredOverTheLinkedMainWindow) {
+    LinkedWindow main;
+    main.window.setGeometry(100, 120, 900, 700);
+    main.window.show();
+    // Another window the user worked in last must not draw the dialog away.
+    QWidget other;
+    other.setGeometry(1100, 800, 200, 100);
+    other.show();
+    other.activateWindow();
+    QtDialogs dialogs;
+    dialogs.setMainWindowLink(&main);
+
+    QPoint centre;
+    whenModalShown([&](QWidget* dlg) {
+        centre = dlg->frameGeometry().center();
+        static_cast<QDialog*>(dlg)->reject();
+    });
+    EXPECT_EQ(dialogs.startDialog("Mitte", kShort, diInfo, dbYesNo), drCancel);
+
+    EXPECT_LE((centre - main.window.frameGeometry().center()).manhattanLength(), 2);
+}
+
+TEST(DialogExtraWindow, HiddenMainWindowLeavesThePlaceToTheActiveWindow) {
     QWidget main;
-    main.setObjectName(QStringLiteral("frmMain"));
     main.setGeometry(100, 120, 900, 700);
-    main.show();
-    TfrmDialogExtra dlg("Mitte", kShort, diInfo, dbYesNo);
+    QWidget active;
+    active.setGeometry(600, 400, 700, 500);
+    active.show();
+    active.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &active);
+    TfrmDialogExtra dlg("Mitte", kShort, diInfo, dbYesNo, &main);
     dlg.open();
 
-    const QPoint diff = dlg.frameGeometry().center() - main.frameGeometry().center();
+    const QPoint diff = dlg.frameGeometry().center() - active.frameGeometry().center();
     EXPECT_LE(diff.manhattanLength(), 2);
 }
 

@@ -621,5 +621,22 @@ TEST_F(MainWindowTest, WindowSeesKeysBeforeItsControls) {
     }
 }
 
+TEST_F(MainWindowTest, StartScreenRunsThroughTheModalRunnerOnlyWhenChosen) {
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen);
+        programDir.write("options.ini",
+                         "[Options]\r\nStartscreen=" + std::string(chosen ? "1" : "0") +
+                             "\r\nDataPath=" + programDir.file("catalogues") + "\r\n");
+        std::vector<std::string> shown;
+        TfrmMain::modalRunner = [&](QDialog& d) {
+            shown.push_back(fromQ(d.objectName()));
+            return 0;
+        };
+        auto frm = makeWindow();
+        EXPECT_EQ(shown,
+                  chosen ? std::vector<std::string>{"frmStartScreen"} : std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace sorvinex

@@ -40,7 +40,7 @@ public:
     std::string statusText(int) const override { return {}; }
     void showHint(const QString&) override {}
     void reloadCatalogueList(const std::string&) override {}
-    void setRowCommandsEnabled(bool) override {}
+    void setRowCommandsEnabled(unsigned, bool) override {}
     int runModal(QDialog& d) override {
         ++modalRuns;
         return runner(d);

@@ -32,7 +32,7 @@ public:
     std::string statusText(int panel) const override { return status[panel]; }
     void showHint(const QString& hint) override { this->hint = fromQ(hint); }
     void reloadCatalogueList(const std::string&) override {}
-    void setRowCommandsEnabled(bool) override {}
+    void setRowCommandsEnabled(unsigned, bool) override {}
     int runModal(QDialog&) override { return 0; }
     void setSearchCaption(const QString&) override {}
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -26,6 +27,7 @@
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
 #include "support/sandbox.h"
+#include "ui/app/main_window_link.h"
 #include "ui/app/mainunit.h"
 #include "ui/catalogue/readdataunit.h"
 #include "ui/kit/qt_text.h"
@@ -564,6 +566,45 @@ TEST_F(ReadDataTest, ClearButtonEmptiesTheFormOnlyOnYes) {
             EXPECT_EQ(frm->statusText(1), "Hinweis");
         }
     }
+}
+
+// What the window asks of the main window, recorded.
+class RecordingLink final : public MainWindowLink {
+public:
+    QWidget window;
+    std::vector<std::string> reloads;
+    std::vector<std::pair<unsigned, bool>> rowCommands;
+    std::vector<std::string> hints;
+
+    QWidget* mainWidget() override { return &window; }
+    void setStatusText(int, const std::string&) override {}
+    std::string statusText(int) const override { return {}; }
+    void showHint(const QString& hint) override { hints.push_back(fromQ(hint)); }
+    void reloadCatalogueList(const std::string& dir) override { reloads.push_back(dir); }
+    void setRowCommandsEnabled(unsigned commands, bool enabled) override {
+        rowCommands.emplace_back(commands, enabled);
+    }
+    int runModal(QDialog&) override { return 0; }
+    void setSearchCaption(const QString&) override {}
+};
+
+TEST_F(ReadDataTest, ReachesTheMainWindowOnlyThroughItsLink) {
+    RecordingLink link;
+    TfrmReadData frm(&link);
+    EXPECT_EQ(frm.parentWidget(), &link.window);
+
+    // Hints of its controls go to the main window's status bar.
+    QStatusTipEvent tip(frm.bitbtnSave->statusTip());
+    QApplication::sendEvent(&frm, &tip);
+    EXPECT_EQ(link.hints, std::vector<std::string>{"Dateiliste speichern"});
+
+    // Closing reloads the list from the catalogue folder and disables rename and delete only.
+    frm.show();
+    QCoreApplication::processEvents();
+    frm.bitbtnClose->click();
+    EXPECT_EQ(link.reloads, std::vector<std::string>{catalogues});
+    const std::vector<std::pair<unsigned, bool>> disabled{{rcRename | rcDelete, false}};
+    EXPECT_EQ(link.rowCommands, disabled);
 }
 
 // A main window over the catalogue folder, started without a start screen.

@@ -77,6 +77,45 @@ TEST_F(SearchThreadTest, NormalEndingWritesThePanelsOnlyWhileTheResultsAreShown)
     }
 }
 
+// A view that records what the worker shows in it.
+class RecordingView final : public SearchView {
+public:
+    std::string status[2];
+    std::size_t appended = 0;
+    int idle = 0;
+    int handOversEnded = 0;
+    int typeGroupPasses = 0;
+
+    void setStatusText(int panel, const std::string& text) override { status[panel] = text; }
+    void appendResults(const HitList&, std::size_t from, std::size_t to) override {
+        appended += to - from;
+    }
+    int resultCount() const override { return static_cast<int>(appended); }
+    bool resultsShown() const override { return true; }
+    void applyTypeGroup(const HitList&) override { ++typeGroupPasses; }
+    void showSearchIdle() override { ++idle; }
+    void searchHandOverEnded() override { ++handOversEnded; }
+};
+
+TEST_F(SearchThreadTest, ShowsItsSearchOnlyThroughTheView) {
+    addCatalogue("Musik", songs(3));
+    RecordingView view;
+    HitList hits;
+    SearchActive.store(true);
+
+    TSearchThread worker(view, "song", catalogues, hits, false, "*.*");
+    worker.start();
+    serveUntilFinished(worker);
+
+    EXPECT_EQ(view.appended, 3u);
+    EXPECT_EQ(view.typeGroupPasses, 1);
+    EXPECT_EQ(view.idle, 1);
+    EXPECT_EQ(view.handOversEnded, 1);
+    EXPECT_EQ(view.status[0], "Gefundene Dateien: 3");
+    EXPECT_EQ(view.status[1], "Suche beendet");
+    EXPECT_FALSE(SearchActive.load());
+}
+
 enum class Way { Button, Esc, Enter };
 enum class When { BeforeTheScan, DuringTheHandOver };
 
