@@ -23,7 +23,8 @@ timed() {  # command... ; prints seconds
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 printf '%-10s %10s %10s %8s %10s\n' term cli_ms grep_ms ratio hits
-for term in konzert reise; do
+# 2019: rare (682 hits); konzert and reise: frequent (388,281 and 524,492 hits).
+for term in 2019 konzert reise; do
   ratios=() clis=() greps=()
   for ((i = 0; i < runs; i++)); do
     c=$(timed "$cli" --daten "$data" search "$term")
