@@ -7,13 +7,11 @@
 #include <string_view>
 
 #include "core/backup/backup_container.h"
+#include "targets/fuzz_input.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using sorvinex::fuzz::check;
 
 bool plainCatalogueName(std::string_view n) {
     if (n.empty() || n.size() > sorvinex::kMaxRestoredNameBytes || n == "." || n == "..")

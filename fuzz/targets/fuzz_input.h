@@ -4,12 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 namespace sorvinex::fuzz {
+
+// A broken promise of the code under test: libFuzzer records the input that led here.
+inline void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
 
 class Input {
 public:

@@ -11,10 +11,7 @@ using namespace sorvinex;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using fuzz::check;
 
 }  // namespace
 
