@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_main_window.h"
 #include "support/modal_dialogs.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/qt_dialogs.h"
@@ -112,22 +113,8 @@ TEST(DialogExtraWindow, TitleBarHasOnlyTheCloseBox) {
     EXPECT_EQ(dlg.parentWidget(), nullptr);
 }
 
-// A main window as the dialogs see it through the link.
-class LinkedWindow final : public MainWindowLink {
-public:
-    QWidget window;
-    QWidget* mainWidget() override { return &window; }
-    void setStatusText(int, const std::string&) override {}
-    std::string statusText(int) const override { return {}; }
-    void showHint(const QString&) override {}
-    void reloadCatalogueList(const std::string&) override {}
-    void setRowCommandsEnabled(unsigned, bool) override {}
-    int runModal(QDialog&) override { return 0; }
-    void setSearchCaption(const QString&) override {}
-};
-
 TEST(DialogExtraWindow, OpensCentredOverTheLinkedMainWindow) {
-    LinkedWindow main;
+    test::FakeMainWindow main;
     main.window.setGeometry(100, 120, 900, 700);
     main.window.show();
     // Another window the user worked in last must not draw the dialog away.

@@ -12,6 +12,7 @@
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
 #include "core/util/text.h"
+#include "support/fake_main_window.h"
 #include "support/https_test_server.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window_link.h"
@@ -27,26 +28,6 @@ using test::httpReply;
 using test::HttpsTestServer;
 
 using test::ServedReply;
-
-// A main window that only needs to be shown, hidden and to run a modal window.
-class FakeMain final : public MainWindowLink {
-public:
-    QWidget window;
-    std::function<int(QDialog&)> runner = [](QDialog&) { return 0; };
-    int modalRuns = 0;
-
-    QWidget* mainWidget() override { return &window; }
-    void setStatusText(int, const std::string&) override {}
-    std::string statusText(int) const override { return {}; }
-    void showHint(const QString&) override {}
-    void reloadCatalogueList(const std::string&) override {}
-    void setRowCommandsEnabled(unsigned, bool) override {}
-    int runModal(QDialog& d) override {
-        ++modalRuns;
-        return runner(d);
-    }
-    void setSearchCaption(const QString&) override {}
-};
 
 class RecordingOpener final : public Opener {
 public:
@@ -66,7 +47,7 @@ class UpdateCheckBase : public test::SandboxTest {
 protected:
     HttpsTestServer server;
     UpdateFetchSettings settings;
-    FakeMain main;
+    test::FakeMainWindow main;
     TfrmUpdate window{main};
     std::string ownDate = "04.03.2024";
 

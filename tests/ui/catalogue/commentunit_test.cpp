@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "support/fake_main_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/app/main_window_link.h"
@@ -25,29 +26,16 @@ namespace fs = std::filesystem;
 using test::ScriptedDialogs;
 using test::TempDir;
 
-class FakeMain final : public MainWindowLink {
-public:
-    QWidget* mainWidget() override { return nullptr; }
-    void setStatusText(int panel, const std::string& text) override { status[panel] = text; }
-    std::string statusText(int panel) const override { return status[panel]; }
-    void showHint(const QString& hint) override { this->hint = fromQ(hint); }
-    void reloadCatalogueList(const std::string&) override {}
-    void setRowCommandsEnabled(unsigned, bool) override {}
-    int runModal(QDialog&) override { return 0; }
-    void setSearchCaption(const QString&) override {}
-
-    std::string status[2];
-    std::string hint;
-};
-
 const std::string kHead = "[Drive] /: STICK\r\n[Root] /media/stick/\r\n";
 
 class CommentDialog : public ::testing::Test {
 protected:
     TempDir dir;
     ScriptedDialogs dialogs;
-    FakeMain main;
+    test::FakeMainWindow main;
     std::optional<std::string> selected;
+
+    CommentDialog() { main.parent = nullptr; }  // the dialog stands alone
 
     std::string file() const { return dir.file("Fotos.sorvx"); }
 

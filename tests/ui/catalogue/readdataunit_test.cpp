@@ -26,6 +26,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
+#include "support/fake_main_window.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/mainunit.h"
@@ -568,28 +569,8 @@ TEST_F(ReadDataTest, ClearButtonEmptiesTheFormOnlyOnYes) {
     }
 }
 
-// What the window asks of the main window, recorded.
-class RecordingLink final : public MainWindowLink {
-public:
-    QWidget window;
-    std::vector<std::string> reloads;
-    std::vector<std::pair<unsigned, bool>> rowCommands;
-    std::vector<std::string> hints;
-
-    QWidget* mainWidget() override { return &window; }
-    void setStatusText(int, const std::string&) override {}
-    std::string statusText(int) const override { return {}; }
-    void showHint(const QString& hint) override { hints.push_back(fromQ(hint)); }
-    void reloadCatalogueList(const std::string& dir) override { reloads.push_back(dir); }
-    void setRowCommandsEnabled(unsigned commands, bool enabled) override {
-        rowCommands.emplace_back(commands, enabled);
-    }
-    int runModal(QDialog&) override { return 0; }
-    void setSearchCaption(const QString&) override {}
-};
-
 TEST_F(ReadDataTest, ReachesTheMainWindowOnlyThroughItsLink) {
-    RecordingLink link;
+    test::FakeMainWindow link;
     TfrmReadData frm(&link);
     EXPECT_EQ(frm.parentWidget(), &link.window);
 
