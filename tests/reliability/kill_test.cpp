@@ -1,8 +1,10 @@
 // A child process writes a file over and over and is killed with SIGKILL at a random
-// point; the file must then be exactly the old or the new version. The kill points come
-// from a seed that the run prints; SORVINEX_KILL_SEED repeats a run,
-// SORVINEX_KILL_ITERATION runs one iteration of it (SORVINEX_KILL_AFTER_US fixes its kill
-// point), SORVINEX_KILL_ITERATIONS sets how many iterations each writer gets.
+// point; the file must then be exactly the old or the new version. A kill point is a number
+// of finished writes (0 to 2) and a time into the next one, so the kills reach both
+// versions however slow the machine is. The points come from a seed that the run prints;
+// SORVINEX_KILL_SEED repeats a run, SORVINEX_KILL_ITERATION runs one iteration of it
+// (SORVINEX_KILL_AFTER_WRITES and SORVINEX_KILL_AFTER_US fix its kill point),
+// SORVINEX_KILL_ITERATIONS sets how many iterations each writer gets.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,13 +46,13 @@ unsigned long long runSeed() {
     return seed;
 }
 
-// The kill point of one iteration, a fraction of a write cycle of both versions.
+// The kill point of one iteration in writes: its whole part counts finished writes, the
+// rest is the part of the next write's time.
 double killFraction(unsigned long long seed, const std::string& writer, unsigned iteration) {
     std::seed_seq seq{seed, static_cast<unsigned long long>(std::hash<std::string>{}(writer)),
                       static_cast<unsigned long long>(iteration)};
     std::mt19937_64 rng(seq);
-    // Past one full cycle, so kills also land in the second and third write.
-    return std::uniform_real_distribution<double>(0.0, 1.5)(rng);
+    return std::uniform_real_distribution<double>(0.0, 3.0)(rng);
 }
 
 bool endsWithNoCase(std::string s, std::string end) {
@@ -91,9 +93,8 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
     const Writer& w = GetParam();
     const auto target = fx.store / w.target;
 
-    // Both versions as a write that is not disturbed leaves them; also the cycle's length
-    // (after a first write, which also makes what the writer reads), the longest of a
-    // few so that a busy machine spreads the kills over both writes still.
+    // Both versions as a write that is not disturbed leaves them; also the time of one
+    // write (after a first write, which also makes what the writer reads).
     ASSERT_EQ(w.write(fx, 1), "");
     const std::string newer = test::readBytes(target);
     std::chrono::steady_clock::duration cycle{};
@@ -107,27 +108,31 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
     ASSERT_NE(older, newer);
     const std::string extension = fromPath(std::filesystem::path(w.target).extension());
 
-    const auto cycleUs = std::max<long long>(
-        200, std::chrono::duration_cast<std::chrono::microseconds>(cycle).count());
+    const auto writeUs = std::max<long long>(
+        100, std::chrono::duration_cast<std::chrono::microseconds>(cycle).count() / 2);
     const unsigned long long seed = runSeed();
     const auto only = envNumber("SORVINEX_KILL_ITERATION");
     const unsigned iterations =
         only ? 1u : static_cast<unsigned>(envNumber("SORVINEX_KILL_ITERATIONS").value_or(60));
 
     unsigned sawOld = 0, sawNew = 0, leftovers = 0;
-    long long firstKill = -1, lastKill = 0;  // µs
+    unsigned killsAfter[3] = {};  // iterations by finished writes
     for (unsigned n = 0; n < iterations; ++n) {
         const unsigned i = only ? static_cast<unsigned>(*only) : n;
-        const long long killUs = envNumber("SORVINEX_KILL_AFTER_US")
-                                     ? static_cast<long long>(*envNumber("SORVINEX_KILL_AFTER_US"))
-                                     : static_cast<long long>(killFraction(seed, w.name, i) *
-                                                              static_cast<double>(cycleUs));
-        const auto killAfter = std::chrono::microseconds(killUs);
+        const double point = killFraction(seed, w.name, i);
+        const auto writes =
+            static_cast<unsigned>(envNumber("SORVINEX_KILL_AFTER_WRITES").value_or(point));
+        const long long killUs = static_cast<long long>(
+            envNumber("SORVINEX_KILL_AFTER_US")
+                .value_or(static_cast<unsigned long long>((point - static_cast<unsigned>(point)) *
+                                                          static_cast<double>(writeUs))));
         const std::string where = std::string(w.name) + ": seed " + std::to_string(seed) +
                                   ", iteration " + std::to_string(i) + ", kill after " +
-                                  std::to_string(killUs) + " µs";
+                                  std::to_string(writes) + " writes and " + std::to_string(killUs) +
+                                  " µs";
+        ++killsAfter[std::min(writes, 2u)];
 
-        // The kill point counts from the child's first write, not from the fork.
+        // The child says when it starts writing and when each write has finished.
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -135,19 +140,20 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
         if (child == 0) {
             ::close(ready[0]);
             (void)!::write(ready[1], "r", 1);
-            for (int v = 1;; v ^= 1)
+            for (int v = 1;; v ^= 1) {
                 w.write(fx, v);
+                (void)!::write(ready[1], "w", 1);
+            }
         }
         ::close(ready[1]);
         char r = 0;
-        (void)!::read(ready[0], &r, 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(killAfter);
+        for (unsigned k = 0; k <= writes; ++k)
+            (void)!::read(ready[0], &r, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(killUs));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        firstKill = firstKill < 0 ? killUs : std::min(firstKill, killUs);
-        lastKill = std::max(lastKill, killUs);
+        ::close(ready[0]);  // open until now: the child must not die of a closed pipe
 
         const std::string now = test::readBytes(target);
         if (now == older) {
@@ -197,9 +203,9 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
             return;
     }
     std::printf(
-        "[ kill     ] %s: seed %llu, %u iterations, kill points %lld..%lld µs "
-        "(cycle %lld µs); old file %u, new file %u, temporary files left and cleaned %u\n",
-        w.name, seed, iterations, firstKill, lastKill, static_cast<long long>(cycleUs), sawOld,
+        "[ kill     ] %s: seed %llu, %u iterations, kill points after 0/1/2 writes %u/%u/%u "
+        "plus 0..%lld µs; old file %u, new file %u, temporary files left and cleaned %u\n",
+        w.name, seed, iterations, killsAfter[0], killsAfter[1], killsAfter[2], writeUs, sawOld,
         sawNew, leftovers);
 }
 
