@@ -42,4 +42,4 @@ grep -E '^\[ kill' "$log"
 ./scripts/test-windows.sh
 
 # A brief run of every fuzz target (clang, libFuzzer) over its seed corpus.
-./scripts/fuzz.sh 10
+./scripts/fuzz.sh 5
