@@ -160,8 +160,9 @@ long peakKb() {
     return -1;
 }
 
-// Runs argv with stdout to /dev/null.
-void runChild(const std::vector<std::string>& args) {
+// Runs argv with stdout to /dev/null. Quietly: stderr too, and its exit status does not
+// matter (a system tree has folders that cannot be read); otherwise a failure ends the run.
+void runChild(const std::vector<std::string>& args, bool quietly = false) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -172,12 +173,16 @@ void runChild(const std::vector<std::string>& args) {
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
+        if (quietly)
+            ::dup2(null, 2);
         ::execv(argv[0], argv.data());
         ::execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    if (::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const bool ok =
+        ::waitpid(pid, &status, 0) >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok && !quietly) {
         std::fprintf(stderr, "walk_bench: %s failed\n", args[0].c_str());
         std::exit(1);
     }
@@ -201,27 +206,6 @@ std::pair<std::uint64_t, std::uint64_t> findOutput(const std::vector<std::string
     return {lines, bytes};
 }
 
-// Runs argv with stdout and stderr to /dev/null; its exit status does not matter (a
-// system tree has folders that cannot be read).
-void runQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        die("fork");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
 int systemTrees(const std::vector<std::string>& folders) {
     const std::string target = fs::is_directory("/dev/shm") ? "/dev/shm/sorvinex-walk-system.sorvx"
                                                             : "/tmp/sorvinex-walk-system.sorvx";
@@ -242,7 +226,7 @@ int systemTrees(const std::vector<std::string>& folders) {
             walkTimes.push_back(millis([&] {
                 writeCatalogue(WalkRequest{root, target, std::nullopt}, observer);
             }));
-            findTimes.push_back(millis([&] { runQuietly(find); }));
+            findTimes.push_back(millis([&] { runChild(find, true); }));
         }
         const double w = median(walkTimes), f = median(findTimes);
         std::printf(

@@ -4,28 +4,10 @@
 
 #include "core/config/ini_file.h"
 #include "core/config/sl_options.h"
+#include "support/fake_options_host.h"
 #include "targets/fuzz_input.h"
 
 using namespace sorvinex;
-
-namespace {
-
-class Host : public OptionsHost {
-public:
-    bool searchFoldersChecked() const override { return false; }
-    std::optional<OptionsWindowValues> optionsWindowValues() const override { return std::nullopt; }
-    int mainWindowLeft() const override { return 0; }
-    int mainWindowTop() const override { return 0; }
-    std::vector<std::string> searchHistoryItems() const override { return items; }
-    void setSearchHistoryItems(const std::vector<std::string>& i) override { items = i; }
-    void setSearchHistoryDropDownCount(int) override {}
-    void setClearSearchHistoryEnabled(bool) override {}
-    void showManualBackupPath(const std::string&) override {}
-    void terminateApplication() override {}
-    std::vector<std::string> items;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
@@ -37,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setDriveExistsFunction([](char) { return true; });
     fuzz::writeScratch(OPTIONS_FILE, options);
     fuzz::writeScratch(HISTORY_FILE, history);
-    Host host;
+    test::FakeOptionsHost host;
     setOptionsHost(&host);
     LoadOptions();
     LoadSearchHistory();

@@ -21,6 +21,7 @@
 #include "core/config/sl_options.h"
 #include "core/util/fs_path.h"
 #include "platform/user_folders.h"
+#include "support/fake_options_host.h"
 #include "support/scripted_dialogs.h"
 
 namespace sorvinex::test {
@@ -72,21 +73,6 @@ public:
     bool stopRequested() override { return false; }
     void enteringFolder(const std::string&) override {}
     void stoppedBeforeFolder() override {}
-};
-
-class HistoryHost : public OptionsHost {
-public:
-    std::vector<std::string> items;
-    bool searchFoldersChecked() const override { return false; }
-    std::optional<OptionsWindowValues> optionsWindowValues() const override { return std::nullopt; }
-    int mainWindowLeft() const override { return 10; }
-    int mainWindowTop() const override { return 20; }
-    std::vector<std::string> searchHistoryItems() const override { return items; }
-    void setSearchHistoryItems(const std::vector<std::string>& i) override { items = i; }
-    void setSearchHistoryDropDownCount(int) override {}
-    void setClearSearchHistoryEnabled(bool) override {}
-    void showManualBackupPath(const std::string&) override {}
-    void terminateApplication() override {}
 };
 
 class QuietRefresh : public RefreshHost {
@@ -229,9 +215,9 @@ inline const std::vector<Writer>& allWriters() {
         {"History", HISTORY_FILE,
          [](const WriterFixture& fx, int v) {
              ScriptedDialogs dlg;
-             HistoryHost host;
+             FakeOptionsHost host;
              for (int i = 0; i < 10 - 4 * v; ++i)
-                 host.items.push_back("Suche " + std::to_string(i) + std::string(80, 'x'));
+                 host.history.push_back("Suche " + std::to_string(i) + std::string(80, 'x'));
              portableConfigIn(fx);
              OptSuchhistorySpeichern = true;
              OptMaxHistoryEntries = 10;

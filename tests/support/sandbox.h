@@ -46,14 +46,7 @@ public:
                     "[Options]\r\nStartscreen=0\r\nDataPath=" + catalogues + "\r\n" + extra);
     }
 
-    std::vector<DialogCall> callsOf(const std::string& kind) const {
-        std::vector<DialogCall> found;
-        for (const DialogCall& c : dialogs.calls) {
-            if (c.kind == kind)
-                found.push_back(c);
-        }
-        return found;
-    }
+    std::vector<DialogCall> callsOf(const std::string& kind) const { return dialogs.callsOf(kind); }
 
     // The options as a fresh program has them, no log, no hooks.
     static void resetState() {

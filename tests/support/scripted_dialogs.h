@@ -29,6 +29,14 @@ public:
     std::deque<std::string> folderAnswers;         // empty: cancelled
     std::deque<std::string> fileAnswers;           // empty: cancelled
 
+    std::vector<DialogCall> callsOf(const std::string& kind) const {
+        std::vector<DialogCall> found;
+        for (const DialogCall& c : calls)
+            if (c.kind == kind)
+                found.push_back(c);
+        return found;
+    }
+
     TDialogResult startDialog(const std::string& headline, const std::string& question,
                               TDialogIcon icon, TDialogButtons buttons) override {
         calls.push_back({"startDialog", headline, question, icon, buttons, {}});

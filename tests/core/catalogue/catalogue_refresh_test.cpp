@@ -102,11 +102,7 @@ public:
     }
 
     std::vector<DialogCall> callsOf(const std::string& kind) const {
-        std::vector<DialogCall> found;
-        for (const auto& c : dialogs.calls)
-            if (c.kind == kind)
-                found.push_back(c);
-        return found;
+        return dialogs.callsOf(kind);
     }
 
     std::string lastMessage() const {

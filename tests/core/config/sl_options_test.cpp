@@ -13,6 +13,7 @@
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/user_folders.h"
+#include "support/fake_options_host.h"
 #include "support/sandbox.h"
 
 #ifdef _WIN32
@@ -22,6 +23,7 @@
 namespace sorvinex {
 namespace {
 
+using FakeHost = test::FakeOptionsHost;
 using test::ScriptedDialogs;
 using test::TempDir;
 
@@ -34,28 +36,6 @@ const std::string kOtherKat = "C:\\kat";
 const std::string kKat = "/srv/kat";
 const std::string kOtherKat = "/kat";
 #endif
-
-class FakeHost : public OptionsHost {
-public:
-    bool searchFolders = false;
-    std::optional<OptionsWindowValues> window;
-    std::vector<std::string> history;
-    int dropDownCount = -1;
-    int clearEnabled = -1;  // -1: never set
-    std::string shownBackupPath;
-    int terminations = 0;
-
-    bool searchFoldersChecked() const override { return searchFolders; }
-    std::optional<OptionsWindowValues> optionsWindowValues() const override { return window; }
-    int mainWindowLeft() const override { return 31; }
-    int mainWindowTop() const override { return 42; }
-    std::vector<std::string> searchHistoryItems() const override { return history; }
-    void setSearchHistoryItems(const std::vector<std::string>& items) override { history = items; }
-    void setSearchHistoryDropDownCount(int rows) override { dropDownCount = rows; }
-    void setClearSearchHistoryEnabled(bool e) override { clearEnabled = e; }
-    void showManualBackupPath(const std::string& p) override { shownBackupPath = p; }
-    void terminateApplication() override { ++terminations; }
-};
 
 class OptionsStore : public test::SandboxTest {
 protected:

@@ -90,13 +90,7 @@ protected:
             text += "[K] " + *comment + "\r\n";
         return text + "\r\n[V] A\r\n[D] A\\a2.txt\r\n[V] A\\Sub\r\n[D] b.txt\r\n[D] c.TXT\r\n";
     }
-    std::vector<DialogCall> callsOf(const std::string& kind) const {
-        std::vector<DialogCall> found;
-        for (const auto& c : dialogs.calls)
-            if (c.kind == kind)
-                found.push_back(c);
-        return found;
-    }
+    std::vector<DialogCall> callsOf(const std::string& kind) const { return dialogs.callsOf(kind); }
     static void expectEmptyForm(const TfrmReadData& frm) {
         EXPECT_EQ(frm.lbledtArchiv->text(), QString());
         EXPECT_EQ(frm.lbledtKommentar->text(), QString());
