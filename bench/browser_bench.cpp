@@ -19,9 +19,9 @@
 #include "bench_timing.h"
 #include "core/browser/browser_tree.h"
 #include "core/catalogue/catalogue_format.h"
-#include "core/config/sl_options.h"
-#include "ui/browser/archivbrowserunit.h"
+#include "core/config/options_store.h"
 #include "ui/browser/browser_tree_model.h"
+#include "ui/browser/browser_window.h"
 
 namespace fs = std::filesystem;
 using namespace sorvinex;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "core/config/sl_options.h"
-#include "ui/app/mainunit.h"
+#include "core/config/options_store.h"
+#include "ui/app/main_window.h"
 
 namespace {
 

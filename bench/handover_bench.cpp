@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/config/sl_options.h"
-#include "ui/app/mainunit.h"
-#include "ui/search/searchthreadunit.h"
+#include "core/config/options_store.h"
+#include "ui/app/main_window.h"
+#include "ui/search/search_thread.h"
 
 namespace {
 

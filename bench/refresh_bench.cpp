@@ -22,7 +22,7 @@
 #include "core/app/dialogs.h"
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_refresh.h"
-#include "ui/catalogue/refreshunit.h"
+#include "ui/catalogue/refresh_command.h"
 
 namespace {
 

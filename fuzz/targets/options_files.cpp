@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "support/fake_options_host.h"
 #include "targets/fuzz_input.h"
 

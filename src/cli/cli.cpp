@@ -15,11 +15,11 @@
 #include "core/catalogue/catalogue_list.h"
 #include "core/catalogue/catalogue_name.h"
 #include "core/catalogue/folder_walk.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
-#include "core/search/filterutilsunit.h"
 #include "core/search/ordered_search.h"
 #include "core/search/search_worker.h"
+#include "core/search/type_filter.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 

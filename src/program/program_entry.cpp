@@ -10,9 +10,9 @@
 #include "core/app/program_info.h"
 #include "platform/command_line_args.h"
 #include "platform/single_instance.h"
-#include "ui/app/mainunit.h"
-#include "ui/app/qt_dialogs.h"
+#include "ui/app/main_window.h"
 #include "ui/kit/end_on_close.h"
+#include "ui/kit/qt_dialogs.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

@@ -15,7 +15,7 @@
 
 #include "core/catalogue/folder_walk.h"
 #include "core/search/catalogue_search.h"
-#include "core/search/filterutilsunit.h"
+#include "core/search/type_filter.h"
 #include "core/util/text.h"
 #include "support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "core/catalogue/catalogue_refresh.h"
 #include "core/catalogue/folder_walk.h"
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "platform/user_folders.h"
 #include "support/fake_options_host.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 
 namespace sorvinex::test {
 

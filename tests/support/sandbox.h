@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "support/env_var.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"

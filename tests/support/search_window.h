@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "support/sandbox.h"
-#include "ui/app/mainunit.h"
-#include "ui/app/search_results_view.h"
+#include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
-#include "ui/search/searchthreadunit.h"
+#include "ui/search/search_results_view.h"
+#include "ui/search/search_thread.h"
 
 namespace sorvinex::test {
 

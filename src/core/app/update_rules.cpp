@@ -4,7 +4,7 @@
 #include "core/app/website.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/text.h"
 
 namespace sorvinex {

@@ -6,7 +6,7 @@
 #include "core/app/dialogs.h"
 #include "core/backup/backup_io.h"
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 

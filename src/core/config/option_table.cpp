@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "platform/user_folders.h"
 
 namespace sorvinex {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/text.h"
 #include "platform/key_state.h"
 

@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "ui/app/mainunit.h"
-#include "ui/config/optionsunit.h"
+#include "ui/app/main_window.h"
+#include "ui/config/options_window.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

@@ -1,6 +1,6 @@
 #pragma once
 // The options store's view of the main window.
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 
 namespace sorvinex {
 

@@ -8,7 +8,7 @@
 #include "core/backup/auto_backup.h"
 #include "core/backup/backup_restore.h"
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "ui/app/main_window_link.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/text.h"
 #include "support/sandbox.h"
 

@@ -11,7 +11,7 @@
 #include "core/backup/backup_restore.h"
 #include "core/backup/options_rotation.h"
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "support/sandbox.h"

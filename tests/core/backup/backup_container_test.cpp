@@ -11,7 +11,7 @@
 
 #include "core/backup/backup_io.h"
 #include "core/backup/backup_restore.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/sandbox.h"
 

@@ -51,15 +51,15 @@ std::vector<std::string> linesOfBytes(std::string_view bytes) {
 }
 
 // What the search makes of a catalogue: drive and root at the end, one text per entry.
-struct SearchView {
+struct SearchReading {
     std::string drive;
     std::string root;
     std::vector<std::string> entries;  // "V path" / "D path" (absolute)
-    bool operator==(const SearchView&) const = default;
+    bool operator==(const SearchReading&) const = default;
 };
 
-SearchView searchView(LineReader& lines) {
-    SearchView v;
+SearchReading searchView(LineReader& lines) {
+    SearchReading v;
     CatalogueSearchReader r(lines);
     while (r.next()) {
         if (r.kind() == LineKind::Folder || r.kind() == LineKind::File) {
@@ -71,7 +71,7 @@ SearchView searchView(LineReader& lines) {
     return v;
 }
 
-SearchView searchViewOfBytes(std::string_view bytes) {
+SearchReading searchViewOfBytes(std::string_view bytes) {
     LineReader lines(bytes);
     return searchView(lines);
 }
@@ -410,7 +410,7 @@ TEST(CatalogueReaders, ExampleRoundTripsThroughEveryReader) {
 
         LineReader lines;
         ASSERT_TRUE(lines.openFile(path));
-        const SearchView expected{
+        const SearchReading expected{
             c.letter + " FOTOS_2019",
             c.root,
             {"D " + c.root + "Anreise.jpg", "V " + c.root + "Tag1" + s,
@@ -601,7 +601,7 @@ TEST(CatalogueReaders, RefreshTakesTheLastDriveAndRootLine) {
 
 TEST(CatalogueReaders, WithoutRootLine) {
     const std::string bytes = "[Drive] E: X\r\n[K] c\r\n[V] Tag1\r\n[D] Tag1\\a.jpg\r\n";
-    const SearchView v = searchViewOfBytes(bytes);
+    const SearchReading v = searchViewOfBytes(bytes);
     EXPECT_EQ(v.root, "");
     EXPECT_EQ(v.entries, (std::vector<std::string>{"V Tag1\\", "D Tag1\\a.jpg"}));
     const BrowserOpenTarget t = openTargetOf(bytes, "a.jpg");
@@ -625,7 +625,7 @@ TEST(CatalogueReaders, DoubleClickTakesTheFirstRootAndTheFirstMatchingEntry) {
 }
 
 TEST(CatalogueReaders, LineEndsLfOnlyAndMissingLastBreakReadAlike) {
-    const SearchView crlf = searchViewOfBytes(kExample);
+    const SearchReading crlf = searchViewOfBytes(kExample);
     ASSERT_EQ(crlf.entries.size(), 6u);
     const std::string lf = replaceAll(kExample, "\r\n", "\n");
     const std::string noLastBreak = kExample.substr(0, kExample.size() - 2);
@@ -640,7 +640,7 @@ TEST(CatalogueReaders, LineEndsLfOnlyAndMissingLastBreakReadAlike) {
 TEST(CatalogueReaders, CrOnlyLineEndsAreOneLongLine) {
     const std::string cr = replaceAll(kExample, "\r\n", "\r");
     EXPECT_EQ(linesOfBytes(cr).size(), 1u);
-    const SearchView v = searchViewOfBytes(cr);
+    const SearchReading v = searchViewOfBytes(cr);
     EXPECT_TRUE(v.entries.empty());
     EXPECT_TRUE(v.drive.starts_with("E: FOTOS_2019\r[Root]"));
     EXPECT_FALSE(dialogCommentOf(cr).has_value());
@@ -650,7 +650,7 @@ TEST(CatalogueReaders, CrOnlyLineEndsAreOneLongLine) {
 TEST(CatalogueReaders, NulBytesAreOrdinaryBytes) {
     static const char raw[] = "[Drive] E: A\0B\r\n[Root] E:\\\r\n[D] a\0b\0\r\n";
     const std::string bytes(raw, sizeof raw - 1);
-    const SearchView v = searchViewOfBytes(bytes);
+    const SearchReading v = searchViewOfBytes(bytes);
     EXPECT_EQ(v.drive, std::string("E: A\0B", 6));
     EXPECT_EQ(v.entries, std::vector<std::string>{std::string("D E:\\a\0b", 8)});
 }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {

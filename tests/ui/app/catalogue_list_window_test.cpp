@@ -11,10 +11,10 @@
 
 #include "core/catalogue/catalogue_list.h"
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "platform/local_time.h"
 #include "support/sandbox.h"
-#include "ui/app/mainunit.h"
+#include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

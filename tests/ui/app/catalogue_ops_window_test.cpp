@@ -18,13 +18,13 @@
 #include "core/app/program_info.h"
 #include "core/app/website.h"
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
-#include "ui/app/infounit.h"
-#include "ui/app/mainunit.h"
-#include "ui/app/renameunit.h"
+#include "ui/app/info_window.h"
+#include "ui/app/main_window.h"
+#include "ui/catalogue/rename_dialog.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

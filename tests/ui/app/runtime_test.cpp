@@ -16,11 +16,11 @@
 #include "core/app/update_rules.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "support/sandbox.h"
-#include "ui/app/mainunit.h"
+#include "ui/app/main_window.h"
 #include "ui/app/update_fetch.h"
 #include "ui/kit/qt_text.h"
 

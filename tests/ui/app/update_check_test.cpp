@@ -10,14 +10,14 @@
 
 #include "core/app/update_rules.h"
 #include "core/config/ini_file.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/text.h"
 #include "support/fake_main_window.h"
 #include "support/https_test_server.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/update_fetch.h"
-#include "ui/app/updateunit.h"
+#include "ui/app/update_window.h"
 #include "ui/kit/opener.h"
 #include "ui/kit/qt_text.h"
 

@@ -15,10 +15,10 @@
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
 #include "core/config/debug_log.h"
-#include "core/config/sl_options.h"
+#include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/sandbox.h"
-#include "ui/app/mainunit.h"
+#include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {

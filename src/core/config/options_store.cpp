@@ -1,0 +1,371 @@
+#include "core/config/options_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "core/app/dialogs.h"
+#include "core/backup/options_rotation.h"
+#include "core/config/debug_log.h"
+#include "core/config/ini_file.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+#include "platform/drives.h"
+#include "platform/local_time.h"
+#include "platform/user_folders.h"
+
+namespace sorvinex {
+
+namespace {
+
+OptionsHost* host = nullptr;
+std::string standardPath;
+std::string programFolderOverride;
+
+constexpr const char* kHistorySection = "SearchHistory";
+
+std::string optionsFile() {
+    return GetConfigPath() + OPTIONS_FILE;
+}
+std::string historyFile() {
+    return GetConfigPath() + HISTORY_FILE;
+}
+
+void reportSaveFailure(const std::string& file, const std::string& why) {
+    DebugLog("Aktiv: SL_Options\r\nSpeichern fehlgeschlagen: " + file + " - " + why);
+    dialogs().startDialog(
+        "Fehler!", "Die Datei\r\n" + file + "\r\nkonnte nicht gespeichert werden!\r\n\r\n" + why,
+        diError, dbOK);
+}
+
+void saveIni(const IniFile& ini) {
+    std::string why;
+    if (!ini.save(&why))
+        reportSaveFailure(ini.path(), why);
+}
+
+// Whether the options save writes the row now.
+bool writtenNow(const OptionRow& row) {
+    if (row.flags & ofFolderSearch)
+        return OptSaveFolderSearch;
+    if (row.flags & ofInstalledOnly)
+        return OptInstalled;
+    return true;
+}
+
+void writeFolderSearch(IniFile& ini) {
+    for (const OptionRow& row : optionTable()) {
+        if ((row.flags & ofFolderSearch) && writtenNow(row))
+            writeOption(row, ini);
+    }
+}
+
+// The rows that have a place in `order`, in that order.
+std::vector<const OptionRow*> rowsBy(int OptionRow::*order) {
+    std::vector<const OptionRow*> rows;
+    for (const OptionRow& row : optionTable()) {
+        if (row.*order > 0)
+            rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [order](const OptionRow* a, const OptionRow* b) { return a->*order < b->*order; });
+    return rows;
+}
+
+// History entries Search0..Search<limit-1> in index order. Walks the keys that exist
+// instead of every index, so a huge limit in a damaged file cannot stall the start.
+std::vector<std::string> historyEntries(const IniFile& ini, int limit) {
+    std::vector<std::pair<int, std::string>> found;
+    for (auto& [key, value] : ini.sectionValues(kHistorySection)) {
+        if (value.empty() || key.size() < 7 || !equalsIgnoreAsciiCase(key.substr(0, 6), "Search"))
+            continue;
+        std::string digits = key.substr(6);
+        if (digits.size() > 1 && digits.front() == '0')
+            continue;
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int index = 0;
+        if (!parseInt32(digits, index) || index >= limit)
+            continue;
+        found.emplace_back(index, value);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> items;
+    for (auto& f : found)
+        items.push_back(std::move(f.second));
+    return items;
+}
+
+std::function<bool(char)> driveCheck;
+
+}  // namespace
+
+void setOptionsHost(OptionsHost* h) {
+    host = h;
+}
+void setStandardDataPath(const std::string& path) {
+    standardPath = path;
+}
+const std::string& standardDataPath() {
+    return standardPath;
+}
+void setProgramFolder(const std::string& folder) {
+    programFolderOverride = folder;
+}
+void setDriveExistsFunction(std::function<bool(char)> check) {
+    driveCheck = std::move(check);
+}
+
+std::string programFolder() {
+    return withTrailingDelimiter(programFolderOverride.empty() ? platform::programFolder()
+                                                               : programFolderOverride);
+}
+
+void resetOptionsToProgramStart() {
+    for (const OptionRow& row : optionTable())
+        resetOption(row);
+}
+
+bool setupFlagExists() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(toPath(programFolder() + SETUP_FLAG_FILE), ec);
+}
+
+std::string standardDataPathFor(bool installed) {
+    return (installed ? GetConfigPath() : programFolder()) + "data";
+}
+
+std::string configFolderFor(bool installed) {
+    return installed
+               ? withTrailingDelimiter(joinPath(platform::appDataFolder(), CONFIG_FOLDER_NAME))
+               : programFolder();
+}
+
+std::string settledCatalogueFolder() {
+    const bool installed = setupFlagExists();
+    const IniFile ini(configFolderFor(installed) + OPTIONS_FILE);
+    const OptionRow& row = optionRow(&OptPfadDatenbank);
+    std::string dataPath = ini.readString(row.section, row.key, "");
+    if (!dataPath.empty() && !DriveExists(dataPath.front()))
+        dataPath.clear();
+    return dataPath.empty() ? configFolderFor(installed) + "data" : dataPath;
+}
+
+std::string GetConfigPath() {
+    std::string result = configFolderFor(OptInstalled);
+    std::error_code ec;
+    std::filesystem::create_directories(toPath(result), ec);
+    return result;
+}
+
+bool DriveExists(char driveLetter) {
+    return driveCheck ? driveCheck(driveLetter) : platform::driveExists(driveLetter);
+}
+
+namespace {
+
+// The steps of LoadOptions, in their order.
+
+std::vector<std::string> startLog() {
+    DebugLog("============ Debugging gestartet ============\r\n");
+    DebugLog("LoadOptions aktiviert");
+    return {};
+}
+
+void settleMode() {
+    OptInstalled = setupFlagExists();
+}
+
+IniFile openOptionsFile() {
+    const std::string file = optionsFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(toPath(file), ec)) {
+        DebugLog("Load Options aktiv - DataPath: " + file + " nicht gefunden!");
+        dialogs().startDialog("Datei nicht gefunden", "Die options.ini wurde nicht gefunden",
+                              diError, dbOK);
+    }
+    return IniFile(file);
+}
+
+void readOptions(const IniFile& ini) {
+    for (const OptionRow& row : optionTable()) {
+        if (isStored(row) && !(row.flags & ofInstalledOnly))
+            readOption(row, ini);
+    }
+    OptFensterpositionSpeichern = !OptFensterZentriert;
+}
+
+void fillDump(std::vector<std::string>& dump) {
+    dump.push_back("============ Optionen wurden geladen ============\r\n");
+    dump.push_back("Aktiv: SL_Options / LoadOptions");
+    for (const OptionRow* row : rowsBy(&OptionRow::dumpAt))
+        dump.push_back(row->dumpLabel + optionText(*row));
+}
+
+void readInstalledOnlyOptions(const IniFile& ini) {
+    if (!OptInstalled)
+        return;
+    for (const OptionRow& row : optionTable()) {
+        if (row.flags & ofInstalledOnly)
+            readOption(row, ini);
+    }
+}
+
+void checkCatalogueDrive() {
+    if (OptPfadDatenbank.empty())
+        return;
+    const char letter = OptPfadDatenbank.front();
+    if (DriveExists(letter))
+        return;
+    const std::string text =
+        std::string(
+            "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+            "Bitte aktivieren Sie das Laufwerk ") +
+        letter + " und starten das Programm neu." + "\r\n" + "\r\n" +
+        "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren können?" +
+        "\r\n" + "\r\n" +
+        "Falls Sie \"Nein\" auswählen, wird das Programm mit dem Standardpfad fortgesetzt!";
+    if (askYesNo("Warnung", text)) {
+        AllowOptionsSave = false;
+        if (host)
+            host->terminateApplication();
+    } else {
+        OptPfadDatenbank = standardPath;
+    }
+}
+
+void settleEmptyCatalogueFolder() {
+    if (!OptPfadDatenbank.empty())
+        return;
+    DebugLog("Aktiv: SL_Options / LoadOptions\r\nProblem: OptPfadDatenbank enthält keine Daten");
+    OptPfadDatenbank = standardPath;
+}
+
+void loadKeptHistory() {
+    if (!OptSuchhistorySpeichern)
+        return;
+    LoadSearchHistory();
+    if (host)
+        host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
+}
+
+void settleManualBackupPath() {
+    if (!OptManualBackupPath.empty())
+        return;
+    OptManualBackupPath = backupFolderBeside(OptPfadDatenbank);
+    if (host)
+        host->showManualBackupPath(OptManualBackupPath);
+}
+
+void writeDump(const std::vector<std::string>& dump) {
+    std::string all;
+    for (size_t i = 0; i < dump.size(); ++i) {
+        if (i)
+            all += "\r\n";
+        all += dump[i];
+    }
+    DebugLog(all);
+}
+
+// Before the options window has shown the loaded options its controls hold only their
+// initial values; taking those would wipe the loaded settings.
+void takeWindowValues() {
+    if (!host)
+        return;
+    OptNachVerzeichnissenSuchen = host->searchFoldersChecked();
+    if (const auto window = host->optionsWindowValues()) {
+        for (const OptionRow& row : optionTable())
+            copyOptionFromWindow(row, *window);
+    }
+}
+
+void writeSavedOption(const OptionRow& row, IniFile& ini) {
+    if (!writtenNow(row))
+        return;
+    if (host && (row.flags & ofMainWindowLeft))
+        ini.writeInteger(row.section, row.key, host->mainWindowLeft());
+    else if (host && (row.flags & ofMainWindowTop))
+        ini.writeInteger(row.section, row.key, host->mainWindowTop());
+    else
+        writeOption(row, ini);
+}
+
+}  // namespace
+
+void LoadOptions() {
+    std::vector<std::string> dump = startLog();
+    settleMode();
+    const IniFile ini = openOptionsFile();
+    readOptions(ini);
+    fillDump(dump);
+    readInstalledOnlyOptions(ini);
+    checkCatalogueDrive();
+    settleEmptyCatalogueFolder();
+    loadKeptHistory();
+    settleManualBackupPath();
+    writeDump(dump);
+}
+
+void SaveOptions() {
+    DebugLog("Aktiv: SL_Options / SaveOptions\r\nOptionen werden gespeichert");
+    IniFile ini(optionsFile());
+    takeWindowValues();
+    if (!AllowOptionsSave)
+        return;
+    // The file as it was before this save goes into the rotation of its copies.
+    BackupOptionsINI();
+    // Keys that are never written have no place in this order.
+    for (const OptionRow* row : rowsBy(&OptionRow::saveAt))
+        writeSavedOption(*row, ini);
+    saveIni(ini);
+}
+
+void SaveFolderSearch() {
+    if (!OptSaveFolderSearch)
+        return;
+    IniFile ini(optionsFile());
+    writeFolderSearch(ini);
+    saveIni(ini);
+}
+
+void SetAutobackupDate() {
+    const std::string today = formatDateTime(platform::localNow(), "yyyy-mm-dd");
+    const OptionRow& row = optionRow(&OptDateAutobackup);
+    IniFile ini(optionsFile());
+    ini.writeString(row.section, row.key, today);
+    saveIni(ini);
+    OptDateAutobackup = today;
+}
+
+void LoadSearchHistory() {
+    const IniFile ini(historyFile());
+    const std::vector<std::string> items = historyEntries(ini, OptMaxHistoryEntries);
+    if (host) {
+        host->setSearchHistoryItems(items);
+        host->setClearSearchHistoryEnabled(!items.empty());
+    }
+}
+
+void SaveSearchHistory() {
+    int n = OptMaxHistoryEntries;
+    if (host) {
+        if (auto w = host->optionsWindowValues())
+            n = w->historyEntries;
+    }
+    const OptionRow& limit = optionRow(&OptMaxHistoryEntries);
+    n = std::clamp(n, limit.minimum, limit.maximum);
+
+    IniFile ini(historyFile());
+    ini.eraseSection(kHistorySection);
+    if (OptSuchhistorySpeichern && host) {
+        const std::vector<std::string> items = host->searchHistoryItems();
+        const int count = std::min(n, static_cast<int>(items.size()));
+        for (int i = 0; i < count; ++i)
+            ini.writeString(kHistorySection, "Search" + std::to_string(i),
+                            items[static_cast<size_t>(i)]);
+    }
+    saveIni(ini);
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,145 @@
+// Main window: catalogue commands of the list, help, website and info.
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "core/app/dialogs.h"
+#include "core/app/program_info.h"
+#include "core/app/website.h"
+#include "core/catalogue/catalogue_ops.h"
+#include "core/config/debug_log.h"
+#include "core/config/options_store.h"
+#include "ui/app/info_window.h"
+#include "ui/app/main_window.h"
+#include "ui/catalogue/rename_dialog.h"
+#include "ui/kit/opener.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+
+QTreeWidgetItem* TfrmMain::catalogueRow(const std::string& path) const {
+    const QString p = toQ(path);
+    for (int i = 0; i < lvDatabases->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvDatabases->topLevelItem(i);
+        if (row->data(0, RowPathRole).toString() == p)
+            return row;
+    }
+    return nullptr;
+}
+
+void TfrmMain::pomnuRenameFileClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
+    // The folder the catalogues are renamed in must take a new file.
+    if (!HatSchreibrechte(OptPfadDatenbank)) {
+        dialogs().startDialog(
+            "Fehler",
+            "Fehler: Das gewählte Datenbankverzeichnis ist schreibgeschützt!\r\nMögliche "
+            "Lösungen:\r\n1. Verschieben Sie die Datenbanken.\r\n2. Starten Sie das Programm mit "
+            "Administratorrechten.\r\n3. Installieren Sie das Programm in ein anderes Verzeichnis.",
+            diError, dbOK);
+        return;
+    }
+    const std::optional<SelectedCatalogue> selected = selectedCatalogue();
+    if (!selected) {
+        dialogs().startDialog("Fehler", "Bitte eine Datei zum Umbenennen auswählen!", diError,
+                              dbOK);
+        return;
+    }
+    OldFileName = selected->path;
+
+    std::string newName;
+    {
+        TfrmRename rename(*this);
+        rename.lbledtNewFileName->setText(toQ(selected->caption));
+        runModal(rename);
+        newName = rename.NewFileName;
+    }
+    if (newName.empty())
+        return;
+
+    const CatalogueOpResult r = renameCatalogue(OptPfadDatenbank, OldFileName, newName);
+    switch (r.status) {
+        case CatalogueOpStatus::Identical:
+            setStatusText(1, "Keine Änderung! Dateinamen identisch");
+            break;
+        case CatalogueOpStatus::Done:
+            if (QTreeWidgetItem* row = catalogueRow(OldFileName)) {
+                row->setText(0, toQ(newName));
+                row->setData(0, RowPathRole, toQ(r.newPath));
+            }
+            setStatusText(1, "Datei erfolgreich umbenannt");
+            break;
+        case CatalogueOpStatus::Missing:
+        case CatalogueOpStatus::Failed:
+            dialogs().startDialog("Fehler", r.message, diError, dbOK);
+            break;
+    }
+}
+
+void TfrmMain::pomnuDeleteFileClick() {
+    if (refuseWhileCatalogueWrite())
+        return;
+    const std::optional<SelectedCatalogue> selected = selectedCatalogue();
+    if (!selected) {
+        dialogs().startDialog("Fehler", "Bitte eine Datei zum Löschen auswählen!", diError, dbOK);
+        return;
+    }
+    if (dialogs().startDialog("Warnung!", deleteQuestionText(selected->caption), diWarning,
+                              dbYesNo) != drYes)
+        return;
+
+    const CatalogueOpResult r = deleteCatalogue(selected->path);
+    if (r.status != CatalogueOpStatus::Done) {
+        dialogs().startDialog("Fehler", r.message, diError, dbOK);
+        return;
+    }
+    DebugLog("Aktiv: pomnuDeleteFileClick - Datei gelöscht: " + selected->path);
+
+    // Removing the row reports a changed selection; the comment command keeps its state.
+    const bool commentEnabled = pomnuComment->isEnabled();
+    delete catalogueRow(selected->path);
+    setStatusText(1, "Datei erfolgreich gelöscht");
+    setStatusText(0, "Archive: " + std::to_string(lvDatabases->topLevelItemCount()));
+    for (QAction* a : {pomnuRenameFile, pomnuDeleteFile, pomnuRefresh})
+        a->setEnabled(false);
+    pomnuComment->setEnabled(commentEnabled);
+    if (lvDatabases->topLevelItemCount() == 0)
+        bitbtnReadData->setFocus();
+}
+
+void TfrmMain::mnuAnleitungClick() {
+    const std::string helpFile = helpFilePath(programFolder(), OptInstalled);
+    if (!isRegularFile(helpFile)) {
+        dialogs().startDialog("Anleitung nicht gefunden", helpMissingText(helpFile), diError, dbOK);
+        return;
+    }
+    if (opener().openPath(helpFile))
+        return;
+    if (dialogs().questionDialog("Fehler", kHelpOpenFailedText, MessageIcon::Error,
+                                 {"Ja", "Nein"}) == 0)
+        opener().openAddress(onlineHelpAddress());
+}
+
+void TfrmMain::mnuWebsiteClick() {
+    if (dialogs().startDialog("Internetseite aufrufen",
+                              websiteMenuQuestion(websiteHost(websiteBaseAddress())),
+                              diConfirmation, dbYesNo) == drYes)
+        opener().openAddress(startPageAddress());
+}
+
+void TfrmMain::menuInfoClick() {
+    // The count is the list's as last loaded, after any deletes.
+    TfrmInfo info(this, fromQ(windowTitle()), lvDatabases->topLevelItemCount());
+    runModal(info);
+}
+
+bool TfrmMain::beginBrowserCommand() {
+    if (ArchivBrowserActive != 0 || !mnuArchivBrowser->isEnabled())
+        return false;
+    ArchivBrowserActive = 1;
+    return true;
+}
+
+}  // namespace sorvinex

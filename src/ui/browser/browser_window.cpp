@@ -1,0 +1,253 @@
+#include "ui/browser/browser_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/app/dialogs.h"
+#include "core/browser/browser_tree.h"
+#include "core/config/debug_log.h"
+#include "core/config/options_store.h"
+#include "core/util/fs_path.h"
+#include "ui/browser/browser_tree_model.h"
+#include "ui/kit/form_kit.h"
+#include "ui/kit/opener.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+
+namespace {
+
+constexpr int kPictureOpen = 6;
+
+bool folderExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(toPath(path), ec);
+}
+
+std::string withoutTrailingDelimiter(std::string path) {
+    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDataPath,
+                                     std::function<void()> closed)
+    : QWidget(mainWindow, Qt::Window),
+      standardDataPath_(std::move(standardDataPath)),
+      closed_(std::move(closed)) {
+    setObjectName(QStringLiteral("frmArchivBrowser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(toQ("Archiv Browser"));
+
+    TreeView = named(new QTreeView(this), "TreeView");
+    TreeView->setHeaderHidden(true);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setRootIsDecorated(true);
+    TreeView->setItemsExpandable(true);
+    TreeView->setUniformRowHeights(true);
+    TreeView->setIconSize(QSize(16, 16));
+    TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_ = new BrowserTreeModel(this);
+    TreeView->setModel(model_);
+    TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TreeView->header()->setStretchLastSection(false);
+    TreeView->viewport()->installEventFilter(this);
+
+    pomnuArchivBrowser = named(new QMenu(this), "pomnuArchivBrowser");
+    pomnuStartFile =
+        named(pomnuArchivBrowser->addAction(toQ("Datei/Ordner aufrufen")), "pomnuStartFile");
+    pomnuStartFile->setIcon(BrowserTreeModel::picture(kPictureOpen));
+    QFont bold = pomnuStartFile->font();
+    bold.setBold(true);
+    pomnuStartFile->setFont(bold);
+    pomnuArchivBrowser->setDefaultAction(pomnuStartFile);
+    pomnuStartFile->setEnabled(false);
+
+    bitbtnClose = makeButton(this, "bitbtnClose", "Sch&ließen", {}, QStyle::SP_DialogCloseButton);
+    bitbtnClose->setFixedSize(130, 35);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(TreeView, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bitbtnClose);
+    layout->addLayout(buttons);
+
+    connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmArchivBrowser::TreeViewChange);
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex at = TreeView->indexAt(pos);
+        if (at.isValid())
+            TreeView->setCurrentIndex(at);
+        pomnuArchivBrowser->popup(TreeView->viewport()->mapToGlobal(pos));
+    });
+    connect(pomnuStartFile, &QAction::triggered, this, &TfrmArchivBrowser::pomnuStartFileClick);
+    connect(bitbtnClose, &QPushButton::clicked, this, &TfrmArchivBrowser::bitbtnCloseClick);
+
+    resize(ClientWidth, ClientHeight);
+    FormResize();
+    centreOnMainWindow(mainWindow);
+    FormCreate();
+}
+
+TfrmArchivBrowser::~TfrmArchivBrowser() = default;
+
+void TfrmArchivBrowser::FormCreate() {
+    DebugLog("Aktiv: ArchivBrowserUnit / FormCreate");
+    if (folderExists(OptPfadDatenbank)) {
+        LoadTreeFromSORVXFiles(TreeView, OptPfadDatenbank);
+        return;
+    }
+    dialogs().startDialog("Fehler",
+                          "Das angegebene Verzeichnis existiert nicht: \r\n" + OptPfadDatenbank +
+                              "\r\n" + "\r\n" +
+                              "Es wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in "
+                              "den Optionen auswählen",
+                          diWarning, dbOK);
+    // The options window need not exist: the store takes the standard folder directly.
+    OptPfadDatenbank = withoutTrailingDelimiter(standardDataPath_);
+    SaveOptions();
+}
+
+void TfrmArchivBrowser::LoadTreeFromSORVXFiles(QTreeView* target, const std::string& directory) {
+    auto* model = qobject_cast<BrowserTreeModel*>(target->model());
+    if (!model)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto tree = std::make_unique<BrowserTree>();
+    sorvinex::LoadTreeFromSORVXFiles(*tree, directory);
+    model->setTree(std::move(tree));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmArchivBrowser::FormResize() {
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect screenRect = s->geometry();
+    const int maxHeight = std::max(1, screenRect.height() - ScreenMargin);
+    // A screen lower than the window's usual height must still hold the whole window.
+    setMinimumSize(ClientWidth, std::min(ClientHeight, maxHeight));
+    setMaximumSize(MaxWidth, maxHeight);
+    if (isMaximized())
+        move((screenRect.width() - width()) / 2, (screenRect.height() - height() - 100) / 2);
+}
+
+void TfrmArchivBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmArchivBrowser::centreOnMainWindow(QWidget* mainWindow) {
+    QRect area;
+    if (mainWindow && mainWindow->isVisible())
+        area = mainWindow->frameGeometry();
+    else if (const QScreen* s = screen())
+        area = s->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+std::uint32_t TfrmArchivBrowser::selectedNode() const {
+    const QItemSelectionModel* sel = TreeView->selectionModel();
+    const QModelIndex current = TreeView->currentIndex();
+    if (current.isValid() && sel->isSelected(current))
+        return model_->nodeOf(current);
+    const QModelIndexList selected = sel->selectedIndexes();
+    return selected.isEmpty() ? BrowserTree::kNone : model_->nodeOf(selected.front());
+}
+
+void TfrmArchivBrowser::TreeViewChange() {
+    const std::uint32_t n = selectedNode();
+    if (n == BrowserTree::kNone)
+        return;
+    // Only folders and files have something to open.
+    const BrowserNodeKind kind = model_->tree().node(n).kind;
+    pomnuStartFile->setEnabled(kind == BrowserNodeKind::Folder || kind == BrowserNodeKind::File);
+}
+
+void TfrmArchivBrowser::TreeViewDblClick() {
+    const std::uint32_t n = selectedNode();
+    if (n == BrowserTree::kNone) {
+        dialogs().showMessage("Kein Eintrag ausgewählt.");
+        return;
+    }
+    using Status = BrowserOpenResult::Status;
+    const BrowserOpenResult r = resolveBrowserNode(model_->tree(), n);
+    switch (r.status) {
+        case Status::CatalogueMissing:
+            dialogs().showMessage("Die zugehörige SorvX-Datei wurde nicht gefunden: " +
+                                  r.cataloguePath);
+            return;
+        case Status::NoRoot:
+            dialogs().showMessage("Kein [ROOT]-Eintrag in der SorvX-Datei gefunden!");
+            return;
+        case Status::NotAnEntry:
+            dialogs().startDialog("Information", "Bitte wählen Sie einen gültigen Eintrag aus!",
+                                  diInfo, dbOK);
+            return;
+        case Status::File:
+            if (r.exists)
+                opener().openPath(r.fullPath);
+            else
+                dialogs().startDialog("Fehler",
+                                      "Die Datei existiert nicht: \r\n\r\n" + r.fullPath + "\r\n" +
+                                          "\r\n" + "Evtl. ist das Laufwerk nicht angeschlossen",
+                                      diError, dbOK);
+            return;
+        case Status::Folder:
+            if (r.exists)
+                opener().openPath(r.fullPath);
+            else
+                dialogs().startDialog("Fehler",
+                                      "Das Verzeichnis existiert nicht: " + r.fullPath + "\r\n" +
+                                          "\r\n" + "Evtl. ist das Laufwerk nicht angeschlossen",
+                                      diError, dbOK);
+            return;
+    }
+}
+
+void TfrmArchivBrowser::pomnuStartFileClick() {
+    TreeViewDblClick();
+}
+
+void TfrmArchivBrowser::bitbtnCloseClick() {
+    close();
+}
+
+void TfrmArchivBrowser::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) {
+        auto closed = std::move(closed_);
+        closed_ = nullptr;
+        closed();
+    }
+}
+
+bool TfrmArchivBrowser::eventFilter(QObject* watched, QEvent* event) {
+    // Anywhere in the tree, like the tree's own double-click; after the view has handled
+    // the click (selection, expanding), and outside the mouse event while dialogs run.
+    if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        QMetaObject::invokeMethod(this, &TfrmArchivBrowser::TreeViewDblClick, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,493 @@
+#include "ui/catalogue/read_in_window.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/app/dialogs.h"
+#include "core/catalogue/catalogue_name.h"
+#include "core/config/options_store.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+#include "ui/app/main_window_link.h"
+#include "ui/kit/form_kit.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kProgressPathLength = 60;
+constexpr const char* kCreateFailed = "Die Archivdatei konnte nicht angelegt werden:\r\n";
+
+// Separators of a folder path as the user's system writes them.
+#ifdef _WIN32
+constexpr std::string_view kFolderSeparators = "\\/:";
+#else
+constexpr std::string_view kFolderSeparators = "/";
+#endif
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption,
+                    QStyle::StandardPixmap icon, const QRect& geometry) {
+    QPushButton* b = makeButton(parent, name, caption, {}, icon);
+    // Enter in the name or comment field must not start a read-in or a save.
+    b->setAutoDefault(false);
+    b->setGeometry(geometry);
+    return b;
+}
+
+// Counted in characters, not bytes, so that the cut never splits one.
+QString dataPathCaption(const std::string& path) {
+    const std::u32string chars = toQ(path).toStdU32String();
+    if (chars.size() <= 40)
+        return toQ(path);
+    return toQ("Archiv-Pfad: ...") + QString::fromStdU32String(chars.substr(chars.size() - 41));
+}
+
+// The folder's own name; empty for a drive root or "/".
+std::string proposedName(std::string folder) {
+    if (!folder.empty() && kFolderSeparators.find(folder.back()) != std::string_view::npos)
+        folder.pop_back();
+    const auto cut = folder.find_last_of(kFolderSeparators);
+    return cut == std::string::npos ? folder : folder.substr(cut + 1);
+}
+
+// Under a POSIX root the user reads paths with "/", as the catalogue list shows them.
+std::string shownRelativePath(const std::string& root, std::string relative) {
+    if (!root.empty() && root.front() == '/')
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+    return relative;
+}
+
+}  // namespace
+
+// Shows the walk's progress and lets the window handle input once per folder.
+class TfrmReadData::Observer final : public WalkObserver {
+public:
+    explicit Observer(TfrmReadData& form) : form_(form) {}
+
+    bool stopRequested() override { return form_.StopLoading; }
+
+    void enteringFolder(const std::string& relativePath) override {
+        form_.setStatusText(0, "ESC für Abbruch!");
+        form_.setStatusText(
+            1, "Lese Verzeichnis: " + KuerzePfad(shownRelativePath(form_.Directory, relativePath),
+                                                 kProgressPathLength));
+        QCoreApplication::processEvents();
+    }
+
+    void stoppedBeforeFolder() override {
+        dialogs().showMessage("Abbruch durch StopLoading – Eintrag übersprungen!");
+    }
+
+private:
+    TfrmReadData& form_;
+};
+
+TfrmReadData::TfrmReadData(MainWindowLink* link)
+    : QDialog(link ? link->mainWidget() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      link_(link) {
+    setObjectName(QStringLiteral("frmReadData"));
+    setWindowTitle(toQ("Verzeichnisse einlesen"));
+    setFixedSize(FormWidth, FormHeight);
+    buildStatusBar();
+    buildLayout();
+}
+
+TfrmReadData::~TfrmReadData() = default;
+
+void TfrmReadData::buildStatusBar() {
+    sbReadData = named(new QStatusBar(this), "sbReadData");
+    statusPanels_.build(sbReadData, QStringLiteral("sbReadDataPanel"), StatusPanel0Width,
+                        StatusPanel1Width);
+    const int height = sbReadData->sizeHint().height();
+    sbReadData->setGeometry(0, FormHeight - height, FormWidth, height);
+}
+
+void TfrmReadData::buildLayout() {
+    constexpr int margin = 12;
+    constexpr int buttonLeft = 628;
+    constexpr int buttonWidth = FormWidth - buttonLeft - margin;
+    constexpr int buttonHeight = 34;
+    constexpr int memoTop = 32;
+    constexpr int memoHeight = 412;
+
+    lblFoundFiles = named(new QLabel(toQ("Gefundene Dateien:"), this), "lblFoundFiles");
+    QFont bold = lblFoundFiles->font();
+    bold.setBold(true);
+    lblFoundFiles->setFont(bold);
+    lblFoundFiles->setGeometry(margin, 10, 300, 20);
+
+    memoFoundFiles = named(new QPlainTextEdit(this), "memoFoundFiles");
+    memoFoundFiles->setReadOnly(true);
+    memoFoundFiles->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoFoundFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoFoundFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoFoundFiles->setGeometry(margin, memoTop, buttonLeft - 2 * margin, memoHeight);
+    lblFoundFiles->setBuddy(memoFoundFiles);
+    connect(memoFoundFiles, &QPlainTextEdit::textChanged, this,
+            &TfrmReadData::memoFoundFilesChange);
+
+    bitbtnReadData = button(this, "bitbtnReadData", "&Einlesen", QStyle::SP_DirOpenIcon,
+                            QRect(buttonLeft, memoTop, buttonWidth, buttonHeight));
+    setHint(bitbtnReadData, "Verzeichnis einlesen");
+    bitbtnClear = button(this, "bitbtnClear", "&Löschen", QStyle::SP_TrashIcon,
+                         QRect(buttonLeft, memoTop + buttonHeight + 10, buttonWidth, buttonHeight));
+    bitbtnClear->setEnabled(false);
+    bitbtnClose =
+        button(this, "bitbtnClose", "Sch&ließen", QStyle::SP_DialogCloseButton,
+               QRect(buttonLeft, memoTop + memoHeight - buttonHeight, buttonWidth, buttonHeight));
+    setHint(bitbtnClose, "Fenster schließen");
+    connect(bitbtnReadData, &QPushButton::clicked, this, &TfrmReadData::bitbtnReadDataClick);
+    connect(bitbtnClear, &QPushButton::clicked, this, &TfrmReadData::bitbtnClearClick);
+    connect(bitbtnClose, &QPushButton::clicked, this, &TfrmReadData::bitbtnCloseClick);
+
+    const int groupTop = memoTop + memoHeight + 12;
+    gbArchive = named(new QGroupBox(toQ("Archiv-Verwaltung"), this), "gbArchive");
+    gbArchive->setGeometry(margin, groupTop, FormWidth - 2 * margin,
+                           sbReadData->y() - 10 - groupTop);
+    const int inner = gbArchive->width() - 2 * margin;
+
+    lblDataPath = named(new QLabel(toQ("Archiv-Pfad:"), gbArchive), "lblDataPath");
+    lblDataPath->setTextFormat(Qt::PlainText);
+    lblDataPath->setGeometry(margin, 26, inner, 20);
+
+    lbledtArchivLabel = named(new QLabel(toQ("Name des Archivs:"), gbArchive), "lbledtArchivLabel");
+    lbledtArchivLabel->setGeometry(margin, 52, 300, 20);
+    lbledtArchiv = named(new QLineEdit(gbArchive), "lbledtArchiv");
+    setHint(lbledtArchiv, "Tragen Sie hier den Archivnamen ein");
+    lbledtArchiv->setGeometry(margin, 72, 440, 26);
+    lbledtArchivLabel->setBuddy(lbledtArchiv);
+    setArchivEnabled(false);
+    connect(lbledtArchiv, &QLineEdit::textChanged, this, &TfrmReadData::lbledtArchivChange);
+
+    bitbtnSave =
+        button(gbArchive, "bitbtnSave", "&Speichern", QStyle::SP_DialogSaveButton,
+               QRect(gbArchive->width() - margin - buttonWidth, 68, buttonWidth, buttonHeight));
+    setHint(bitbtnSave, "Dateiliste speichern");
+    bitbtnSave->setEnabled(false);
+    connect(bitbtnSave, &QPushButton::clicked, this, &TfrmReadData::bitbtnSaveClick);
+
+    lbledtKommentarLabel =
+        named(new QLabel(toQ("Archiv-Kommentar:"), gbArchive), "lbledtKommentarLabel");
+    lbledtKommentarLabel->setGeometry(margin, 106, 300, 20);
+    lbledtKommentar = named(new QLineEdit(gbArchive), "lbledtKommentar");
+    lbledtKommentar->setPlaceholderText(toQ("Optional: Kommentar zum Archiv eintragen"));
+    lbledtKommentar->setGeometry(margin, 126, inner, 26);
+    lbledtKommentarLabel->setBuddy(lbledtKommentar);
+}
+
+void TfrmReadData::setArchivEnabled(bool enabled) {
+    lbledtArchiv->setEnabled(enabled);
+    lbledtArchivLabel->setEnabled(enabled);
+}
+
+QLabel* TfrmReadData::statusPanel(int panel) const {
+    return statusPanels_.panel(panel);
+}
+
+std::string TfrmReadData::statusText(int panel) const {
+    return statusPanels_.text(panel);
+}
+
+void TfrmReadData::setStatusText(int panel, const std::string& text) {
+    statusPanels_.setText(panel, text);
+}
+
+void TfrmReadData::repaintStatus() {
+    sbReadData->repaint();
+}
+
+void TfrmReadData::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FormShow();
+    // Once per show, after the window is on screen, so the folder question sits over it.
+    // Regaining focus from its own dialogs must not list or ask again.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
+}
+
+void TfrmReadData::FormShow() {
+    keyPreview_.attach(this, this);
+}
+
+void TfrmReadData::FormActivate() {
+    ReadDirectory();
+}
+
+void TfrmReadData::bitbtnReadDataClick() {
+    setStatusText(0, "");
+    ReadDirectory();
+}
+
+void TfrmReadData::ReadDirectory() {
+    memoFoundFiles->clear();
+    lblDataPath->setText(dataPathCaption(OptPfadDatenbank));
+
+    std::error_code ec;
+    if (Directory.empty() || !fs::is_directory(toPath(Directory), ec)) {
+        Directory.clear();
+        const std::optional<std::string> chosen =
+            dialogs().chooseFolder("Wählen Sie das einzulesende Verzeichnis", "");
+        if (!chosen)
+            return;
+        Directory = *chosen;
+    }
+    LoadFiles(Directory);
+    lbledtArchiv->setText(toQ(proposedName(Directory)));
+}
+
+void TfrmReadData::LoadFiles(const std::string& directory) {
+    std::vector<QString> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(toPath(directory), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        QString name = toQ(fromPath(it->path().filename()));
+        // A line break inside a name would count as a second entry.
+        name.replace(QLatin1Char('\n'), QChar::ReplacementCharacter);
+        name.replace(QLatin1Char('\r'), QChar::ReplacementCharacter);
+        names.push_back(std::move(name));
+    }
+    if (names.empty())
+        return;
+
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        // Names the collation holds equal keep one repeatable order.
+        return order != 0 ? order < 0 : a < b;
+    });
+
+    QStringList lines(names.begin(), names.end());
+    // One change for the whole listing.
+    memoFoundFiles->appendPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TfrmReadData::memoFoundFilesChange() {
+    const int lines =
+        memoFoundFiles->toPlainText().isEmpty() ? 0 : memoFoundFiles->document()->blockCount();
+    if (lines > 0) {
+        setArchivEnabled(true);
+        setStatusText(0, "Gefundene Dateien: " + std::to_string(lines));
+        bitbtnClear->setEnabled(true);
+    } else {
+        setArchivEnabled(false);
+    }
+}
+
+void TfrmReadData::lbledtArchivChange() {
+    // The proposal for a folder without entries sets the text of the disabled field; that
+    // must not make an empty listing savable.
+    if (lbledtArchiv->isEnabled())
+        bitbtnSave->setEnabled(true);
+}
+
+void TfrmReadData::bitbtnClearClick() {
+    if (!askYesNo("Warnung", "Soll die Liste wirklich gelöscht werden?"))
+        return;
+    memoFoundFiles->clear();
+    setStatusText(0, "");
+    lbledtArchiv->clear();
+    lbledtKommentar->clear();
+    bitbtnSave->setEnabled(false);
+    bitbtnClear->setEnabled(false);
+    setStatusText(1, "");
+}
+
+void TfrmReadData::bitbtnSaveClick() {
+    // Edits during a walk enable the button again; one walk at a time. Without a listed
+    // folder there is nothing to read (an empty Directory would read the whole "/").
+    if (saving_ || Directory.empty() || memoFoundFiles->toPlainText().isEmpty()) {
+        bitbtnSave->setEnabled(false);
+        return;
+    }
+    setStatusText(1, "Das Speichern der Daten kann eine Weile dauern!");
+    repaintStatus();
+
+    std::string name = fromQ(lbledtArchiv->text());
+    if (const std::string stem = withoutExtension(name); stem != name) {
+        name = stem;
+        lbledtArchiv->setText(toQ(name));
+    }
+    const std::string target = joinPath(OptPfadDatenbank, name + ".sorvx");
+    std::optional<std::string> comment;
+    if (std::string text = trim(fromQ(lbledtKommentar->text())); !text.empty())
+        comment = std::move(text);
+
+    if (name.empty()) {
+        dialogs().startDialog("Hinweis", "Bitte einen Namen für das Archiv eingeben!", diWarning,
+                              dbOK);
+        keepFormAfterFailedSave();
+        return;
+    }
+    if (!usableFileName(name)) {
+        dialogs().startDialog("Fehler!",
+                              std::string(kCreateFailed) +
+                                  "Der Name darf weder / noch \\ enthalten und nicht „.“ oder "
+                                  "„..“ lauten.",
+                              diError, dbOK);
+        keepFormAfterFailedSave();
+        return;
+    }
+
+    std::error_code ec;
+    if (fs::exists(toPath(target), ec) &&
+        dialogs().questionDialog("Doppelter Dateiname",
+                                 "Der Archivname ist schon vorhanden!\r\n\r\nSoll die Datei "
+                                 "überschrieben werden?",
+                                 MessageIcon::Warning, {"Ja", "Nein"}) != 0) {
+        lbledtArchiv->setFocus();
+        resetForm();
+        return;
+    }
+
+    saving_ = true;
+    const WalkOutcome outcome = ReadAllData(target, comment);
+    saving_ = false;
+
+    if (outcome.result == WalkResult::Failed) {
+        keepFormAfterFailedSave();
+    } else {
+        memoFoundFiles->clear();
+        resetForm();
+    }
+    if (closeAfterSave_) {
+        closeAfterSave_ = false;
+        bitbtnCloseClick();
+    }
+}
+
+WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
+                                      const std::optional<std::string>& comment) {
+    Directory = withTrailingDelimiter(Directory);
+    bitbtnSave->setEnabled(false);
+    StopLoading = false;
+    setStatusText(0, "ESC für Abbruch!");
+
+    Observer observer(*this);
+    // The walk writes the comment right after the root line and replaces an existing
+    // catalogue only when it completes.
+    const WalkOutcome outcome = writeCatalogue({Directory, target, comment}, observer);
+
+    switch (outcome.result) {
+        case WalkResult::Complete:
+            dialogs().startDialog("Hinweis", "Die Verzeichnisliste wurde erfolgreich gespeichert.",
+                                  diInfo, dbOK);
+            break;
+        case WalkResult::Stopped:
+            dialogs().startDialog("Warnung", "Das Speichern wurde abgebrochen!", diWarning, dbOK);
+            break;
+        case WalkResult::Failed:
+            dialogs().startDialog("Fehler!", kCreateFailed + outcome.error, diError, dbOK);
+            break;
+    }
+    setStatusText(1, "");
+    return outcome;
+}
+
+void TfrmReadData::resetForm() {
+    lbledtArchiv->clear();
+    lbledtKommentar->clear();
+    bitbtnSave->setEnabled(false);
+    setStatusText(0, "");
+    setStatusText(1, "");
+    bitbtnClear->setEnabled(false);
+}
+
+void TfrmReadData::keepFormAfterFailedSave() {
+    bitbtnSave->setEnabled(false);
+    setStatusText(1, "");
+    memoFoundFilesChange();  // the count again in place of the walk's Esc hint
+    lbledtArchiv->setFocus();
+}
+
+void TfrmReadData::FormKeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_Escape)
+        return;
+    StopLoading = true;
+    setStatusText(1, "Einlesen wurde vom Benutzer abgebrochen.");
+    repaintStatus();
+}
+
+void TfrmReadData::bitbtnCloseClick() {
+    // Closing in the middle of a walk would leave it running in a hidden window.
+    if (saving_) {
+        closeAfterSave_ = true;
+        return;
+    }
+    if (link_)
+        link_->reloadCatalogueList(OptPfadDatenbank);
+    close();
+}
+
+void TfrmReadData::FormCloseQuery() {
+    if (link_)
+        link_->setRowCommandsEnabled(rcRename | rcDelete, false);
+}
+
+void TfrmReadData::done(int result) {
+    // Every way of closing ends here (close box, close(), reject()).
+    if (saving_) {
+        closeAfterSave_ = true;
+        return;
+    }
+    FormCloseQuery();
+    QDialog::done(result);
+}
+
+bool TfrmReadData::eventFilter(QObject* watched, QEvent* event) {
+    if (keyPreview_.isPreviewWindow(watched) && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        int key = ke->key();
+        FormKeyDown(key, ke->modifiers());
+        if (key == 0)
+            return true;
+        // Esc works the cancel button, whichever control has the focus.
+        if (key == Qt::Key_Escape) {
+            bitbtnClose->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmReadData::event(QEvent* event) {
+    // Hints go where all of the program's hints go: the main window's status bar.
+    if (event->type() == QEvent::StatusTip) {
+        if (link_)
+            link_->showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+}  // namespace sorvinex

@@ -1,0 +1,82 @@
+#include "ui/catalogue/refresh_command.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "core/catalogue/catalogue_format.h"
+#include "ui/app/main_window_link.h"
+
+namespace sorvinex {
+
+namespace {
+
+class LocaleSorter {
+public:
+    LocaleSorter() : collator_(QLocale()) { collator_.setCaseSensitivity(Qt::CaseInsensitive); }
+
+    void sort(std::span<TFileEntry> entries) {
+        const std::size_t n = entries.size();
+        if (n < 2)
+            return;
+        keys_.clear();
+        keys_.reserve(n);
+        for (const TFileEntry& e : entries) {
+            keys_.push_back(collator_.sortKey(
+                QString::fromUtf8(e.Name.data(), static_cast<qsizetype>(e.Name.size()))));
+        }
+        order_.resize(n);
+        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+        std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = keys_[a].compare(keys_[b]);
+            return c != 0 ? c < 0 : CompareFileEntries(entries[a], entries[b]) < 0;
+        });
+        sorted_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            std::swap(sorted_[i], entries[order_[i]]);
+        for (std::size_t i = 0; i < n; ++i)
+            std::swap(entries[i], sorted_[i]);
+    }
+
+private:
+    QCollator collator_;
+    std::vector<QCollatorSortKey> keys_;
+    std::vector<std::uint32_t> order_;
+    std::vector<TFileEntry> sorted_;  // kept, so the names' storage is reused
+};
+
+class MainWindowHost final : public RefreshHost {
+public:
+    explicit MainWindowHost(MainWindowLink& main) : main_(main) {}
+    void setStatusText(int panel, const std::string& text) override {
+        main_.setStatusText(panel, text);
+    }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    MainWindowLink& main_;
+};
+
+}  // namespace
+
+LevelSort localeLevelSort() {
+    auto sorter = std::make_shared<LocaleSorter>();
+    return [sorter](std::span<TFileEntry> entries) { sorter->sort(entries); };
+}
+
+RefreshResult RefreshData(MainWindowLink& main, RefreshState& state,
+                          const std::optional<RefreshTarget>& selected) {
+    MainWindowHost host(main);
+    RefreshOptions options;
+    options.sortLevel = localeLevelSort();
+    return RefreshData(state, selected, host, options);
+}
+
+}  // namespace sorvinex

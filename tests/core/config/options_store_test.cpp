@@ -1,0 +1,607 @@
+#include "core/config/options_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <variant>
+
+#include "core/config/debug_log.h"
+#include "core/config/ini_file.h"
+#include "core/util/fs_path.h"
+#include "core/util/text.h"
+#include "platform/user_folders.h"
+#include "support/fake_options_host.h"
+#include "support/sandbox.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace sorvinex {
+namespace {
+
+using FakeHost = test::FakeOptionsHost;
+using test::ScriptedDialogs;
+using test::TempDir;
+
+const std::string kSep(1, platform::kPathDelim);
+// Catalogue folders as a user of the platform stores them; the drive of one must exist.
+#ifdef _WIN32
+const std::string kKat = "C:\\srv\\kat";
+const std::string kOtherKat = "C:\\kat";
+#else
+const std::string kKat = "/srv/kat";
+const std::string kOtherKat = "/kat";
+#endif
+
+class OptionsStore : public test::SandboxTest {
+protected:
+    void SetUp() override {
+        setOptionsHost(&host);
+        setStandardDataPath(standardDataPathFor(false));
+    }
+    void TearDown() override { setOptionsHost(nullptr); }
+    // The file exactly as given.
+    void writeOptions(const std::string& text) { dir.write("options.ini", text); }
+    size_t startDialogs() const {
+        size_t n = 0;
+        for (auto& c : dlg.calls)
+            n += c.kind == "startDialog";
+        return n;
+    }
+
+    // The names these tests have always used for the sandbox's program folder and dialogs.
+    const TempDir& dir = programDir;
+    ScriptedDialogs& dlg = dialogs;
+    FakeHost host;
+};
+
+TEST_F(OptionsStore, MissingFileGivesOneMessageAndDefaults) {
+    LoadOptions();
+    ASSERT_EQ(dlg.calls.size(), 1u);
+    EXPECT_EQ(dlg.calls[0].kind, "startDialog");
+    EXPECT_EQ(dlg.calls[0].headline, "Datei nicht gefunden");
+    EXPECT_EQ(dlg.calls[0].text, "Die options.ini wurde nicht gefunden");
+    EXPECT_EQ(dlg.calls[0].icon, diError);
+    EXPECT_EQ(dlg.calls[0].buttons, dbOK);
+
+    EXPECT_EQ(OptPfadDatenbank, dir.str() + kSep + "data");
+    EXPECT_EQ(OptAutoBackupPath, kSep + "backups");
+    EXPECT_EQ(OptManualBackupPath, kSep + "backups");
+    EXPECT_TRUE(OptFensterZentriert);
+    EXPECT_FALSE(OptFensterpositionSpeichern);
+    EXPECT_EQ(OptFensterLinks, 200);
+    EXPECT_EQ(OptFensterTop, 200);
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_TRUE(OptStartscreen);
+    EXPECT_TRUE(OptShowAdminOptions);
+    EXPECT_TRUE(OptSaveFolderSearch);
+    EXPECT_EQ(OptMaxBackups, 5);
+    EXPECT_EQ(OptUpdateIntervall, 1);
+    EXPECT_FALSE(OptSuchhistorySpeichern);
+    EXPECT_FALSE(OptInstalled);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "options.ini"));
+}
+
+struct FolderSearchCase {
+    const char* keys;
+    bool before;
+    bool after;
+};
+
+class FolderSearchKeys : public OptionsStore,
+                         public ::testing::WithParamInterface<FolderSearchCase> {};
+
+TEST_P(FolderSearchKeys, LaterKeyWinsAndNoKeyKeepsTheValue) {
+    writeOptions(std::string("[Options]\r\n") + GetParam().keys);
+    OptNachVerzeichnissenSuchen = GetParam().before;
+    LoadOptions();
+    EXPECT_EQ(OptNachVerzeichnissenSuchen.load(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderSearchKeys,
+    ::testing::Values(FolderSearchCase{"SearchFolder=0\r\nSearchFolders=1\r\n", false, true},
+                      FolderSearchCase{"SearchFolders=0\r\nSearchFolder=1\r\n", true, false},
+                      FolderSearchCase{"SearchFolder=1\r\n", false, true},
+                      FolderSearchCase{"SearchFolders=\r\n", false, true},
+                      FolderSearchCase{"", true, true}, FolderSearchCase{"", false, false}));
+
+TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
+    writeOptions(
+        "[WindowPosition]\r\nStartCentered=true\r\nLeft=10\r\nTop=x\r\n"
+        "[options]\r\nMinimizeToTray=1\r\nSaveHistory=0\r\nSearchLimit=100000000000000000000\r\n"
+        "DataPath=" +
+        kKat +
+        "\r\nStartscreen=0\r\nShowAdminOptions=0\r\nSaveFolderSearch=0\r\n"
+        "RegistryEntry=1\r\n"
+        "[Backup]\r\nAutoBackup=1\r\nAnzahlBackup=7\r\nLastBackup=2026-01-02\r\n"
+        "LastManualBackup=02.01.2026 10:00 Uhr\r\n"
+        "[Update]\r\nAutoUpdate=1\r\nUpdateIntervall=4\r\nLastUpdate=20260101\r\n");
+    LoadOptions();
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_FALSE(OptFensterZentriert);
+    EXPECT_TRUE(OptFensterpositionSpeichern);
+    EXPECT_EQ(OptFensterLinks, 10);
+    EXPECT_EQ(OptFensterTop, 200);
+    EXPECT_TRUE(OptMinimierenInSystray);
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_EQ(OptPfadDatenbank, kKat);
+    EXPECT_FALSE(OptStartscreen);
+    EXPECT_FALSE(OptShowAdminOptions);
+    EXPECT_FALSE(OptSaveFolderSearch);
+    EXPECT_FALSE(OptRegistryEntry);  // portable mode never reads it
+    EXPECT_TRUE(OptAutoBackup);
+    EXPECT_EQ(OptMaxBackups, 7);
+    EXPECT_EQ(OptManualBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptDateAutobackup, "2026-01-02");
+    EXPECT_EQ(OptDateManualBackup, "02.01.2026 10:00 Uhr");
+    EXPECT_TRUE(OptAutoUpdate);
+    EXPECT_EQ(OptUpdateIntervall, 4);
+    EXPECT_EQ(OptLastUpdate, "20260101");
+}
+
+TEST_F(OptionsStore, EmptyDataPathFallsBackToStandardFolder) {
+    writeOptions("[Options]\r\nDataPath=\r\n[Backup]\r\nManualBackupPath=\r\n");
+    LoadOptions();
+    EXPECT_EQ(OptPfadDatenbank, standardDataPath());
+    // An empty stored backup folder follows the catalogue folder that was settled.
+    EXPECT_EQ(OptManualBackupPath, standardDataPath() + kSep + "backups");
+    EXPECT_EQ(host.shownBackupPath, OptManualBackupPath);
+}
+
+TEST_F(OptionsStore, GarbageAndBinaryFileStartsWithDefaults) {
+    const char raw[] = "\x7f\x45LF\x00\x00\xff\xfe[Options\r\nSearchLimit==5\r\n\n\n[[x]]\r\n=\r\n";
+    writeOptions(std::string(raw, sizeof raw - 1));
+    LoadOptions();
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    EXPECT_EQ(OptPfadDatenbank, standardDataPath());
+}
+
+TEST_F(OptionsStore, HistorySkipsEmptyEntriesAndEnablesClearing) {
+    writeOptions("[Options]\r\nSaveHistory=1\r\nSearchLimit=3\r\n");
+    dir.write("history.ini",
+              "[SearchHistory]\r\nSearch0=\r\nSearch1=abc\r\nSearch3=beyond\r\nSearch01=zero\r\n");
+    LoadOptions();
+    EXPECT_EQ(host.history, std::vector<std::string>{"abc"});
+    EXPECT_EQ(host.clearEnabled, 1);
+    EXPECT_EQ(host.dropDownCount, 3);
+
+    dir.write("history.ini", "[SearchHistory]\r\nSearch2=c\r\nsearch0=a\r\n");
+    LoadSearchHistory();
+    EXPECT_EQ(host.history, (std::vector<std::string>{"a", "c"}));
+
+    dir.write("history.ini", "");
+    LoadSearchHistory();
+    EXPECT_TRUE(host.history.empty());
+    EXPECT_EQ(host.clearEnabled, 0);
+}
+
+TEST_F(OptionsStore, HugeHistoryLimitStillLoads) {
+    writeOptions("[Options]\r\nSaveHistory=1\r\nSearchLimit=2147483647\r\n");
+    dir.write("history.ini", "[SearchHistory]\r\nSearch0=a\r\nSearch2000000000=b\r\n");
+    LoadOptions();
+    EXPECT_EQ(host.history, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(OptionsStore, SaveWithoutPermissionLeavesFileByteIdentical) {
+    const std::string original = "[Options]\r\nDataPath=/a\r\nSearchFolders=0\r\nodd line\r\n";
+    writeOptions(original);
+    LoadOptions();
+    host.searchFolders = true;
+    AllowOptionsSave = false;
+    SaveOptions();
+    EXPECT_EQ(dir.read("options.ini"), original);
+    EXPECT_TRUE(OptNachVerzeichnissenSuchen);  // variables are refreshed all the same
+}
+
+TEST_F(OptionsStore, SaveBeforeOptionsWindowKeepsLoadedOptions) {
+    writeOptions("; mine\r\n[Options]\r\nDataPath=" + kOtherKat +
+                 "\r\nSaveHistory=1\r\nSearchLimit=4\r\nExtra=x\r\n"
+                 "[Update]\r\nLastUpdate=20250101\r\n");
+    LoadOptions();
+    AllowOptionsSave = true;
+    SaveOptions();
+    IniFile ini(dir.file("options.ini"));
+    EXPECT_EQ(ini.readString("Options", "DataPath", ""), kOtherKat);
+    EXPECT_EQ(ini.readString("Options", "SaveHistory", ""), "1");
+    EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "4");
+    EXPECT_EQ(ini.readString("Options", "Extra", ""), "x");
+    EXPECT_EQ(ini.readString("Update", "LastUpdate", ""), "20250101");
+    EXPECT_EQ(ini.readString("WindowPosition", "Left", ""), "31");
+    EXPECT_EQ(ini.readString("WindowPosition", "Top", ""), "42");
+    EXPECT_EQ(ini.readString("Options", "SearchFolders", ""), "0");
+    EXPECT_FALSE(ini.valueExists("Options", "RegistryEntry"));
+    EXPECT_FALSE(ini.valueExists("Backup", "LastBackup"));
+    EXPECT_FALSE(ini.valueExists("Options", "SearchFolder"));
+    EXPECT_EQ(
+        dir.read("options.ini").rfind("; mine\r\n[Options]\r\nDataPath=" + kOtherKat + "\r\n", 0),
+        0u);
+}
+
+TEST_F(OptionsStore, SaveTakesTheOptionsWindowValuesOnceShown) {
+    writeOptions("[Options]\r\nDataPath=/old\r\n");
+    LoadOptions();
+    OptionsWindowValues w;
+    w.dataPath = "/new";
+    w.historyEntries = 6;
+    w.saveFolderSearch = false;
+    host.window = w;
+    host.searchFolders = true;
+    AllowOptionsSave = true;
+    SaveOptions();
+    IniFile ini(dir.file("options.ini"));
+    EXPECT_EQ(ini.readString("Options", "DataPath", ""), "/new");
+    EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "6");
+    EXPECT_FALSE(ini.valueExists("Options", "SearchFolders"));  // not wanted by the user
+}
+
+TEST_F(OptionsStore, SaveFolderSearchIgnoresSavePermission) {
+    writeOptions("[Options]\r\nSearchFolders=0\r\n");
+    OptNachVerzeichnissenSuchen = true;
+    AllowOptionsSave = false;
+    SaveFolderSearch();
+    EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nSearchFolders=1\r\n");
+    OptSaveFolderSearch = false;
+    OptNachVerzeichnissenSuchen = false;
+    SaveFolderSearch();
+    EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nSearchFolders=1\r\n");
+}
+
+TEST_F(OptionsStore, SaveSearchHistoryWritesOrRemovesTheSection) {
+    dir.write("history.ini", "[Other]\r\nk=v\r\n[SearchHistory]\r\nSearch0=old\r\n");
+    host.history = {"a", "b", "c"};
+    OptMaxHistoryEntries = 2;
+    OptSuchhistorySpeichern = true;
+    SaveSearchHistory();
+    EXPECT_EQ(dir.read("history.ini"),
+              "[Other]\r\nk=v\r\n\r\n[SearchHistory]\r\nSearch0=a\r\nSearch1=b\r\n");
+
+    OptSuchhistorySpeichern = false;
+    SaveSearchHistory();
+    EXPECT_EQ(dir.read("history.ini"), "[Other]\r\nk=v\r\n");
+}
+
+TEST_F(OptionsStore, SetAutobackupDateWritesTodayOnly) {
+    writeOptions("[Backup]\r\nAutoBackup=1\r\n");
+    SetAutobackupDate();
+    ASSERT_EQ(OptDateAutobackup.size(), 10u);
+    EXPECT_EQ(OptDateAutobackup[4], '-');
+    EXPECT_EQ(dir.read("options.ini"),
+              "[Backup]\r\nAutoBackup=1\r\nLastBackup=" + OptDateAutobackup + "\r\n");
+}
+
+struct DriveAnswer {
+    int answer;
+    bool terminates;
+};
+
+class DriveWarning : public OptionsStore, public ::testing::WithParamInterface<DriveAnswer> {};
+
+TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
+    writeOptions("[Options]\r\nDataPath=X:\\Kataloge\r\n");
+    setDriveExistsFunction([](char c) { return c != 'X'; });
+    dlg.questionAnswers = {GetParam().answer};
+    AllowOptionsSave = true;
+    LoadOptions();
+    ASSERT_EQ(dlg.calls.size(), 1u);
+    const auto& q = dlg.calls[0];
+    EXPECT_EQ(q.kind, "question");
+    EXPECT_EQ(q.headline, "Warnung");
+    EXPECT_EQ(q.icon, static_cast<int>(MessageIcon::Warning));
+    EXPECT_EQ(q.buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_EQ(q.text,
+              "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+              "Bitte aktivieren Sie das Laufwerk X und starten das Programm neu.\r\n\r\n"
+              "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
+              "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
+              "Standardpfad fortgesetzt!");
+    EXPECT_EQ(host.terminations, GetParam().terminates ? 1 : 0);
+    EXPECT_EQ(AllowOptionsSave, !GetParam().terminates);
+    EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? "X:\\Kataloge" : standardDataPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
+                         ::testing::Values(DriveAnswer{0, true}, DriveAnswer{1, false},
+                                           DriveAnswer{-1, false}));
+
+// Without a replaced check the system decides; only drive letters can be missing.
+TEST_F(OptionsStore, SystemDriveCheckWarnsOnlyAboutMissingDriveLetters) {
+#ifdef _WIN32
+    const DWORD present = GetLogicalDrives();
+    char missing = 0;
+    for (char letter = 'A'; letter <= 'Z' && missing == 0; ++letter) {
+        if ((present & (1u << (letter - 'A'))) == 0)
+            missing = letter;
+    }
+    if (missing == 0)
+        GTEST_SKIP() << "every drive letter is in use";
+    const std::string path = std::string(1, missing) + ":\\Kataloge";
+    const size_t questions = 1;
+#else
+    const std::string path = "X:\\Kataloge";
+    const size_t questions = 0;
+#endif
+    writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
+    dlg.questionAnswers = {1};
+    LoadOptions();
+    EXPECT_EQ(dlg.calls.size(), questions);
+    EXPECT_EQ(OptPfadDatenbank, questions ? standardDataPath() : path);
+}
+
+TEST_F(OptionsStore, InstalledModeKeepsFilesInThePerUserFolder) {
+    dir.write("setup.flag", "");
+    appData.write("Sorvinex/options.ini", "[Options]\r\nRegistryEntry=1\r\n");
+    LoadOptions();
+    EXPECT_TRUE(OptInstalled);
+    EXPECT_EQ(GetConfigPath(), appData.str() + kSep + "Sorvinex" + kSep);
+    EXPECT_EQ(standardDataPathFor(true), GetConfigPath() + "data");
+    EXPECT_TRUE(OptRegistryEntry);
+    EXPECT_TRUE(dlg.calls.empty());
+}
+
+TEST_F(OptionsStore, UnusableConfigFolderStartsWithDefaultsAndReportsFailedSaves) {
+    dir.write("blocker", "a file, not a folder");
+    setProgramFolder(dir.file("blocker/sub"));
+    LoadOptions();
+    EXPECT_EQ(startDialogs(), 1u);  // the missing options.ini
+    EXPECT_EQ(OptMaxHistoryEntries, 10);
+    AllowOptionsSave = true;
+    SaveOptions();
+    ASSERT_EQ(startDialogs(), 2u);
+    EXPECT_EQ(dlg.calls.back().headline, "Fehler!");
+    EXPECT_EQ(dlg.calls.back().icon, diError);
+    EXPECT_EQ(dir.read("blocker"), "a file, not a folder");
+}
+
+// A first save lays the file out in the store's writing order; in installed mode the
+// file-manager switch comes last, after the folder-search setting.
+TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        TempDir appData;
+        test::EnvVar env("APPDATA", appData.str());
+        resetOptionsToProgramStart();
+        OptInstalled = installed;
+        OptPfadDatenbank = "/k";
+        OptManualBackupPath = "/m";
+        OptAutoBackupPath = "/a";
+        OptDateManualBackup = "heute";
+        OptDateAutobackup = "2026-01-01";
+        OptLastUpdate = "20260101";
+        host.searchFolders = true;
+        AllowOptionsSave = true;
+        SaveOptions();
+        const std::string expected =
+            "[WindowPosition]\r\nStartCentered=1\r\nLeft=31\r\nTop=42\r\n\r\n"
+            "[Options]\r\nMinimizeToTray=0\r\nSaveHistory=0\r\nSearchLimit=10\r\nDataPath=/k\r\n"
+            "Startscreen=1\r\nShowAdminOptions=1\r\nSaveFolderSearch=1\r\nSearchFolders=1\r\n" +
+            std::string(installed ? "RegistryEntry=0\r\n" : "") +
+            "\r\n[Backup]\r\nAutoBackup=0\r\nAnzahlBackup=5\r\nManualBackupPath=/m\r\n"
+            "LastManualBackup=heute\r\nAutoBackupPath=/a\r\n\r\n"
+            "[Update]\r\nAutoUpdate=0\r\nUpdateIntervall=1\r\n";
+        const TempDir& folder = installed ? appData : dir;
+        EXPECT_EQ(folder.read(installed ? "Sorvinex/options.ini" : "options.ini"), expected);
+        std::filesystem::remove(dir.path() / "options.ini");
+    }
+}
+
+// The loaded options go to the log as one entry, in the dump's own order.
+TEST_F(OptionsStore, DebugDumpListsTheLoadedOptionsInItsOrder) {
+    resetLog();
+    setDebugMode(true);
+    InitLog();
+    writeOptions("[WindowPosition]\r\nStartCentered=0\r\nLeft=7\r\n[Options]\r\nDataPath=" + kKat +
+                 "\r\nSearchFolders=1\r\nSearchLimit=4\r\nRegistryEntry=1\r\n"
+                 "[Backup]\r\nLastBackup=2026-03-04\r\n"
+                 "[Update]\r\nUpdateIntervall=3\r\nLastUpdate=20260101\r\n");
+    LoadOptions();
+    std::ifstream in(toPath(logPath()), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    setDebugMode(false);
+    resetLog();
+
+    const std::string backups = kKat + kSep + "backups";
+    const std::string expected =
+        " - ============ Optionen wurden geladen ============\r\n\r\n"
+        "Aktiv: SL_Options / LoadOptions\r\n"
+        "OptNachVerzeichnissenSuchen: 1\r\nOptFensterZentriert: 0\r\n"
+        "OptFensterPositionSpeichern: 1\r\nOptMinimierenInSystray: 0\r\n"
+        "OptSuchHistorySpeichern: 0\r\nOptMaxHistoryEntries: 4\r\nOptPfadDatenbank: " +
+        kKat +
+        "\r\nOptSaveFolderSearch: 1\r\nOptStartScreen: 1\r\nOptShowAdminOptions: 1\r\n"
+        "OptFensterLinks: 7\r\nOptFensterTop: 200\r\nOptAutoBackup: 0\r\nOptMaxBackups: 5\r\n"
+        "OptManualBackupPath: " +
+        backups + "\r\nOptAutoBackupPath: " + backups +
+        "\r\nOptDateAutoBackup: 2026-03-04\r\nOptDateManualBackup: \r\nOptAutoUpdate: 0\r\n"
+        "OptUpdateIntervall: 3\r\n";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_EQ(log.find("LastUpdate"), std::string::npos);
+    EXPECT_EQ(log.find("Registry"), std::string::npos);
+}
+
+// The option table drives every option the same way; each row is a case.
+
+// A value other than the row's start value, as "options.ini" spells it.
+std::string sampleText(const OptionRow& row) {
+    if (const bool* b = std::get_if<bool>(&row.value))
+        return *b ? "0" : "1";
+    if (std::holds_alternative<int>(row.value))
+        return "3";  // inside every range the options window offers
+    return kKat + kSep + row.name;
+}
+
+std::string startText(const OptionRow& row) {
+    return std::visit(
+        [](auto v) -> std::string {
+            if constexpr (std::is_same_v<decltype(v), bool>)
+                return v ? "1" : "0";
+            else if constexpr (std::is_same_v<decltype(v), int>)
+                return std::to_string(v);
+            else
+                return v;
+        },
+        row.value);
+}
+
+// Puts `text` into whatever `target` points to: a variable or a field of `window`.
+template <class Target>
+void setText(const Target& target, const std::string& text, OptionsWindowValues* window) {
+    std::visit(
+        [&](auto p) {
+            using P = decltype(p);
+            if constexpr (std::is_same_v<P, std::monostate>) {
+                return;
+            } else if constexpr (std::is_member_object_pointer_v<P>) {
+                auto& field = window->*p;
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, bool>)
+                    field = text == "1";
+                else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, int>)
+                    field = std::stoi(text);
+                else
+                    field = text;
+            } else if constexpr (std::is_same_v<P, std::string*>) {
+                *p = text;
+            } else if constexpr (std::is_same_v<P, int*>) {
+                *p = std::stoi(text);
+            } else {
+                *p = text == "1";
+            }
+        },
+        target);
+}
+
+std::vector<OptionRow> rowsWhere(bool (*wanted)(const OptionRow&)) {
+    std::vector<OptionRow> rows;
+    for (const OptionRow& row : optionTable()) {
+        if (wanted(row))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string rowName(const ::testing::TestParamInfo<OptionRow>& info) {
+    return info.param.name;
+}
+
+class OptionTableRows : public OptionsStore, public ::testing::WithParamInterface<OptionRow> {};
+class StoredOptionRows : public OptionTableRows {};
+class WindowOptionRows : public OptionTableRows {};
+class DumpedOptionRows : public OptionTableRows {};
+
+TEST_P(OptionTableRows, ResetGivesTheStartValue) {
+    const OptionRow& row = GetParam();
+    setText(row.variable, sampleText(row), nullptr);
+    ASSERT_EQ(optionText(row), sampleText(row));
+    resetOptionsToProgramStart();
+    EXPECT_EQ(optionText(row), startText(row));
+}
+
+// Saved and loaded again in both modes; keys that the save never writes are read all
+// the same, and installed-only keys are neither read nor written in portable mode.
+TEST_P(StoredOptionRows, RoundTripsThroughSaveAndLoad) {
+    const OptionRow& row = GetParam();
+    setOptionsHost(nullptr);
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        if (installed)
+            dir.write("setup.flag", "");
+        const bool inMode = installed || !(row.flags & ofInstalledOnly);
+        const bool written = inMode && !(row.flags & ofNeverWritten);
+        resetOptionsToProgramStart();
+        OptInstalled = installed;
+        const std::string file = GetConfigPath() + "options.ini";
+        setText(row.variable, sampleText(row), nullptr);
+        AllowOptionsSave = true;
+        SaveOptions();
+        IniFile ini(file);
+        EXPECT_EQ(ini.value(row.section, row.key),
+                  written ? std::optional(sampleText(row)) : std::nullopt);
+        if (!written) {
+            ini.writeString(row.section, row.key, sampleText(row));
+            ASSERT_TRUE(ini.save());
+        }
+        resetOptionsToProgramStart();
+        LoadOptions();
+        EXPECT_EQ(optionText(row), inMode ? sampleText(row) : startText(row));
+    }
+    EXPECT_TRUE(dlg.calls.empty());
+}
+
+TEST_P(WindowOptionRows, TakesItsOptionsWindowControl) {
+    const OptionRow& row = GetParam();
+    OptionsWindowValues window;
+    setText(row.window, sampleText(row), &window);
+    host.window = window;
+    SaveOptions();
+    EXPECT_EQ(optionText(row), sampleText(row));
+}
+
+TEST_P(DumpedOptionRows, DebugDumpShowsTheLoadedValue) {
+    const OptionRow& row = GetParam();
+    if (isStored(row))
+        writeOptions(std::string("[") + row.section + "]\r\n" + row.key + "=" + sampleText(row) +
+                     "\r\n");
+    resetLog();
+    setDebugMode(true);
+    InitLog();
+    LoadOptions();
+    std::ifstream in(toPath(logPath()), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    setDebugMode(false);
+    resetLog();
+    if (isStored(row)) {
+        EXPECT_EQ(optionText(row), sampleText(row));
+    }
+    EXPECT_NE(log.find("\r\n" + std::string(row.dumpLabel) + optionText(row) + "\r\n"),
+              std::string::npos)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTableRows, ::testing::ValuesIn(optionTable()), rowName);
+INSTANTIATE_TEST_SUITE_P(Options, StoredOptionRows, ::testing::ValuesIn(rowsWhere(isStored)),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(Options, WindowOptionRows,
+                         ::testing::ValuesIn(rowsWhere([](const OptionRow& row) {
+                             return !std::holds_alternative<std::monostate>(row.window);
+                         })),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(Options, DumpedOptionRows,
+                         ::testing::ValuesIn(rowsWhere([](const OptionRow& row) {
+                             return row.dumpLabel != nullptr;
+                         })),
+                         rowName);
+
+// One row per key, every written key with its own place in the save, and the dump's
+// places without gaps.
+TEST(OptionTable, KeysAndPlacesAreUnique) {
+    std::set<std::string> keys;
+    std::set<int> savePlaces;
+    std::set<int> dumpPlaces;
+    for (const OptionRow& row : optionTable()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&optionRow(row.variable), &row);
+        EXPECT_EQ(row.section != nullptr, isStored(row));
+        if (isStored(row)) {
+            EXPECT_TRUE(keys.insert(asciiLower(std::string(row.section) + "/" + row.key)).second);
+        }
+        EXPECT_EQ(row.saveAt > 0, isStored(row) && !(row.flags & ofNeverWritten));
+        if (row.saveAt > 0) {
+            EXPECT_TRUE(savePlaces.insert(row.saveAt).second);
+        }
+        EXPECT_EQ(row.dumpLabel != nullptr, row.dumpAt > 0);
+        if (row.dumpAt > 0) {
+            EXPECT_TRUE(dumpPlaces.insert(row.dumpAt).second);
+        }
+    }
+    EXPECT_EQ(*savePlaces.rbegin(), static_cast<int>(savePlaces.size()));
+    EXPECT_EQ(*dumpPlaces.rbegin(), static_cast<int>(dumpPlaces.size()));
+}
+
+}  // namespace
+}  // namespace sorvinex

@@ -1,0 +1,141 @@
+// The refresh as the main window runs it: the locale's order, the busy guard, Esc and close.
+#include "ui/catalogue/refresh_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config/debug_log.h"
+#include "core/config/options_store.h"
+#include "support/sandbox.h"
+#include "ui/app/main_window.h"
+
+namespace sorvinex {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> sortedNames(std::vector<std::string> names) {
+    std::vector<TFileEntry> entries;
+    for (auto& n : names)
+        entries.push_back({n, false, false});
+    localeLevelSort()(entries);
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        out.push_back(e.Name);
+    return out;
+}
+
+TEST(LocaleLevelSort, IgnoresCaseAndFoldsAccentsInTheUsersLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(sortedNames({"cherry", "Birne", "apfel"}),
+              (std::vector<std::string>{"apfel", "Birne", "cherry"}));
+    // The read-in order would put "Äpfel" after "zebra" and "Apfel" before "apfel".
+    EXPECT_EQ(sortedNames({"zebra", "Äpfel", "apfel", "Apfel", "Birne"}),
+              (std::vector<std::string>{"Apfel", "apfel", "Äpfel", "Birne", "zebra"}));
+    QLocale::setDefault(before);
+}
+
+class MainWindowRefresh : public test::SandboxTest {
+protected:
+    TempDir tree;
+
+    void SetUp() override {
+        writeOptions();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        for (const char* f : {"cherry", "Birne/kern.txt", "apfel"})
+            tree.write(f, "x");
+        programDir.write("catalogues/Obst.sorvx",
+                         "[Drive] /: \r\n[Root] " + tree.str() + "/\r\n\r\n[D] alt\r\n");
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    std::unique_ptr<TfrmMain> window() {
+        auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+        frm->show();
+        frm->lvDatabases->setCurrentItem(frm->lvDatabases->topLevelItem(0));
+        return frm;
+    }
+    std::string catalogue() const { return programDir.read("catalogues/Obst.sorvx"); }
+};
+
+TEST_F(MainWindowRefresh, RewritesTheSelectedCatalogueInTheLocalesOrder) {
+    auto frm = window();
+    dialogs.questionAnswers = {0};
+    frm->pomnuRefresh->trigger();
+    EXPECT_EQ(catalogue(),
+              "[Drive] /: \r\n[Root] " + tree.str() +
+                  "/\r\n[D] apfel\r\n[V] Birne\r\n[D] Birne\\kern.txt\r\n[D] cherry\r\n");
+    EXPECT_EQ(dialogs.calls.back().text, "Die Datenbank wurde erfolgreich aktualisiert.");
+    EXPECT_FALSE(frm->catalogueWriteActive());
+    EXPECT_EQ(frm->statusText(0), "Archive: 1");
+}
+
+// Runs `during` once the walk has entered its first folder.
+void duringTheWalk(std::function<void()> during) {
+    // The first pass of events comes before the walk starts, the next one in it.
+    QTimer::singleShot(0, [during] { QTimer::singleShot(0, during); });
+}
+
+struct StopCase {
+    const char* name;
+    bool byClose;
+};
+
+class MainWindowRefreshStop : public MainWindowRefresh,
+                              public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(MainWindowRefreshStop, OtherCommandsWaitAndTheOldFileStays) {
+    auto frm = window();
+    const std::string old = catalogue();
+    dialogs.questionAnswers = {0};
+    bool ran = false;
+    duringTheWalk([&] {
+        ran = true;
+        EXPECT_TRUE(frm->catalogueWriteActive());
+        frm->pomnuCommentClick();
+        frm->pomnuRefreshClick();
+        frm->bitbtnReadDataClick();
+        frm->pomnuRenameFileClick();
+        frm->pomnuDeleteFileClick();
+        frm->mnuSorvXBackupClick();
+        frm->mnuSorvXRestoreClick();
+        if (GetParam().byClose) {
+            frm->close();
+            EXPECT_TRUE(frm->isVisible());  // not before the walk has ended
+        } else {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(frm->windowHandle(), &esc);
+        }
+    });
+    frm->pomnuRefresh->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(catalogue(), old);
+    std::vector<std::string> texts;
+    for (const auto& c : dialogs.calls)
+        if (c.kind == "startDialog")
+            texts.push_back(c.text);
+    const std::string wait = "Bitte warten Sie, bis die Aktualisierung des Archivs beendet ist.";
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{wait, wait, wait, wait, wait, wait, wait,
+                                        "Das Aktualisieren wurde vom Benutzer abgebrochen!"}));
+    QApplication::processEvents();
+    EXPECT_EQ(frm->isVisible(), !GetParam().byClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshStop,
+                         ::testing::ValuesIn(std::vector<StopCase>{{"Esc", false},
+                                                                   {"CloseBox", true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorvinex
