@@ -4,6 +4,7 @@
 
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "support/fake_options_host.h"
 #include "targets/fuzz_input.h"
 

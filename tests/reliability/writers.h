@@ -19,6 +19,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "core/util/fs_path.h"
 #include "platform/user_folders.h"
 #include "support/fake_options_host.h"

@@ -18,6 +18,7 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"

@@ -1,4 +1,5 @@
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,13 +23,8 @@ OptionsHost* host = nullptr;
 std::string standardPath;
 std::string programFolderOverride;
 
-constexpr const char* kHistorySection = "SearchHistory";
-
 std::string optionsFile() {
     return GetConfigPath() + OPTIONS_FILE;
-}
-std::string historyFile() {
-    return GetConfigPath() + HISTORY_FILE;
 }
 
 void reportSaveFailure(const std::string& file, const std::string& why) {
@@ -36,12 +32,6 @@ void reportSaveFailure(const std::string& file, const std::string& why) {
     dialogs().startDialog(
         "Fehler!", "Die Datei\r\n" + file + "\r\nkonnte nicht gespeichert werden!\r\n\r\n" + why,
         diError, dbOK);
-}
-
-void saveIni(const IniFile& ini) {
-    std::string why;
-    if (!ini.save(&why))
-        reportSaveFailure(ini.path(), why);
 }
 
 // Whether the options save writes the row now.
@@ -72,34 +62,19 @@ std::vector<const OptionRow*> rowsBy(int OptionRow::*order) {
     return rows;
 }
 
-// History entries Search0..Search<limit-1> in index order. Walks the keys that exist
-// instead of every index, so a huge limit in a damaged file cannot stall the start.
-std::vector<std::string> historyEntries(const IniFile& ini, int limit) {
-    std::vector<std::pair<int, std::string>> found;
-    for (auto& [key, value] : ini.sectionValues(kHistorySection)) {
-        if (value.empty() || key.size() < 7 || !equalsIgnoreAsciiCase(key.substr(0, 6), "Search"))
-            continue;
-        std::string digits = key.substr(6);
-        if (digits.size() > 1 && digits.front() == '0')
-            continue;
-        if (digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        int index = 0;
-        if (!parseInt32(digits, index) || index >= limit)
-            continue;
-        found.emplace_back(index, value);
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> items;
-    for (auto& f : found)
-        items.push_back(std::move(f.second));
-    return items;
-}
-
 std::function<bool(char)> driveCheck;
 
 }  // namespace
+
+void saveConfigIni(const IniFile& ini) {
+    std::string why;
+    if (!ini.save(&why))
+        reportSaveFailure(ini.path(), why);
+}
+
+OptionsHost* optionsHost() {
+    return host;
+}
 
 void setOptionsHost(OptionsHost* h) {
     host = h;
@@ -318,7 +293,7 @@ void SaveOptions() {
     // Keys that are never written have no place in this order.
     for (const OptionRow* row : rowsBy(&OptionRow::saveAt))
         writeSavedOption(*row, ini);
-    saveIni(ini);
+    saveConfigIni(ini);
 }
 
 void SaveFolderSearch() {
@@ -326,7 +301,7 @@ void SaveFolderSearch() {
         return;
     IniFile ini(optionsFile());
     writeFolderSearch(ini);
-    saveIni(ini);
+    saveConfigIni(ini);
 }
 
 void SetAutobackupDate() {
@@ -334,38 +309,8 @@ void SetAutobackupDate() {
     const OptionRow& row = optionRow(&OptDateAutobackup);
     IniFile ini(optionsFile());
     ini.writeString(row.section, row.key, today);
-    saveIni(ini);
+    saveConfigIni(ini);
     OptDateAutobackup = today;
-}
-
-void LoadSearchHistory() {
-    const IniFile ini(historyFile());
-    const std::vector<std::string> items = historyEntries(ini, OptMaxHistoryEntries);
-    if (host) {
-        host->setSearchHistoryItems(items);
-        host->setClearSearchHistoryEnabled(!items.empty());
-    }
-}
-
-void SaveSearchHistory() {
-    int n = OptMaxHistoryEntries;
-    if (host) {
-        if (auto w = host->optionsWindowValues())
-            n = w->historyEntries;
-    }
-    const OptionRow& limit = optionRow(&OptMaxHistoryEntries);
-    n = std::clamp(n, limit.minimum, limit.maximum);
-
-    IniFile ini(historyFile());
-    ini.eraseSection(kHistorySection);
-    if (OptSuchhistorySpeichern && host) {
-        const std::vector<std::string> items = host->searchHistoryItems();
-        const int count = std::min(n, static_cast<int>(items.size()));
-        for (int i = 0; i < count; ++i)
-            ini.writeString(kHistorySection, "Search" + std::to_string(i),
-                            items[static_cast<size_t>(i)]);
-    }
-    saveIni(ini);
 }
 
 }  // namespace sorvinex

@@ -11,6 +11,8 @@
 
 namespace sorvinex {
 
+class IniFile;
+
 inline constexpr const char* OPTIONS_FILE = "options.ini";
 inline constexpr const char* HISTORY_FILE = "history.ini";
 inline constexpr const char* SETUP_FLAG_FILE = "setup.flag";
@@ -64,6 +66,7 @@ public:
 
 // Installs the host (not owned); without one the store touches no window.
 void setOptionsHost(OptionsHost* host);
+OptionsHost* optionsHost();
 
 // The standard catalogue folder, the fallback of the catalogue folder option.
 void setStandardDataPath(const std::string& path);
@@ -95,7 +98,7 @@ void LoadOptions();
 void SaveOptions();
 void SaveFolderSearch();
 void SetAutobackupDate();
-void LoadSearchHistory();
-void SaveSearchHistory();
+// Saves an INI file of the configuration folder; a failure is logged and shown.
+void saveConfigIni(const IniFile& ini);
 
 }  // namespace sorvinex

@@ -10,6 +10,7 @@
 #include "core/app/runtime_rules.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "core/util/text.h"
 #include "platform/local_time.h"
 #include "ui/app/main_window.h"

@@ -14,6 +14,7 @@
 #include "core/app/dialogs.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "core/search/search_match.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"

@@ -20,6 +20,7 @@
 #include "core/app/dialogs.h"
 #include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
+#include "core/config/search_history.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/shell_integration.h"

@@ -1,4 +1,5 @@
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 
 #include <gtest/gtest.h>
 

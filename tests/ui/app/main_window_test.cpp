@@ -27,6 +27,7 @@
 #include "core/app/command_line.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "core/config/search_history.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/command_line_args.h"
