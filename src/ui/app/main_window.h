@@ -194,7 +194,7 @@ public:
     // Catalogue browser: the open browser window, if any (it deletes itself on close).
     QPointer<TfrmArchivBrowser> frmArchivBrowser;
 
-    // Catalogue refresh and comment (mainunit_refresh.cpp). While a refresh rewrites a
+    // Catalogue refresh and comment (main_window_refresh.cpp). While a refresh rewrites a
     // catalogue, the commands that touch catalogue files (rename, delete, refresh, comment,
     // read-in, restore, automatic backup) ask catalogueWriteActive() and wait or refuse;
     // refuseWhileCatalogueWrite() tells the user and returns true in that case.
@@ -205,38 +205,47 @@ public:
     RefreshState refreshState;
 
 public slots:
-    void mnuOptionsClick();
-    void mnuCloseProgramClick();
-    void mnuArchivBrowserClick();
+    // The catalogue list (main_window_list.cpp).
     void mnuRefreshArchivListClick();
-    void mnuSorvXBackupClick();
-    void mnuSorvXRestoreClick();
-    void mnuAnleitungClick();
-    void mnuWebsiteClick();
-    void menuUpdateClick();
-    void menuInfoClick();
-    void pomnuShowProgramClick();
-    void pomnuArchivBrowserClick();
-    void pomnuCloseProgramClick();
-    void pomClearSearchHistoryClick();
-    void pomDeleteActiveEntryClick();
-    void pomnuRenameFileClick();
-    void pomnuRefreshClick();
-    void pomnuCommentClick();
-    void pomnuDeleteFileClick();
+    void lvDatabasesSelectItem();
+    // The search front-end (main_window_search.cpp).
     void bitbtnSearchClick();
-    void bitbtnReadDataClick();
-    void bitbtnArchivBrowserClick();
-    void bitbtnCloseProgramClick();
-    void sbtnClearSearchHistoryClick();
-    void sptbtnBackToArchivListClick();
     void coboSearchFileChange(const QString& text);
     void coboSearchFileEditingDone();
-    void fcbSearchFileChange(int index);
+    void sbtnClearSearchHistoryClick();
+    void pomClearSearchHistoryClick();
+    void pomDeleteActiveEntryClick();
     void cbWholeWordsChange(bool checked);
     void cbSearchFoldersChange(bool checked);
+    void fcbSearchFileChange(int index);
+    void sptbtnBackToArchivListClick();
+    // Commands on catalogues (main_window_catalogue.cpp).
+    void pomnuRenameFileClick();
+    void pomnuDeleteFileClick();
+    void bitbtnReadDataClick();
+    // Refresh and comment (main_window_refresh.cpp).
+    void pomnuRefreshClick();
+    void pomnuCommentClick();
+    // The catalogue browser (main_window_browser.cpp).
+    void mnuArchivBrowserClick();
+    void pomnuArchivBrowserClick();
+    void bitbtnArchivBrowserClick();
+    // Backup and restore (main_window_backup.cpp).
+    void mnuSorvXBackupClick();
+    void mnuSorvXRestoreClick();
+    // The options window (main_window_options.cpp).
+    void mnuOptionsClick();
+    // Help, website and info (main_window_help.cpp).
+    void mnuAnleitungClick();
+    void mnuWebsiteClick();
+    void menuInfoClick();
+    // Run-time behaviour (main_window_runtime.cpp).
+    void mnuCloseProgramClick();
+    void pomnuCloseProgramClick();
+    void bitbtnCloseProgramClick();
+    void pomnuShowProgramClick();
+    void menuUpdateClick();
     void DebugTimerTimer();
-    void lvDatabasesSelectItem();
 
 protected:
     void FormCreate();
@@ -250,13 +259,11 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Run-time behaviour: activation, Esc during a refresh, tray, options repair, ending
-    // and the update check (mainunit_runtime.cpp).
+    // Run-time behaviour: activation, tray, options repair, ending and the update check
+    // (main_window_runtime.cpp).
 public:
     // The daily automatic backup; the activation runs it at most once a calendar day.
     std::function<void()> dailyAutoBackup;
-    // Set while a catalogue refresh walks; Esc calls it to stop the walk.
-    std::function<void()> stopRefresh;
     // Whether the notification area can take the icon; tests may pretend one.
     inline static std::function<bool()> trayAvailable;
     TfrmUpdate* frmUpdate = nullptr;
@@ -280,6 +287,7 @@ private:
     std::string autoUpdateTriedOn_;
     std::string repairGaveUpOn_;
 
+    // Building the controls (main_window_layout.cpp).
 private:
     void buildLayout();
     void buildSearchArea(QWidget* client);
@@ -292,8 +300,9 @@ private:
     void buildListMenu();
     void buildStatusBar();
     void buildTray();
-    void installKeyPreview();
     void centreOnScreen();
+
+    void installKeyPreview();
     void showCatalogueListView();
     void setUsedDbCaption(bool results);
 
@@ -307,17 +316,21 @@ private:
     bool catalogueWriteActive_ = false;
     bool closeAfterCatalogueWrite_ = false;
 
-    // Catalogue operations (rename, delete, help, website, info, the browser's guard).
+    // The catalogue list (main_window_list.cpp).
 public:
     // Data of a list row: its real file and whether that is a regular file.
     static constexpr int RowPathRole = Qt::UserRole;
     static constexpr int RowRegularFileRole = Qt::UserRole + 1;
+
+private:
+    // The row of the catalogue file `path`, or nullptr.
+    QTreeWidgetItem* catalogueRow(const std::string& path) const;
+
+    // The catalogue browser (main_window_browser.cpp).
+public:
     // The browser command's guard: false while a browser is open or there are no
     // catalogues; otherwise marks the browser as open and returns true.
     bool beginBrowserCommand();
-
-private:
-    QTreeWidgetItem* catalogueRow(const std::string& path) const;
 
     // --- Search box as typed, start-up arguments, results view ---
 public:

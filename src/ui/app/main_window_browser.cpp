@@ -1,13 +1,21 @@
 // Main window: the catalogue browser commands.
+#include <QAction>
+
 #include "ui/app/main_window.h"
 #include "ui/browser/browser_window.h"
 
 namespace sorvinex {
 
-void TfrmMain::mnuArchivBrowserClick() {
-    if (ArchivBrowserActive != 0)
-        return;
+bool TfrmMain::beginBrowserCommand() {
+    if (ArchivBrowserActive != 0 || !mnuArchivBrowser->isEnabled())
+        return false;
     ArchivBrowserActive = 1;
+    return true;
+}
+
+void TfrmMain::mnuArchivBrowserClick() {
+    if (!beginBrowserCommand())
+        return;
     // A window of its own, but a child of this one: it closes when the program ends and
     // never keeps the program running.
     frmArchivBrowser =

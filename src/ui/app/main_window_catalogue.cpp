@@ -1,32 +1,21 @@
-// Main window: catalogue commands of the list, help, website and info.
+// Main window: the commands on catalogues: rename and delete from the list, read-in.
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "core/app/dialogs.h"
 #include "core/app/program_info.h"
-#include "core/app/website.h"
 #include "core/catalogue/catalogue_ops.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
-#include "ui/app/info_window.h"
 #include "ui/app/main_window.h"
+#include "ui/catalogue/read_in_window.h"
 #include "ui/catalogue/rename_dialog.h"
-#include "ui/kit/opener.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
-
-QTreeWidgetItem* TfrmMain::catalogueRow(const std::string& path) const {
-    const QString p = toQ(path);
-    for (int i = 0; i < lvDatabases->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = lvDatabases->topLevelItem(i);
-        if (row->data(0, RowPathRole).toString() == p)
-            return row;
-    }
-    return nullptr;
-}
 
 void TfrmMain::pomnuRenameFileClick() {
     if (refuseWhileCatalogueWrite())
@@ -109,37 +98,18 @@ void TfrmMain::pomnuDeleteFileClick() {
         bitbtnReadData->setFocus();
 }
 
-void TfrmMain::mnuAnleitungClick() {
-    const std::string helpFile = helpFilePath(programFolder(), OptInstalled);
-    if (!isRegularFile(helpFile)) {
-        dialogs().startDialog("Anleitung nicht gefunden", helpMissingText(helpFile), diError, dbOK);
+void TfrmMain::bitbtnReadDataClick() {
+    if (refuseWhileCatalogueWrite())
         return;
+    lvDatabases->show();
+    memSearchResults->hide();
+    coboSearchFile->setEditText(QString());
+    {
+        TfrmReadData readData(this);
+        runModal(readData);
     }
-    if (opener().openPath(helpFile))
-        return;
-    if (dialogs().questionDialog("Fehler", kHelpOpenFailedText, MessageIcon::Error,
-                                 {"Ja", "Nein"}) == 0)
-        opener().openAddress(onlineHelpAddress());
-}
-
-void TfrmMain::mnuWebsiteClick() {
-    if (dialogs().startDialog("Internetseite aufrufen",
-                              websiteMenuQuestion(websiteHost(websiteBaseAddress())),
-                              diConfirmation, dbYesNo) == drYes)
-        opener().openAddress(startPageAddress());
-}
-
-void TfrmMain::menuInfoClick() {
-    // The count is the list's as last loaded, after any deletes.
-    TfrmInfo info(this, fromQ(windowTitle()), lvDatabases->topLevelItemCount());
-    runModal(info);
-}
-
-bool TfrmMain::beginBrowserCommand() {
-    if (ArchivBrowserActive != 0 || !mnuArchivBrowser->isEnabled())
-        return false;
-    ArchivBrowserActive = 1;
-    return true;
+    // LoadSORVXFiles also puts the new row count into status panel 0.
+    LoadSORVXFiles(OptPfadDatenbank);
 }
 
 }  // namespace sorvinex

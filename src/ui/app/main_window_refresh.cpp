@@ -8,6 +8,7 @@
 #include "ui/app/main_window.h"
 #include "ui/catalogue/comment_dialog.h"
 #include "ui/catalogue/refresh_command.h"
+#include "ui/kit/flag_scope.h"
 
 namespace sorvinex {
 
@@ -32,11 +33,7 @@ void TfrmMain::pomnuRefreshClick() {
     if (const auto row = selectedCatalogue())
         target = RefreshTarget{row->caption, row->path, row->regularFile};
     {
-        struct Active {
-            bool& flag;
-            explicit Active(bool& f) : flag(f) { flag = true; }
-            ~Active() { flag = false; }
-        } active(catalogueWriteActive_);
+        FlagScope writing(catalogueWriteActive_);
         RefreshData(*this, refreshState, target);
     }
     LoadSORVXFiles(OptPfadDatenbank);

@@ -16,23 +16,12 @@
 #include "ui/app/main_window.h"
 #include "ui/app/update_window.h"
 #include "ui/backup/backup_commands.h"
+#include "ui/kit/flag_scope.h"
 #include "ui/search/search_thread.h"
 
 namespace sorvinex {
 
 namespace {
-
-// Sets a flag for the lifetime of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 std::string today(const char* pattern) {
     return formatDateTime(platform::localNow(), pattern);

@@ -1,5 +1,6 @@
 // The search front-end of the main window: the search box with its history, the search
-// button, the type filter and the switch between the catalogue list and the results.
+// button, the search options, the type filter and the switch between the catalogue list
+// and the results.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +224,15 @@ void TfrmMain::pomDeleteActiveEntryClick() {
     SaveSearchHistory();
     if (coboSearchFile->count() == 0)
         sbtnClearSearchHistory->setEnabled(false);
+}
+
+void TfrmMain::cbWholeWordsChange(bool checked) {
+    OptSearchWholeWords.store(checked);
+}
+
+// The search worker reads this option while it runs.
+void TfrmMain::cbSearchFoldersChange(bool checked) {
+    OptNachVerzeichnissenSuchen.store(checked);
 }
 
 void TfrmMain::fcbSearchFileChange(int) {

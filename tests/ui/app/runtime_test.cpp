@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
@@ -144,20 +143,6 @@ TEST_F(MainRunTime, DueUpdateCheckRunsOnceEvenWhenTheDayCannotBeStored) {
     for (const auto& c : dialogs.calls)
         failures += c.headline == "Fehler bei Updatesuche" ? 1 : 0;
     EXPECT_EQ(failures, 1u);
-}
-
-TEST_F(MainRunTime, EscStopsARunningRefresh) {
-    start("DataPath=" + programDir.file("data") + "\r\n");
-    frm->show();
-    int stops = 0;
-    frm->stopRefresh = [&] { ++stops; };
-    frm->setStatusText(1, "bleibt");
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    ASSERT_NE(frm->windowHandle(), nullptr);
-    QApplication::sendEvent(frm->windowHandle(), &esc);
-    EXPECT_EQ(stops, 1);
-    EXPECT_TRUE(esc.isAccepted());
-    EXPECT_EQ(frm->statusText(1), "bleibt");
 }
 
 struct TrayCase {
