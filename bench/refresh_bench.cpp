@@ -79,13 +79,13 @@ LevelSort compareEachTime() {
 double refreshOnce(const std::string& catalogue, const LevelSort& sort) {
     RefreshState state;
     std::string root;
-    if (!GetDriveInfo(state, catalogue, true, root))
+    if (!refresh::GetDriveInfo(state, catalogue, true, root))
         std::exit(1);
     QuietHost host;
     RefreshOptions options;
     options.sortLevel = sort;
     RefreshResult result{};
-    const double ms = millis([&] { result = ReadAllData(state, root, host, options); });
+    const double ms = millis([&] { result = refresh::ReadAllData(state, root, host, options); });
     if (result != RefreshResult::Refreshed) {
         std::fprintf(stderr, "refresh_bench: refresh failed\n");
         std::exit(1);

@@ -150,12 +150,12 @@ inline const std::vector<Writer>& allWriters() {
              ScriptedDialogs dlg;
              RefreshState state;
              std::string root;
-             if (!GetDriveInfo(state, file, true, root))
+             if (!refresh::GetDriveInfo(state, file, true, root))
                  return reportedError(dlg) + " (header not read)";
              QuietRefresh host;
              RefreshOptions options;
              options.volumeLabel = [&](const std::string&) { return state.DriveName; };
-             const RefreshResult r = ReadAllData(state, treeOf(fx, v), host, options);
+             const RefreshResult r = refresh::ReadAllData(state, treeOf(fx, v), host, options);
              return r == RefreshResult::Refreshed ? std::string{}
                                                   : reportedError(dlg) + " (not refreshed)";
          }},

@@ -298,8 +298,8 @@ std::size_t BrowserTree::memoryBytes() const {
     return bytes;
 }
 
-void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder) {
-    tree.clear();
+void BrowserTree::loadFolder(const std::string& folder) {
+    clear();
     std::vector<CatalogueFileEntry> files = findCatalogueFiles(folder);
     // Equal names (a.sorvx and a.SORVX) keep a fixed order.
     std::sort(
@@ -314,14 +314,13 @@ void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder) {
         if (!ec)
             total += size;
     }
-    tree.reserve(
-        static_cast<std::size_t>(std::min<std::uint64_t>(total, BrowserTree::kMaxArenaBytes)),
-        static_cast<std::size_t>(std::min<std::uint64_t>(total / 48, BrowserTree::kMaxNodes)));
+    reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, BrowserTree::kMaxArenaBytes)),
+            static_cast<std::size_t>(std::min<std::uint64_t>(total / 48, BrowserTree::kMaxNodes)));
     for (const CatalogueFileEntry& f : files) {
         if (f.regularFile)
-            tree.addCatalogueFile(f.path, f.name);
+            addCatalogueFile(f.path, f.name);
     }
-    tree.finish();
+    finish();
 }
 
 BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n) {

@@ -61,6 +61,9 @@ public:
                           const std::string& path = {});
     // Puts the catalogue nodes in order; needed once after adding.
     void finish();
+    // Replaces the tree with every catalogue file directly in `folder` (any letter case of
+    // the extension), in sorted catalogue order. Unreadable files give what could be read.
+    void loadFolder(const std::string& folder);
 
     // All nodes; the catalogue nodes in display order.
     std::size_t size() const { return nodes_.size(); }
@@ -100,10 +103,6 @@ private:
     std::vector<std::uint32_t> topLevel_;
     std::vector<Catalogue> catalogues_;
 };
-
-// Fills `tree` from every catalogue file directly in `folder` (any letter case of the
-// extension), in sorted catalogue order. Unreadable files give what could be read.
-void LoadTreeFromSORVXFiles(BrowserTree& tree, const std::string& folder);
 
 // ---- opening a node -------------------------------------------------------------------
 

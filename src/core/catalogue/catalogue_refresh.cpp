@@ -100,8 +100,10 @@ void keptUnchanged(RefreshHost& host) {
 
 }  // namespace
 
-std::string refreshQuestionText(const std::string& name, const std::string& letter,
-                                const std::string& label) {
+namespace refresh {
+
+std::string questionText(const std::string& name, const std::string& letter,
+                         const std::string& label) {
     return "Für die Aktualisierung der Datenbank\r\n\r\n\"" + name + "\"" + "\r\n" + "\r\n" +
            "stellen Sie bitte sicher, dass das Laufwerk " + "\r\n" + "\r\n" + letter + " (" +
            label + ")" + "\r\n" + "\r\n" + "erreichbar ist und drücken OK!" + "\r\n" + "\r\n" +
@@ -219,7 +221,7 @@ RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget
         return RefreshResult::NotStarted;
     if (dialogs().questionDialog(
             "Archiv aktualisieren",
-            refreshQuestionText(selected->caption, state.DriveLetter, state.DriveName),
+            questionText(selected->caption, state.DriveLetter, state.DriveName),
             MessageIcon::Question, {"OK", "Abbrechen"}) != 0)
         return RefreshResult::NotStarted;
     host.setStatusText(1, "Die Aktualisierung der Daten kann eine Weile dauern!");
@@ -227,5 +229,7 @@ RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget
     state.StopLoading = false;
     return ReadAllData(state, root, host, options);
 }
+
+}  // namespace refresh
 
 }  // namespace sorvinex

@@ -51,6 +51,9 @@ enum class RefreshResult {
     Failed,      // the new catalogue could not be written
 };
 
+// The refresh's own steps; the read-in window has routines of the same names.
+namespace refresh {
+
 // The whole refresh of `selected` (nullopt: no row selected), with every question and
 // message. The catalogue changes only when the result is Refreshed.
 RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget>& selected,
@@ -66,7 +69,9 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshH
                           const RefreshOptions& options);
 
 // The question asked before a refresh.
-std::string refreshQuestionText(const std::string& name, const std::string& letter,
-                                const std::string& label);
+std::string questionText(const std::string& name, const std::string& letter,
+                         const std::string& label);
+
+}  // namespace refresh
 
 }  // namespace sorvinex

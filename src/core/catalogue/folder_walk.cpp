@@ -28,8 +28,8 @@ std::string KuerzePfad(std::string_view pfad, std::size_t maxLen) {
     return r;
 }
 
-DriveInfo GetDriveInfo(const std::string& directory) {
-    return DriveInfo{driveLetterOf(directory), platform::volumeLabel(directory)};
+walk::Volume walk::volumeOf(const std::string& directory) {
+    return Volume{driveLetterOf(directory), platform::volumeLabel(directory)};
 }
 
 namespace {
@@ -308,7 +308,7 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
         if (h->emptyLine)
             writer.emptyLine();
     } else {
-        const DriveInfo drive = GetDriveInfo(request.directory);
+        const walk::Volume drive = walk::volumeOf(request.directory);
         writer.driveLine(drive.letter, drive.label);
         writer.rootLine(rootText(request.directory));
         if (request.comment)

@@ -27,11 +27,14 @@ int CompareFileEntries(const TFileEntry& a, const TFileEntry& b) noexcept;
 // maxLen - 3 bytes that starts on a character.
 std::string KuerzePfad(std::string_view pfad, std::size_t maxLen);
 
-struct DriveInfo {
+namespace walk {
+// The drive line of a folder read in.
+struct Volume {
     std::string letter;  // first character of the folder upper-cased (a-z) + ":"
     std::string label;   // volume label, empty when there is none
 };
-DriveInfo GetDriveInfo(const std::string& directory);
+Volume volumeOf(const std::string& directory);
+}  // namespace walk
 
 // What the walk reports to the window that runs it.
 class WalkObserver {

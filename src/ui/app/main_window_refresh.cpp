@@ -34,7 +34,7 @@ void TfrmMain::pomnuRefreshClick() {
         target = RefreshTarget{row->caption, row->path, row->regularFile};
     {
         FlagScope writing(catalogueWriteActive_);
-        RefreshData(*this, refreshState, target);
+        runRefreshCommand(*this, refreshState, target);
     }
     LoadSORVXFiles(OptPfadDatenbank);
     if (closeAfterCatalogueWrite_) {

@@ -132,7 +132,7 @@ void TfrmArchivBrowser::LoadTreeFromSORVXFiles(QTreeView* target, const std::str
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto tree = std::make_unique<BrowserTree>();
-    sorvinex::LoadTreeFromSORVXFiles(*tree, directory);
+    tree->loadFolder(directory);
     model->setTree(std::move(tree));
     QApplication::restoreOverrideCursor();
 }

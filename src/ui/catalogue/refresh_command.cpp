@@ -71,12 +71,12 @@ LevelSort localeLevelSort() {
     return [sorter](std::span<TFileEntry> entries) { sorter->sort(entries); };
 }
 
-RefreshResult RefreshData(MainWindowLink& main, RefreshState& state,
-                          const std::optional<RefreshTarget>& selected) {
+RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
+                                const std::optional<RefreshTarget>& selected) {
     MainWindowHost host(main);
     RefreshOptions options;
     options.sortLevel = localeLevelSort();
-    return RefreshData(state, selected, host, options);
+    return refresh::RefreshData(state, selected, host, options);
 }
 
 }  // namespace sorvinex

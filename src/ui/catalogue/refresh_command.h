@@ -15,7 +15,7 @@ class MainWindowLink;
 LevelSort localeLevelSort();
 
 // The refresh of `selected` with the main window's status bar and the locale's order.
-RefreshResult RefreshData(MainWindowLink& main, RefreshState& state,
-                          const std::optional<RefreshTarget>& selected);
+RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
+                                const std::optional<RefreshTarget>& selected);
 
 }  // namespace sorvinex

@@ -143,7 +143,7 @@ TEST(BrowserTreeTest, CataloguesOfAFolderSortedByNameOthersIgnored) {
     dir.write("unter/c.sorvx", "[D] c\n");
     std::filesystem::create_directories(dir.path() / "ordner.sorvx");
     BrowserTree t;
-    LoadTreeFromSORVXFiles(t, dir.str());
+    t.loadFolder(dir.str());
     EXPECT_EQ(outline(t), "C Z\n  D z\nC a.sorvx\n  D y\nC b\n  D x\n");
     EXPECT_EQ(t.catalogueOf(t.topLevel()[1]).path, dir.file("a.sorvx.sorvx"));
 }
@@ -151,7 +151,7 @@ TEST(BrowserTreeTest, CataloguesOfAFolderSortedByNameOthersIgnored) {
 TEST(BrowserTreeTest, MissingFolderGivesAnEmptyTree) {
     TempDir dir;
     BrowserTree t;
-    LoadTreeFromSORVXFiles(t, dir.file("fehlt"));
+    t.loadFolder(dir.file("fehlt"));
     EXPECT_TRUE(t.topLevel().empty());
     EXPECT_EQ(t.size(), 0u);
 }
@@ -203,7 +203,7 @@ TEST(BrowserTreeTest, HugeSingleLineAndHugeDepthStayBounded) {
     // A line of a million separators claims a depth no folder opened.
     dir.write("tief.sorvx", "[V] x\n[D] " + std::string(1u << 20, '\\') + "ende\n");
     BrowserTree t;
-    LoadTreeFromSORVXFiles(t, dir.str());
+    t.loadFolder(dir.str());
     ASSERT_EQ(t.topLevel().size(), 2u);
     const BrowserTree::Node& lang = t.node(t.topLevel()[0]);
     ASSERT_EQ(lang.childCount, 1u);
@@ -230,7 +230,7 @@ protected:
             std::replace(relative.begin(), relative.end(), '/', '\\');
         return relative;
     }
-    void load() { LoadTreeFromSORVXFiles(tree, catalogues.str()); }
+    void load() { tree.loadFolder(catalogues.str()); }
     // The first node with `text` below the top level, in display order.
     std::uint32_t find(std::string_view text, BrowserNodeKind kind,
                        std::uint32_t from = BrowserTree::kNone) const {

@@ -97,8 +97,8 @@ public:
 
     RefreshResult run(bool answerOk = true) {
         dialogs.questionAnswers.push_front(answerOk ? 0 : 1);
-        return RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host,
-                           options);
+        return refresh::RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true},
+                                    host, options);
     }
 
     std::vector<DialogCall> callsOf(const std::string& kind) const {
@@ -125,7 +125,7 @@ TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions[0].headline, "Archiv aktualisieren");
     EXPECT_EQ(questions[0].buttonCaptions, (std::vector<std::string>{"OK", "Abbrechen"}));
-    EXPECT_EQ(questions[0].text, refreshQuestionText("Alt", letter, ""));
+    EXPECT_EQ(questions[0].text, refresh::questionText("Alt", letter, ""));
     EXPECT_NE(questions[0].text.find("\r\n\r\n" + letter + " ()\r\n\r\n"), std::string::npos);
     EXPECT_EQ(store.read("Alt.sorvx"),
               lines({"[Drive] " + letter + " ", "[Root] " + root(), "[D] a.txt"}));
@@ -221,8 +221,8 @@ TEST_P(RefreshRefused, KeepsTheOldCatalogue) {
     const auto oldPerms = fs::status(store.file("Alt.sorvx")).permissions();
     for (int a : GetParam().answers)
         dialogs.questionAnswers.push_back(a);
-    const RefreshResult result =
-        RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host, options);
+    const RefreshResult result = refresh::RefreshData(
+        state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host, options);
     EXPECT_NE(result, RefreshResult::Refreshed);
     EXPECT_EQ(store.read("Alt.sorvx"), old);
     EXPECT_EQ(fs::status(store.file("Alt.sorvx")).permissions(), oldPerms);
@@ -323,9 +323,9 @@ TEST_F(Refresh, QuestionsThatCouldLoseTheListingDefaultToNo) {
     writeCatalogue("/: FOTOS", {"[D] alt.txt"});
     currentLabel = "";
     dialogs.questionAnswers = {0, 0, 0};  // "OK", then "Ja" to both warnings
-    ASSERT_EQ(
-        RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host, options),
-        RefreshResult::Refreshed);
+    ASSERT_EQ(refresh::RefreshData(state, RefreshTarget{"Alt", store.file("Alt.sorvx"), true}, host,
+                                   options),
+              RefreshResult::Refreshed);
     const auto questions = callsOf("question");
     ASSERT_EQ(questions.size(), 3u);
     for (std::size_t i : {1u, 2u}) {
@@ -338,10 +338,10 @@ TEST_F(Refresh, QuestionsThatCouldLoseTheListingDefaultToNo) {
 }
 
 TEST_F(Refresh, NothingSelectedOrFileMissing) {
-    EXPECT_EQ(RefreshData(state, std::nullopt, host, options), RefreshResult::NotStarted);
+    EXPECT_EQ(refresh::RefreshData(state, std::nullopt, host, options), RefreshResult::NotStarted);
     EXPECT_EQ(lastMessage(), "Bitte eine Datei zur Aktualisierung auswählen!");
     const std::string missing = store.file("Weg.sorvx");
-    EXPECT_EQ(RefreshData(state, RefreshTarget{"Weg", missing, true}, host, options),
+    EXPECT_EQ(refresh::RefreshData(state, RefreshTarget{"Weg", missing, true}, host, options),
               RefreshResult::NotStarted);
     EXPECT_EQ(callsOf("showMessage").back().text,
               "Fehler: Die Datei \"" + missing + "\" existiert nicht.");

@@ -671,11 +671,11 @@ TEST(KuerzePfad, KeepsShortPathsAndCutsLongOnesToAtMostMaxLenBytesOnACharacter) 
     }
 }
 
-TEST(GetDriveInfo, LetterIsTheFirstCharacterUpperCasedWithAColon) {
+TEST(WalkVolume, LetterIsTheFirstCharacterUpperCasedWithAColon) {
     const std::pair<std::string, std::string> cases[] = {
         {"/home/anna/", "/:"}, {"e:\\Urlaub\\", "E:"}, {"E:\\", "E:"}, {"\\\\srv\\x\\", "\\:"}};
     for (const auto& [folder, letter] : cases)
-        EXPECT_EQ(GetDriveInfo(folder).letter, letter) << folder;
+        EXPECT_EQ(walk::volumeOf(folder).letter, letter) << folder;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ protected:
     std::string smallTreeCatalogue(const std::string& root,
                                    const std::optional<std::string>& comment) const {
         const std::string rootWithSeparator = root + "/";
-        std::string text = "[Drive] /: " + GetDriveInfo(rootWithSeparator).label + "\r\n[Root] " +
+        std::string text = "[Drive] /: " + walk::volumeOf(rootWithSeparator).label + "\r\n[Root] " +
                            rootWithSeparator + "\r\n";
         if (comment)
             text += "[K] " + *comment + "\r\n";
