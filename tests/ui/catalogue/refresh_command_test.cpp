@@ -86,29 +86,6 @@ void duringTheWalk(std::function<void()> during) {
     QTimer::singleShot(0, [during] { QTimer::singleShot(0, during); });
 }
 
-// The window sees Esc before any control: it asks the walk to stop and is consumed, and
-// the status text stays the walk's.
-TEST_F(MainWindowRefresh, EscStopsARunningRefresh) {
-    auto frm = window();
-    const std::string old = catalogue();
-    dialogs.questionAnswers = {0};
-    bool ran = false;
-    duringTheWalk([&] {
-        ran = true;
-        frm->setStatusText(1, "bleibt");
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        ASSERT_NE(frm->windowHandle(), nullptr);
-        QApplication::sendEvent(frm->windowHandle(), &esc);
-        EXPECT_TRUE(frm->refreshState.StopLoading);
-        EXPECT_TRUE(esc.isAccepted());
-        EXPECT_EQ(frm->statusText(1), "bleibt");
-    });
-    frm->pomnuRefresh->trigger();
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(catalogue(), old);
-    EXPECT_EQ(dialogs.calls.back().text, "Das Aktualisieren wurde vom Benutzer abgebrochen!");
-}
-
 struct StopCase {
     const char* name;
     bool byClose;
@@ -136,8 +113,15 @@ TEST_P(MainWindowRefreshStop, OtherCommandsWaitAndTheOldFileStays) {
             frm->close();
             EXPECT_TRUE(frm->isVisible());  // not before the walk has ended
         } else {
+            // The window sees Esc before any control: it asks the walk to stop and is
+            // consumed, and the status text stays the walk's.
+            frm->setStatusText(1, "bleibt");
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            ASSERT_NE(frm->windowHandle(), nullptr);
             QApplication::sendEvent(frm->windowHandle(), &esc);
+            EXPECT_TRUE(frm->refreshState.StopLoading);
+            EXPECT_TRUE(esc.isAccepted());
+            EXPECT_EQ(frm->statusText(1), "bleibt");
         }
     });
     frm->pomnuRefresh->trigger();
