@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRuns = 5;
 
-class QuietHost final : public RefreshHost {
+class QuietHost final : public WalkHost {
 public:
     void setStatusText(int, const std::string&) override {}
     void processEvents() override {}

@@ -13,8 +13,8 @@
 #include "core/app/program_info.h"
 #include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_list.h"
-#include "core/catalogue/catalogue_name.h"
 #include "core/catalogue/folder_walk.h"
+#include "core/catalogue/read_in_plan.h"
 #include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/ordered_search.h"
@@ -41,6 +41,8 @@ std::atomic<bool> stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 constexpr const char* kProgram = "sorvinex-cli";
+// Messages are one line each.
+constexpr std::string_view kTerminalLineBreak = " ";
 
 constexpr const char* kUsage =
     "Aufruf: sorvinex-cli [--daten ORDNER] BEFEHL [OPTIONEN]\n"
@@ -408,38 +410,27 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
         say(err, "Der Ordner wurde nicht gefunden: " + p.positional[0]);
         return kExitError;
     }
-    const std::string name = withoutExtension(p.positional[1]);
-    if (name.empty()) {
-        say(err, "Bitte einen Namen für das Archiv eingeben!");
-        return kExitError;
-    }
-    if (!usableFileName(name)) {
-        say(err,
-            "Die Archivdatei konnte nicht angelegt werden: Der Name darf weder / noch \\ "
-            "enthalten und nicht „.“ oder „..“ lauten.");
-        return kExitError;
-    }
     const std::string folder = catalogueFolder(p, globalData);
+    const ReadInPlan plan =
+        planReadIn(folder, p.positional[1], p.value("--kommentar").value_or(std::string()));
+    if (plan.problem != ReadInProblem::None) {
+        say(err, readInProblemText(plan.problem, kTerminalLineBreak));
+        return kExitError;
+    }
     if (!folderExists(folder)) {
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
     }
-    const std::string target = joinPath(folder, name + kCatalogueExtension);
-    if (fs::exists(toPath(target), ec) && !p.has("--ueberschreiben")) {
+    if (fs::exists(toPath(plan.target), ec) && !p.has("--ueberschreiben")) {
         say(err, "Der Archivname ist schon vorhanden! Zum Überschreiben --ueberschreiben angeben.");
         return kExitError;
-    }
-    std::optional<std::string> comment;
-    if (auto c = p.value("--kommentar")) {
-        if (std::string text = trim(*c); !text.empty())
-            comment = std::move(text);
     }
 
     WalkOutcome outcome;
     {
         CliWalkObserver observer(err);
-        outcome =
-            writeCatalogue({withTrailingDelimiter(fromPath(source)), target, comment}, observer);
+        outcome = writeCatalogue(
+            {withTrailingDelimiter(fromPath(source)), plan.target, plan.comment}, observer);
     }
     switch (outcome.result) {
         case WalkResult::Complete: {
@@ -453,7 +444,7 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
         case WalkResult::Failed:
             break;
     }
-    say(err, "Die Archivdatei konnte nicht angelegt werden: " + outcome.error);
+    say(err, catalogueCreateFailedText(outcome.error, kTerminalLineBreak));
     return kExitError;
 }
 

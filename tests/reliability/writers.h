@@ -76,7 +76,7 @@ public:
     void stoppedBeforeFolder() override {}
 };
 
-class QuietRefresh : public RefreshHost {
+class QuietRefresh : public WalkHost {
 public:
     void setStatusText(int, const std::string&) override {}
     void processEvents() override {}

@@ -17,33 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kProgressPathLength = 60;
-
-class RefreshWalkObserver final : public WalkObserver {
-public:
-    RefreshWalkObserver(RefreshState& state, RefreshHost& host, const std::string& root)
-        : state_(state), host_(host), slashes_(catalogueSeparator(root) == '/') {}
-
-    bool stopRequested() override { return state_.StopLoading; }
-
-    void enteringFolder(const std::string& relativePath) override {
-        std::string shown = relativePath;
-        if (slashes_)
-            std::replace(shown.begin(), shown.end(), '\\', '/');
-        host_.setStatusText(0, "ESC für Abbruch!");
-        host_.setStatusText(1, "Lese Verzeichnis: " + KuerzePfad(shown, kProgressPathLength));
-        host_.processEvents();
-    }
-
-    // The refresh ends its levels without a message.
-    void stoppedBeforeFolder() override {}
-
-private:
-    RefreshState& state_;
-    RefreshHost& host_;
-    bool slashes_;
-};
-
 // A root this system can walk: a Windows root ("E:\...") is none on POSIX, a POSIX root
 // none on Windows.
 bool isAbsoluteHere(const std::string& root) {
@@ -94,7 +67,7 @@ std::string emptySourceQuestion(const std::string& root) {
            "Dateiliste des Archivs wirklich geleert werden?";
 }
 
-void keptUnchanged(RefreshHost& host) {
+void keptUnchanged(WalkHost& host) {
     host.setStatusText(1, "Die Datenbank wurde nicht verändert!");
 }
 
@@ -139,7 +112,7 @@ bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile
     return true;
 }
 
-RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshHost& host,
+RefreshResult ReadAllData(RefreshState& state, const std::string& root, WalkHost& host,
                           const RefreshOptions& options) {
     if (isDriveLetter(state.DriveLetter) && !platform::driveExists(state.DriveLetter[0])) {
         driveUnavailable(state);
@@ -182,7 +155,7 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshH
     WalkRequest request{root, state.SORVXFile, std::nullopt};
     request.sortLevel = options.sortLevel;
     request.header = WalkHeader{state.DriveLetter, state.DriveName, root, state.Comment, false};
-    RefreshWalkObserver observer(state, host, root);
+    WalkProgress observer(state.StopLoading, host, root, WalkProgress::StopNotice::None);
     const WalkOutcome outcome = writeCatalogue(request, observer);
 
     RefreshResult result = RefreshResult::Failed;
@@ -210,7 +183,7 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshH
 }
 
 RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget>& selected,
-                          RefreshHost& host, const RefreshOptions& options) {
+                          WalkHost& host, const RefreshOptions& options) {
     if (!selected) {
         dialogs().startDialog("Fehler", "Bitte eine Datei zur Aktualisierung auswählen!", diError,
                               dbOK);

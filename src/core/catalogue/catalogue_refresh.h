@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/catalogue/folder_walk.h"
+#include "core/catalogue/walk_progress.h"
 
 namespace sorvinex {
 
@@ -17,15 +18,6 @@ struct RefreshState {
     std::string DriveName;               // the volume label from its drive line
     std::optional<std::string> Comment;  // its first comment line, written back unchanged
     bool StopLoading = false;            // set by Esc in the main window
-};
-
-// What the refresh needs of the main window.
-class RefreshHost {
-public:
-    virtual ~RefreshHost() = default;
-    virtual void setStatusText(int panel, const std::string& text) = 0;
-    // Repaints and handles pending input (which is how Esc sets StopLoading).
-    virtual void processEvents() = 0;
 };
 
 struct RefreshOptions {
@@ -57,7 +49,7 @@ namespace refresh {
 // The whole refresh of `selected` (nullopt: no row selected), with every question and
 // message. The catalogue changes only when the result is Refreshed.
 RefreshResult RefreshData(RefreshState& state, const std::optional<RefreshTarget>& selected,
-                          RefreshHost& host, const RefreshOptions& options);
+                          WalkHost& host, const RefreshOptions& options);
 
 // Sets SORVXFile and reads drive letter, label and root of `file`; false (after telling
 // the user) when the file is missing or cannot be read.
@@ -65,7 +57,7 @@ bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile
                   std::string& root);
 
 // Checks the source, walks `root` and rewrites SORVXFile; reports the outcome.
-RefreshResult ReadAllData(RefreshState& state, const std::string& root, RefreshHost& host,
+RefreshResult ReadAllData(RefreshState& state, const std::string& root, WalkHost& host,
                           const RefreshOptions& options);
 
 // The question asked before a refresh.

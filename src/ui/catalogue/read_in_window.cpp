@@ -25,11 +25,12 @@
 #include <vector>
 
 #include "core/app/dialogs.h"
-#include "core/catalogue/catalogue_name.h"
+#include "core/catalogue/read_in_plan.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "ui/app/main_window_link.h"
+#include "ui/catalogue/window_walk_host.h"
 #include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 
@@ -39,8 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kProgressPathLength = 60;
-constexpr const char* kCreateFailed = "Die Archivdatei konnte nicht angelegt werden:\r\n";
+constexpr std::string_view kLineBreak = "\r\n";
 
 // Separators of a folder path as the user's system writes them.
 #ifdef _WIN32
@@ -74,37 +74,7 @@ std::string proposedName(std::string folder) {
     return cut == std::string::npos ? folder : folder.substr(cut + 1);
 }
 
-// Under a POSIX root the user reads paths with "/", as the catalogue list shows them.
-std::string shownRelativePath(const std::string& root, std::string relative) {
-    if (!root.empty() && root.front() == '/')
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-    return relative;
-}
-
 }  // namespace
-
-// Shows the walk's progress and lets the window handle input once per folder.
-class TfrmReadData::Observer final : public WalkObserver {
-public:
-    explicit Observer(TfrmReadData& form) : form_(form) {}
-
-    bool stopRequested() override { return form_.StopLoading; }
-
-    void enteringFolder(const std::string& relativePath) override {
-        form_.setStatusText(0, "ESC für Abbruch!");
-        form_.setStatusText(
-            1, "Lese Verzeichnis: " + KuerzePfad(shownRelativePath(form_.Directory, relativePath),
-                                                 kProgressPathLength));
-        QCoreApplication::processEvents();
-    }
-
-    void stoppedBeforeFolder() override {
-        dialogs().showMessage("Abbruch durch StopLoading – Eintrag übersprungen!");
-    }
-
-private:
-    TfrmReadData& form_;
-};
 
 TfrmReadData::TfrmReadData(MainWindowLink* link)
     : QDialog(link ? link->mainWidget() : nullptr,
@@ -333,34 +303,22 @@ void TfrmReadData::bitbtnSaveClick() {
     setStatusText(1, "Das Speichern der Daten kann eine Weile dauern!");
     repaintStatus();
 
-    std::string name = fromQ(lbledtArchiv->text());
-    if (const std::string stem = withoutExtension(name); stem != name) {
-        name = stem;
-        lbledtArchiv->setText(toQ(name));
-    }
-    const std::string target = joinPath(OptPfadDatenbank, name + ".sorvx");
-    std::optional<std::string> comment;
-    if (std::string text = trim(fromQ(lbledtKommentar->text())); !text.empty())
-        comment = std::move(text);
+    const std::string typed = fromQ(lbledtArchiv->text());
+    const ReadInPlan plan = planReadIn(OptPfadDatenbank, typed, fromQ(lbledtKommentar->text()));
+    if (plan.name != typed)
+        lbledtArchiv->setText(toQ(plan.name));
 
-    if (name.empty()) {
-        dialogs().startDialog("Hinweis", "Bitte einen Namen für das Archiv eingeben!", diWarning,
-                              dbOK);
-        keepFormAfterFailedSave();
-        return;
-    }
-    if (!usableFileName(name)) {
-        dialogs().startDialog("Fehler!",
-                              std::string(kCreateFailed) +
-                                  "Der Name darf weder / noch \\ enthalten und nicht „.“ oder "
-                                  "„..“ lauten.",
-                              diError, dbOK);
+    if (plan.problem != ReadInProblem::None) {
+        const bool noName = plan.problem == ReadInProblem::NoName;
+        dialogs().startDialog(noName ? "Hinweis" : "Fehler!",
+                              readInProblemText(plan.problem, kLineBreak),
+                              noName ? diWarning : diError, dbOK);
         keepFormAfterFailedSave();
         return;
     }
 
     std::error_code ec;
-    if (fs::exists(toPath(target), ec) &&
+    if (fs::exists(toPath(plan.target), ec) &&
         dialogs().questionDialog("Doppelter Dateiname",
                                  "Der Archivname ist schon vorhanden!\r\n\r\nSoll die Datei "
                                  "überschrieben werden?",
@@ -371,7 +329,7 @@ void TfrmReadData::bitbtnSaveClick() {
     }
 
     saving_ = true;
-    const WalkOutcome outcome = ReadAllData(target, comment);
+    const WalkOutcome outcome = ReadAllData(plan.target, plan.comment);
     saving_ = false;
 
     if (outcome.result == WalkResult::Failed) {
@@ -393,7 +351,8 @@ WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
     StopLoading = false;
     setStatusText(0, "ESC für Abbruch!");
 
-    Observer observer(*this);
+    WindowWalkHost<TfrmReadData> host(*this);
+    WalkProgress observer(StopLoading, host, Directory, WalkProgress::StopNotice::EachLevel);
     // The walk writes the comment right after the root line and replaces an existing
     // catalogue only when it completes.
     const WalkOutcome outcome = writeCatalogue({Directory, target, comment}, observer);
@@ -407,7 +366,8 @@ WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
             dialogs().startDialog("Warnung", "Das Speichern wurde abgebrochen!", diWarning, dbOK);
             break;
         case WalkResult::Failed:
-            dialogs().startDialog("Fehler!", kCreateFailed + outcome.error, diError, dbOK);
+            dialogs().startDialog("Fehler!", catalogueCreateFailedText(outcome.error, kLineBreak),
+                                  diError, dbOK);
             break;
     }
     setStatusText(1, "");

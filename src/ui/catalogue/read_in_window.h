@@ -84,8 +84,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Observer;
-
     // Writes the catalogue of `Directory` (which gets its trailing separator) into `target`
     // and reports the outcome to the user.
     WalkOutcome ReadAllData(const std::string& target, const std::optional<std::string>& comment);

@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "core/catalogue/catalogue_format.h"
 #include "ui/app/main_window_link.h"
+#include "ui/catalogue/window_walk_host.h"
 
 namespace sorvinex {
 
@@ -52,18 +52,6 @@ private:
     std::vector<TFileEntry> sorted_;  // kept, so the names' storage is reused
 };
 
-class MainWindowHost final : public RefreshHost {
-public:
-    explicit MainWindowHost(MainWindowLink& main) : main_(main) {}
-    void setStatusText(int panel, const std::string& text) override {
-        main_.setStatusText(panel, text);
-    }
-    void processEvents() override { QCoreApplication::processEvents(); }
-
-private:
-    MainWindowLink& main_;
-};
-
 }  // namespace
 
 LevelSort localeLevelSort() {
@@ -73,7 +61,7 @@ LevelSort localeLevelSort() {
 
 RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
                                 const std::optional<RefreshTarget>& selected) {
-    MainWindowHost host(main);
+    WindowWalkHost<MainWindowLink> host(main);
     RefreshOptions options;
     options.sortLevel = localeLevelSort();
     return refresh::RefreshData(state, selected, host, options);

@@ -32,7 +32,7 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-class Host final : public RefreshHost {
+class Host final : public WalkHost {
 public:
     void setStatusText(int panel, const std::string& text) override {
         status[panel] = text;

@@ -1,0 +1,34 @@
+#include "core/catalogue/walk_progress.h"
+
+#include <algorithm>
+
+#include "core/app/dialogs.h"
+#include "core/catalogue/catalogue_format.h"
+
+namespace sorvinex {
+
+namespace {
+
+constexpr std::size_t kProgressPathLength = 60;
+
+}  // namespace
+
+WalkProgress::WalkProgress(const bool& stop, WalkHost& host, const std::string& root,
+                           StopNotice notice)
+    : stop_(stop), host_(host), slashes_(catalogueSeparator(root) == '/'), notice_(notice) {}
+
+void WalkProgress::enteringFolder(const std::string& relativePath) {
+    std::string shown = relativePath;
+    if (slashes_)
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+    host_.setStatusText(0, "ESC für Abbruch!");
+    host_.setStatusText(1, "Lese Verzeichnis: " + KuerzePfad(shown, kProgressPathLength));
+    host_.processEvents();
+}
+
+void WalkProgress::stoppedBeforeFolder() {
+    if (notice_ == StopNotice::EachLevel)
+        dialogs().showMessage("Abbruch durch StopLoading – Eintrag übersprungen!");
+}
+
+}  // namespace sorvinex
