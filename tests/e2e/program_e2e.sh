@@ -13,10 +13,6 @@ mkdir -p "$work/prog"
 cp "$bin" "$work/prog/sorvinex"
 sandbox_options "$work/prog"
 
-wait_window() {  # name regex, seconds
-  timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-
 start() {  # args...
   "$work/prog/sorvinex" "$@" >"$work/out.$$.log" 2>&1 &
   pids+=($!)
@@ -31,18 +27,7 @@ win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
 echo "ok: main window shown"
 
 # 2. A second start shows the refusal and ends with exit code 0.
-start
-second=$last
-box=$(wait_window '^Fehler$' 30) || true
-[ -n "$box" ] || fail "second start showed no 'Fehler' box"
-# No window manager gives focus: the key goes to the window under the pointer.
-xdotool mousemove --window "$box" 20 20
-xdotool key Return
-rc=0
-timeout 20 tail --pid="$second" -f /dev/null || fail "second start did not end"
-wait "$second" || rc=$?
-[ "$rc" -eq 0 ] || fail "second start exit code $rc"
-kill -0 "$first" || fail "first instance ended"
+check_second_start "$first" "$work/prog/sorvinex"
 echo "ok: second start refused with exit code 0"
 
 # 3. A killed first instance leaves no stale lock behind.

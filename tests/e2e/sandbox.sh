@@ -26,3 +26,51 @@ sandbox_options() {  # folder, option lines...
     printf 'DataPath=%s\r\n' "$folder/data"
   } >"$folder/options.ini"
 }
+
+# The id of the first visible window whose name matches REGEX, or nothing.
+find_window() {  # regex
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true
+}
+
+# Return in WINDOW. No window manager gives the focus: the key goes to the window under
+# the pointer.
+press_return() {  # window
+  xdotool mousemove --window "$1" 20 20
+  xdotool key Return
+}
+
+# Prints the id of the window whose name matches REGEX once it shows, waiting up to
+# SECONDS; fails when none came. A box whose name matches ANSWER, when given, is answered
+# with Return while waiting (a notice that comes first).
+wait_window() {  # regex, seconds, [answer regex]
+  local until=$((SECONDS + $2)) id
+  while :; do
+    id=$(find_window "$1")
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    if [ -n "${3:-}" ]; then
+      id=$(find_window "$3")
+      [ -z "$id" ] || press_return "$id"
+    fi
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}
+
+# A second start (COMMAND...) while the instance FIRST runs: it shows the "Fehler" box,
+# ends with exit code 0 once the box is answered, and FIRST keeps running.
+check_second_start() {  # first pid, command...
+  local first=$1 second box rc=0
+  shift
+  "$@" >"$work/second.log" 2>&1 &
+  second=$!
+  pids+=("$second")
+  box=$(wait_window '^Fehler$' 30) || fail "second start showed no 'Fehler' box"
+  press_return "$box"
+  timeout 20 tail --pid="$second" -f /dev/null || fail "second start did not end"
+  wait "$second" || rc=$?
+  [ "$rc" -eq 0 ] || fail "second start exit code $rc"
+  kill -0 "$first" || fail "first instance ended"
+}

@@ -21,7 +21,7 @@ sandbox_options "$work/prog" MinimizeToTray=1
 printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
   'IconManagerFont "fixed"' 'RandomPlacement' 'NoTitle' > "$work/twmrc"
 export LANG=C.UTF-8
-main_visible() { xdotool search --onlyvisible --name '^Sorvinex 1\.7\.5' >/dev/null 2>&1; }
+main_visible() { [ -n "$(find_window '^Sorvinex 1\.7\.5')" ]; }
 wait_for() {  # seconds, command...
   local until=$((SECONDS + $1)); shift
   until "$@"; do
@@ -44,7 +44,7 @@ sleep 1
 "$work/prog/sorvinex" >"$work/out.log" 2>&1 &
 prog=$!
 pids+=($prog)
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Sorvinex 1\.7\.5' | head -n 1) || true
+win=$(wait_window '^Sorvinex 1\.7\.5' 30) || true
 [ -n "$win" ] || fail "main window did not appear"
 
 minimise_to_tray() {
@@ -67,8 +67,7 @@ end_from_tray() {  # key that answers the question
   sleep 1
   # The last item of the tray menu is the end command.
   xdotool key Up Return
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Programm beenden$' | head -n 1) ||
-    fail "no end question"
+  box=$(wait_window '^Programm beenden$' 10) || fail "no end question"
   xdotool mousemove --window "$box" 10 10
   sleep 0.5
   xdotool key "$@"

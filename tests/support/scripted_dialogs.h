@@ -1,5 +1,7 @@
 #pragma once
 // A dialog seam for tests: records every call and answers from prepared queues.
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -86,5 +88,52 @@ private:
         return v;
     }
 };
+
+// The call as the message dialog records it.
+inline DialogCall startDialogCall(std::string headline, std::string text, TDialogIcon icon,
+                                  TDialogButtons buttons) {
+    return {"startDialog", std::move(headline), std::move(text), icon, buttons, {}};
+}
+
+// The call as the question dialog records it.
+inline DialogCall questionCall(std::string caption, std::string text, MessageIcon icon,
+                               std::vector<std::string> buttons) {
+    const int count = static_cast<int>(buttons.size());
+    return {"question", std::move(caption), std::move(text), static_cast<int>(icon),
+            count,      std::move(buttons)};
+}
+
+inline std::string describe(const DialogCall& c) {
+    std::string s = c.kind + " \"" + c.headline + "\" \"" + c.text + "\" icon " +
+                    std::to_string(c.icon) + " buttons " + std::to_string(c.buttons);
+    for (const std::string& b : c.buttonCaptions)
+        s += " [" + b + "]";
+    return s;
+}
+
+// `calls` holds one call, and it is `expected`: kind, headline, text, icon, buttons and
+// button captions.
+inline ::testing::AssertionResult oneCall(const std::vector<DialogCall>& calls,
+                                          const DialogCall& expected) {
+    const auto same = [&](const DialogCall& c) {
+        return c.kind == expected.kind && c.headline == expected.headline &&
+               c.text == expected.text && c.icon == expected.icon &&
+               c.buttons == expected.buttons && c.buttonCaptions == expected.buttonCaptions;
+    };
+    if (calls.size() == 1 && same(calls.front()))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "expected only: " << describe(expected) << "\n"
+                                                 << calls.size() << " shown:";
+    for (const DialogCall& c : calls)
+        failure << "\n  " << describe(c);
+    return failure;
+}
+
+// `calls` holds one message dialog with these words, icon and buttons.
+inline ::testing::AssertionResult oneStartDialog(const std::vector<DialogCall>& calls,
+                                                 std::string headline, std::string text,
+                                                 TDialogIcon icon, TDialogButtons buttons) {
+    return oneCall(calls, startDialogCall(std::move(headline), std::move(text), icon, buttons));
+}
 
 }  // namespace sorvinex::test

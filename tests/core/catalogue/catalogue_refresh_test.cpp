@@ -177,11 +177,9 @@ TEST_F(Refresh, EscLeavesTheOldFileAndSaysSo) {
     };
     EXPECT_EQ(run(), RefreshResult::Stopped);
     EXPECT_EQ(store.read("Alt.sorvx"), old);
-    const auto messages = callsOf("startDialog");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].headline, "Abbruch");
-    EXPECT_EQ(messages[0].text, "Das Aktualisieren wurde vom Benutzer abgebrochen!");
-    EXPECT_EQ(messages[0].icon, diWarning);
+    ASSERT_TRUE(test::oneStartDialog(callsOf("startDialog"), "Abbruch",
+                                     "Das Aktualisieren wurde vom Benutzer abgebrochen!", diWarning,
+                                     dbOK));
     EXPECT_TRUE(callsOf("showMessage").empty());  // no message per open level
     EXPECT_EQ(std::distance(fs::directory_iterator(store.path()), fs::directory_iterator()), 1);
 }

@@ -70,12 +70,10 @@ TEST_F(DebugLogTest, UnwritableFolderReportsAndStaysOff) {
     setDebugMode(true);
     InitLog();
     EXPECT_FALSE(logActive());
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Fehler!");
-    EXPECT_EQ(dialogs.calls[0].text,
-              "Die Logdatei kann aufgrund fehlender Schreibrechte\r\nnicht erstellt werden!");
-    EXPECT_EQ(dialogs.calls[0].icon, diError);
-    EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
+    ASSERT_TRUE(test::oneStartDialog(
+        dialogs.calls, "Fehler!",
+        "Die Logdatei kann aufgrund fehlender Schreibrechte\r\nnicht erstellt werden!", diError,
+        dbOK));
     DebugLog("nowhere");  // must not crash
 }
 

@@ -62,12 +62,8 @@ protected:
 
 TEST_F(OptionsStore, MissingFileGivesOneMessageAndDefaults) {
     LoadOptions();
-    ASSERT_EQ(dlg.calls.size(), 1u);
-    EXPECT_EQ(dlg.calls[0].kind, "startDialog");
-    EXPECT_EQ(dlg.calls[0].headline, "Datei nicht gefunden");
-    EXPECT_EQ(dlg.calls[0].text, "Die options.ini wurde nicht gefunden");
-    EXPECT_EQ(dlg.calls[0].icon, diError);
-    EXPECT_EQ(dlg.calls[0].buttons, dbOK);
+    ASSERT_TRUE(test::oneStartDialog(dlg.calls, "Datei nicht gefunden",
+                                     "Die options.ini wurde nicht gefunden", diError, dbOK));
 
     EXPECT_EQ(OptPfadDatenbank, dir.str() + kSep + "data");
     EXPECT_EQ(OptAutoBackupPath, kSep + "backups");
@@ -290,18 +286,16 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
     dlg.questionAnswers = {GetParam().answer};
     AllowOptionsSave = true;
     LoadOptions();
-    ASSERT_EQ(dlg.calls.size(), 1u);
-    const auto& q = dlg.calls[0];
-    EXPECT_EQ(q.kind, "question");
-    EXPECT_EQ(q.headline, "Warnung");
-    EXPECT_EQ(q.icon, static_cast<int>(MessageIcon::Warning));
-    EXPECT_EQ(q.buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
-    EXPECT_EQ(q.text,
-              "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
-              "Bitte aktivieren Sie das Laufwerk X und starten das Programm neu.\r\n\r\n"
-              "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
-              "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
-              "Standardpfad fortgesetzt!");
+    ASSERT_TRUE(test::oneCall(
+        dlg.calls,
+        test::questionCall(
+            "Warnung",
+            "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
+            "Bitte aktivieren Sie das Laufwerk X und starten das Programm neu.\r\n\r\n"
+            "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
+            "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
+            "Standardpfad fortgesetzt!",
+            MessageIcon::Warning, {"Ja", "Nein"})));
     EXPECT_EQ(host.terminations, GetParam().terminates ? 1 : 0);
     EXPECT_EQ(AllowOptionsSave, !GetParam().terminates);
     EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? "X:\\Kataloge" : standardDataPath());

@@ -294,13 +294,10 @@ TEST_F(MainWindowSearch, ClearingTheHistoryAsksFirst) {
         window->pomClearSearchHistory->setEnabled(true);
         window->pomClearSearchHistory->trigger();
 
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        const test::DialogCall& q = dialogs.calls[0];
-        EXPECT_EQ(q.kind, "question");
-        EXPECT_EQ(q.headline, "Warnung");
-        EXPECT_EQ(q.text, "Soll die History wirklich gelöscht werden?");
-        EXPECT_EQ(q.icon, static_cast<int>(MessageIcon::Warning));
-        EXPECT_EQ(q.buttonCaptions, (Lines{"Ja", "Nein"}));
+        ASSERT_TRUE(test::oneCall(
+            dialogs.calls,
+            test::questionCall("Warnung", "Soll die History wirklich gelöscht werden?",
+                               MessageIcon::Warning, {"Ja", "Nein"})));
         if (answer != 0) {
             EXPECT_EQ(history(), Lines{"Foto"});
             EXPECT_EQ(shownLines().size(), 2u);
@@ -344,12 +341,8 @@ TEST_P(DeleteHistoryEntry, RemovesTheSelectedOrMatchingEntry) {
     window->pomDeleteActiveEntry->trigger();
 
     if (!c.after) {
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_EQ(dialogs.calls[0].kind, "startDialog");
-        EXPECT_EQ(dialogs.calls[0].headline, "Fehler!");
-        EXPECT_EQ(dialogs.calls[0].text, "Es wurde kein Eintrag ausgewählt.");
-        EXPECT_EQ(dialogs.calls[0].icon, diWarning);
-        EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
+        ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler!",
+                                         "Es wurde kein Eintrag ausgewählt.", diWarning, dbOK));
         EXPECT_EQ(history(), (Lines{"Foto", "Musik"}));
         return;
     }

@@ -31,6 +31,7 @@
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/command_line_args.h"
+#include "support/control_table.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/catalogue/read_in_window.h"
@@ -71,16 +72,9 @@ std::vector<std::string> rowsOf(const QList<QAction*>& actions) {
     return rows;
 }
 
-struct ControlCase {
-    const char* name;
-    const char* caption;          // nullptr: the control has none
-    const char* hint;             // nullptr: none
-    std::optional<bool> enabled;  // nothing: the catalogue list decides it at start-up
-    bool visible;
-};
-
 TEST_F(MainWindowTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
-    const ControlCase cases[] = {
+    // Nothing for enabled: the catalogue list decides it at start-up.
+    const test::ControlCase cases[] = {
         {"lblSearchFile", "Such&begriff:", nullptr, true, true},
         {"gbSearchFilter", "Suchoptionen", nullptr, true, true},
         {"fcbSearchFile", nullptr, "Hierüber lassen sich die Suchergebnisse filtern", true, true},
@@ -105,22 +99,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
         {"bitbtnCloseProgram", "Be&enden", "Programm beenden", true, true},
     };
     auto frm = makeWindow();
-    for (const ControlCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* w = frm->findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(w, nullptr);
-        if (c.caption) {
-            const QVariant text = w->property("text");
-            EXPECT_EQ(text.isValid() ? text.toString() : w->property("title").toString(),
-                      q(c.caption));
-        }
-        EXPECT_EQ(w->toolTip(), c.hint ? q(c.hint) : QString());
-        EXPECT_EQ(w->statusTip(), c.hint ? q(c.hint) : QString());
-        if (c.enabled) {
-            EXPECT_EQ(w->isEnabled(), *c.enabled);
-        }
-        EXPECT_EQ(!w->isHidden(), c.visible);
-    }
+    ASSERT_NO_FATAL_FAILURE(test::expectControls(*frm, cases));
 
     EXPECT_EQ(frm->coboSearchFile->lineEdit()->placeholderText(), q("Suchbegriff eingeben"));
     EXPECT_EQ(frm->fcbSearchFile->placeholderText(), q("Dateifilter"));
@@ -426,15 +405,11 @@ TEST_F(MainWindowTest, PortableWithoutWriteAccessWarnsOnceAndStartsAnyway) {
     programDir.write("data", "kein Ordner");
     auto frm = makeWindow();
 
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    const DialogCall& call = dialogs.calls.front();
-    EXPECT_EQ(call.kind, "startDialog");
-    EXPECT_EQ(call.headline, "Fehler!");
-    EXPECT_EQ(call.text,
-              "Das Programm hat keine Schreibrechte im Datenverzeichnis!\r\n\r\nBitte den "
-              "Schreibschutz entfernen und das Programm neu starten!");
-    EXPECT_EQ(call.icon, diError);
-    EXPECT_EQ(call.buttons, dbOK);
+    ASSERT_TRUE(test::oneStartDialog(
+        dialogs.calls, "Fehler!",
+        "Das Programm hat keine Schreibrechte im Datenverzeichnis!\r\n\r\nBitte den "
+        "Schreibschutz entfernen und das Programm neu starten!",
+        diError, dbOK));
     EXPECT_EQ(frm->TrayIcon->toolTip(), q("Sorvinex 1.7.5 (portable)"));
 }
 

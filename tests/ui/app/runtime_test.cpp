@@ -229,11 +229,9 @@ TEST_P(MainEnding, TheCommandAsksFirst) {
         frm->pomnuCloseProgram->trigger();
     settle();
 
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Programm beenden");
-    EXPECT_EQ(dialogs.calls[0].text, "Soll das Programm wirklich beendet werden?");
-    EXPECT_EQ(dialogs.calls[0].icon, diConfirmation);
-    EXPECT_EQ(dialogs.calls[0].buttons, dbYesNo);
+    ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Programm beenden",
+                                     "Soll das Programm wirklich beendet werden?", diConfirmation,
+                                     dbYesNo));
     const bool yes = c.answer == drYes;
     EXPECT_EQ(frm->terminateRequested(), yes);
     EXPECT_EQ(IniFile(programDir.file("history.ini")).readString("SearchHistory", "Search0", ""),

@@ -116,12 +116,9 @@ TEST_P(UpdateCheckAgainstServer, ManualCheck) {
             break;
         case Outcome::UpToDate:
             EXPECT_EQ(main.modalRuns, 0);
-            ASSERT_EQ(dialogs.calls.size(), 1u);
-            EXPECT_EQ(dialogs.calls[0].headline, "Update-Information");
-            EXPECT_EQ(dialogs.calls[0].text,
-                      "Ihre Version ist aktuell!\r\n\r\nAktuelle Version vom: 05.03.2024");
-            EXPECT_EQ(dialogs.calls[0].icon, diInfo);
-            EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
+            ASSERT_TRUE(test::oneStartDialog(
+                dialogs.calls, "Update-Information",
+                "Ihre Version ist aktuell!\r\n\r\nAktuelle Version vom: 05.03.2024", diInfo, dbOK));
             break;
         case Outcome::Failure: {
             EXPECT_EQ(main.modalRuns, 0);

@@ -135,11 +135,9 @@ TEST_F(BackupCommands, MenuRestoreOfAChosenFileReloadsTheList) {
 TEST_F(BackupCommands, BackupNeedsCataloguesThenWritesAndRecordsTheTime) {
     auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
     frm->performMenuItem(frm->mnuSorvXBackup);
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Keine Archive vorhanden!");
-    EXPECT_EQ(dialogs.calls[0].text,
-              "Im Datenverzeichnis befinden sich keine Archive zum sichern!");
-    EXPECT_EQ(dialogs.calls[0].icon, diError);
+    ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Keine Archive vorhanden!",
+                                     "Im Datenverzeichnis befinden sich keine Archive zum sichern!",
+                                     diError, dbOK));
     EXPECT_TRUE(fs::is_empty(toPath(manual())));
 
     programDir.write("kat/A.sorvx", "abc");
@@ -147,9 +145,9 @@ TEST_F(BackupCommands, BackupNeedsCataloguesThenWritesAndRecordsTheTime) {
     dialogs.calls.clear();
     frm->performMenuItem(frm->mnuSorvXBackup);
     const std::string written = manual() + "/Sorvinex-Backup - 2024-03-05_14-07.svbak";
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Backup erfolgreich erstellt");
-    EXPECT_EQ(dialogs.calls[0].text, "Backup erfolgreich gespeichert unter:\r\n" + written);
+    ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Backup erfolgreich erstellt",
+                                     "Backup erfolgreich gespeichert unter:\r\n" + written, diInfo,
+                                     dbOK));
     EXPECT_EQ(programDir.read("sicher/Sorvinex-Backup - 2024-03-05_14-07.svbak"),
               entry("A.sorvx", "abc"));
     EXPECT_EQ(OptDateManualBackup, "05.03.2024 14:07 Uhr");

@@ -249,14 +249,9 @@ TEST_P(ArchivBrowserMessageTest, DoubleClickReports) {
         select(*b, GetParam().path);
     ASSERT_FALSE(HasFatalFailure());
     b->TreeViewDblClick();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    const DialogCall& c = dialogs.calls[0];
-    const DialogCall& e = GetParam().expected;
-    EXPECT_EQ(c.kind, e.kind);
-    EXPECT_EQ(c.headline, e.headline);
-    EXPECT_EQ(c.text, expand(e.text, root(), catalogueDir.file("weg.sorvx")));
-    EXPECT_EQ(c.icon, e.icon);
-    EXPECT_EQ(c.buttons, e.buttons);
+    DialogCall expected = GetParam().expected;
+    expected.text = expand(expected.text, root(), catalogueDir.file("weg.sorvx"));
+    ASSERT_TRUE(test::oneCall(dialogs.calls, expected));
     EXPECT_TRUE(opened.paths.empty());
 }
 
@@ -312,14 +307,12 @@ TEST_F(ArchivBrowserTest, MissingCatalogueFolderFallsBackToTheStandardFolder) {
     AllowOptionsSave = true;
     OptPfadDatenbank = catalogueDir.file("fehlt");
     auto b = open();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Fehler");
-    EXPECT_EQ(dialogs.calls[0].text,
-              "Das angegebene Verzeichnis existiert nicht: \r\n" + catalogueDir.file("fehlt") +
-                  "\r\n\r\nEs wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in den "
-                  "Optionen auswählen");
-    EXPECT_EQ(dialogs.calls[0].icon, diWarning);
-    EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
+    ASSERT_TRUE(test::oneStartDialog(
+        dialogs.calls, "Fehler",
+        "Das angegebene Verzeichnis existiert nicht: \r\n" + catalogueDir.file("fehlt") +
+            "\r\n\r\nEs wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in den "
+            "Optionen auswählen",
+        diWarning, dbOK));
     EXPECT_EQ(b->model()->rowCount(), 0);
     EXPECT_EQ(OptPfadDatenbank, programDir.file("data"));
     EXPECT_NE(programDir.read("options.ini").find("DataPath=" + programDir.file("data")),

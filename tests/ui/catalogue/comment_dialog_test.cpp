@@ -129,10 +129,8 @@ TEST_F(CommentDialog, ReadsOnlyWhenFirstShown) {
 TEST_F(CommentDialog, MissingFileOnOpenClosesTheDialog) {
     selected = file();
     auto frm = openDialog();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].headline, "Fehler");
-    EXPECT_EQ(dialogs.calls[0].text, "Datenbank-Datei nicht gefunden!");
-    EXPECT_EQ(dialogs.calls[0].icon, diError);
+    ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler", "Datenbank-Datei nicht gefunden!",
+                                     diError, dbOK));
     EXPECT_FALSE(frm->isVisible());
     EXPECT_FALSE(fs::exists(file()));
 }

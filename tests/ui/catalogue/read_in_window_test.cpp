@@ -26,6 +26,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
+#include "support/control_table.h"
 #include "support/fake_main_window.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
@@ -101,15 +102,8 @@ protected:
     }
 };
 
-struct ControlCase {
-    const char* name;
-    const char* caption;  // nullptr: none
-    const char* hint;     // nullptr: none
-    bool enabled;
-};
-
 TEST_F(ReadDataTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
-    const ControlCase cases[] = {
+    const test::ControlCase cases[] = {
         {"lblFoundFiles", "Gefundene Dateien:", nullptr, true},
         {"memoFoundFiles", nullptr, nullptr, true},
         {"bitbtnReadData", "&Einlesen", "Verzeichnis einlesen", true},
@@ -124,19 +118,7 @@ TEST_F(ReadDataTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
         {"lbledtKommentar", "", nullptr, true},
     };
     TfrmReadData frm;
-    for (const ControlCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* w = frm.findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(w, nullptr);
-        if (c.caption) {
-            const QVariant text = w->property("text");
-            EXPECT_EQ(text.isValid() ? text.toString() : w->property("title").toString(),
-                      q(c.caption));
-        }
-        EXPECT_EQ(w->toolTip(), c.hint ? q(c.hint) : QString());
-        EXPECT_EQ(w->statusTip(), c.hint ? q(c.hint) : QString());
-        EXPECT_EQ(w->isEnabled(), c.enabled);
-    }
+    ASSERT_NO_FATAL_FAILURE(test::expectControls(frm, cases));
 
     EXPECT_EQ(frm.windowTitle(), q("Verzeichnisse einlesen"));
     EXPECT_EQ(frm.size(), QSize(794, 658));
@@ -305,12 +287,9 @@ TEST_F(ReadDataTest, SavedCatalogueHasTheTreesExactBytes) {
 
         EXPECT_EQ(catalogueDir.read("Urlaub.sorvx"), smallTreeCatalogue(root, c.commentLine));
         EXPECT_EQ(folderEntries(catalogues), std::vector<std::string>{"Urlaub.sorvx"});
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_EQ(dialogs.calls[0].kind, "startDialog");
-        EXPECT_EQ(dialogs.calls[0].headline, "Hinweis");
-        EXPECT_EQ(dialogs.calls[0].text, "Die Verzeichnisliste wurde erfolgreich gespeichert.");
-        EXPECT_EQ(dialogs.calls[0].icon, diInfo);
-        EXPECT_EQ(dialogs.calls[0].buttons, dbOK);
+        ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Hinweis",
+                                         "Die Verzeichnisliste wurde erfolgreich gespeichert.",
+                                         diInfo, dbOK));
 
         EXPECT_EQ(frm->Directory, root + "/");
         EXPECT_EQ(frm->memoFoundFiles->toPlainText(), QString());
@@ -541,12 +520,9 @@ TEST_F(ReadDataTest, ClearButtonEmptiesTheFormOnlyOnYes) {
         dialogs.questionAnswers.push_back(answer);
         frm->bitbtnClear->click();
 
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_EQ(dialogs.calls[0].kind, "question");
-        EXPECT_EQ(dialogs.calls[0].headline, "Warnung");
-        EXPECT_EQ(dialogs.calls[0].text, "Soll die Liste wirklich gelöscht werden?");
-        EXPECT_EQ(dialogs.calls[0].icon, static_cast<int>(MessageIcon::Warning));
-        EXPECT_EQ(dialogs.calls[0].buttonCaptions, (std::vector<std::string>{"Ja", "Nein"}));
+        ASSERT_TRUE(test::oneCall(
+            dialogs.calls, test::questionCall("Warnung", "Soll die Liste wirklich gelöscht werden?",
+                                              MessageIcon::Warning, {"Ja", "Nein"})));
 
         EXPECT_EQ(frm->Directory, root);
         if (answer == kJa) {
