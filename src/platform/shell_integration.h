@@ -38,8 +38,9 @@ bool isRunningAsAdmin();
 // The environment variable's value; empty when it is not set.
 std::string getEnvVarValue(const std::string& name);
 
-// Starts `programPath` with administrator rights (the system asks the user). False when
-// it could not be started or the user refused. Not offered on Linux.
-bool startElevated(const std::string& programPath);
+// Starts `programPath` with administrator rights (the system asks the user) and the one
+// argument `argument`. False when it could not be started or the user refused. Not
+// offered on Linux.
+bool startElevated(const std::string& programPath, const std::string& argument);
 
 }  // namespace sorvinex::platform

@@ -107,7 +107,7 @@ TEST(ShellIntegration, RefusesAProgramPathThatCouldAddLines) {
 
 TEST(ShellIntegration, NeedsNoRightsOnLinux) {
     EXPECT_TRUE(isRunningAsAdmin());
-    EXPECT_FALSE(startElevated("/usr/bin/true"));
+    EXPECT_FALSE(startElevated("/usr/bin/true", "--sorvinex-neustart"));
 }
 
 }  // namespace

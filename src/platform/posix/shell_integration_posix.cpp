@@ -204,7 +204,7 @@ std::string getEnvVarValue(const std::string& name) {
     return v ? std::string(v) : std::string();
 }
 
-bool startElevated(const std::string&) {
+bool startElevated(const std::string&, const std::string&) {
     return false;
 }
 

@@ -147,13 +147,15 @@ std::string getEnvVarValue(const std::string& name) {
     return toUtf8(value);
 }
 
-bool startElevated(const std::string& programPath) {
+bool startElevated(const std::string& programPath, const std::string& argument) {
     const std::wstring file = toUtf16(programPath);
+    const std::wstring parameters = L"\"" + toUtf16(argument) + L"\"";
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
     return ShellExecuteExW(&info) != FALSE;
 }
