@@ -18,6 +18,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/dialogs.h"
+#include "core/app/integration_texts.h"
 #include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
 #include "core/config/search_history.h"
@@ -548,17 +549,13 @@ void TfrmOptions::bitbtnSaveOptionsClick() {
         if (swExplorerIntegration->isChecked()) {
             std::string error;
             if (!platform::addExplorerIntegration(target, platform::programFile(), error)) {
-                dialogs().messageBox("Fehler",
-                                     "Fehler bei der Explorer-Integration:\r\n" + error +
-                                         "\r\nBitte starten Sie das Programm mit "
-                                         "Administratorrechten.",
+                dialogs().messageBox("Fehler", integrationWriteErrorText(error),
                                      MessageIcon::Error);
                 swExplorerIntegration->setChecked(false);
             }
         } else {
-            platform::removeExplorerIntegration(target, [](const std::string& key) {
-                dialogs().messageBox("Fehler",
-                                     "Konnte den Registry-Schlüssel nicht löschen:\r\n" + key,
+            platform::removeExplorerIntegration(target, [](const std::string& entry) {
+                dialogs().messageBox("Fehler", integrationRemoveErrorText(entry),
                                      MessageIcon::Error);
             });
         }

@@ -36,6 +36,10 @@ namespace fs = std::filesystem;
 
 class OptionsWindowTest : public test::SandboxTest {
 protected:
+    // No package's menu entry where the integration looks for one.
+    test::TempDir systemData;
+    test::EnvVar dataDirsVar{"XDG_DATA_DIRS", systemData.str()};
+
     void SetUp() override {
         OptPfadDatenbank = programDir.file("data");
         fs::create_directories(OptPfadDatenbank);
@@ -240,7 +244,7 @@ TEST_F(OptionsWindowTest, InstalledSaveWritesOrRemovesTheIntegration) {
     EXPECT_TRUE(w->swExplorerIntegration->isChecked());
     EXPECT_EQ(w->Farbverlauf_EI->fromColour(), QColor(0, 159, 0));
     w->bitbtnSaveOptions->click();
-    EXPECT_TRUE(fs::exists(dataHome.path() / "applications/sorvinex.desktop"));
+    EXPECT_TRUE(fs::exists(dataHome.path() / "applications/sorvinex-einlesen.desktop"));
     // Installed mode keeps its options per user.
     EXPECT_EQ(
         IniFile(appData.file("Sorvinex/options.ini")).readString("Options", "RegistryEntry", ""),
@@ -249,7 +253,7 @@ TEST_F(OptionsWindowTest, InstalledSaveWritesOrRemovesTheIntegration) {
     w->swExplorerIntegration->click();
     EXPECT_EQ(w->Farbverlauf_EI->fromColour(), QColor(255, 68, 68));
     w->bitbtnSaveOptions->click();
-    EXPECT_FALSE(fs::exists(dataHome.path() / "applications/sorvinex.desktop"));
+    EXPECT_FALSE(fs::exists(dataHome.path() / "applications/sorvinex-einlesen.desktop"));
 }
 #endif
 
