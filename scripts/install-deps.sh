@@ -9,7 +9,7 @@ packages=("$@")
   qt6-base-dev libgl-dev
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
-  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   trayer twm xfonts-base
 )
 

@@ -16,18 +16,27 @@ struct IntegrationTarget {
     bool currentUser = false;  // HKEY_CURRENT_USER instead of HKEY_CLASSES_ROOT
     std::string base;          // key below the root all keys are written under ("" = root)
 #else
-    std::string dataHome;  // $XDG_DATA_HOME, else ~/.local/share
+    std::string dataHome;                 // $XDG_DATA_HOME, else ~/.local/share
+    std::vector<std::string> dataDirs;    // $XDG_DATA_DIRS: where the package's entry lies
+    std::string configHome;               // $XDG_CONFIG_HOME, else ~/.config
+    std::vector<std::string> configDirs;  // $XDG_CONFIG_DIRS, else /etc/xdg
+    std::vector<std::string> desktops;    // $XDG_CURRENT_DESKTOP, lower-cased
 #endif
 };
 IntegrationTarget defaultIntegrationTarget();
 
 // Writes the integration for the program file `programPath`. False with `error` set when
-// something could not be written; what was written before stays.
+// something could not be written; what was written before stays. On Linux the files have
+// names of their own beside the package's menu entry and add only what the installed
+// package lacks; a file of that name without our marker (the user's) is left as it is.
+// The folder entry joins the folder's "open with" list without becoming the program that
+// opens folders.
 bool addExplorerIntegration(const IntegrationTarget& target, const std::string& programPath,
                             std::string& error);
 
 // Removes every entry of ours (nested keys bottom-up); nothing is said about entries that
-// are not there. `failed` receives each entry that exists but could not be removed.
+// are not there. `failed` receives each entry that exists but could not be removed. On
+// Linux a file counts as ours only when it carries our marker.
 void removeExplorerIntegration(const IntegrationTarget& target,
                                const std::function<void(const std::string&)>& failed);
 
@@ -38,8 +47,9 @@ bool isRunningAsAdmin();
 // The environment variable's value; empty when it is not set.
 std::string getEnvVarValue(const std::string& name);
 
-// Starts `programPath` with administrator rights (the system asks the user). False when
-// it could not be started or the user refused. Not offered on Linux.
-bool startElevated(const std::string& programPath);
+// Starts `programPath` with administrator rights (the system asks the user) and the one
+// argument `argument`. False when it could not be started or the user refused. Not
+// offered on Linux.
+bool startElevated(const std::string& programPath, const std::string& argument);
 
 }  // namespace sorvinex::platform

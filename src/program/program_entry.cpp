@@ -1,6 +1,7 @@
 #include "program/program_entry.h"
 
 #include <QApplication>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
+
+namespace {
+constexpr std::chrono::milliseconds kRestartPatience(5000);
+}  // namespace
 
 int runProgram(int argc, char** argv) {
     // Taken before Qt sees them: the application object removes the options it knows
@@ -38,8 +43,12 @@ int runProgram(int argc, char** argv) {
     // keep the program running, and the main window hidden in the tray does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A copy started by the elevated restart may find the ending program still holding the
+    // guard: it waits a moment before it counts as a second instance.
+    const bool restarted = takeElevatedRestartArgument(args);
     QtDialogs qtDialogs;
-    platform::SingleInstance guard(kMutexName);
+    platform::SingleInstance guard(kMutexName,
+                                   restarted ? kRestartPatience : std::chrono::milliseconds(0));
     if (!guard.acquired()) {
         qtDialogs.messageBox("Fehler",
                              "Das Programm läuft bereits!\r\n\r\nDiese Instanz wird beendet!",
@@ -51,6 +60,7 @@ int runProgram(int argc, char** argv) {
     int rc = 0;
     {
         auto mainWindow = std::make_unique<TfrmMain>(args);
+        mainWindow->releaseInstanceGuard = [&guard] { guard.release(); };
         // Messages sit over the main window from here on (over the active window while it
         // is hidden, as during its start-up).
         qtDialogs.setMainWindowLink(mainWindow.get());

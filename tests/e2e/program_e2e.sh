@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program on a private X display: main window caption,
-# second start refused with exit code 0, a killed first instance does not block.
+# second start refused with exit code 0, a killed first instance does not block, a copy
+# started by the elevated restart waits for the ending one.
 set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
@@ -50,4 +51,24 @@ win=$(wait_window '^Verzeichnisse einlesen$' 30) || true
 [ -n "$win" ] || fail "'-reverse' did not reach the program as its argument"
 kill "$fourth"
 echo "ok: -reverse is the program's argument"
-echo "4 passed, 0 failed"
+
+# 5. The copy an elevated restart starts may find the ending program still holding the
+#    guard: it waits for it instead of calling itself a second instance, and its private
+#    argument opens no read-in window.
+start
+holder=$last
+win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
+[ -n "$win" ] || fail "main window for the restart check did not appear"
+start --sorvinex-neustart
+copy=$last
+sleep 2
+[ -z "$(xdotool search --onlyvisible --name '^Fehler$' 2>/dev/null)" ] ||
+  fail "the restarted copy called itself a second instance"
+kill -0 "$copy" || fail "the restarted copy ended while the first still ran"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$copy" --name '^Sorvinex 1\.7\.5 \(portable\)$' 2>/dev/null | head -n 1) || true
+[ -n "$win" ] || fail "the restarted copy did not start once the first had ended"
+kill "$copy"
+echo "ok: a restarted copy waits for the ending program"
+echo "5 passed, 0 failed"

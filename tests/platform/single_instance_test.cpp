@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/single_instance.h"
 #include "support/env_var.h"
@@ -63,6 +66,25 @@ TEST_F(SingleInstanceTest, DifferentNamesAreIndependent) {
     SingleInstance b(uniqueName("b"));
     EXPECT_TRUE(a.acquired());
     EXPECT_TRUE(b.acquired());
+}
+
+// The copy an elevated restart starts finds the ending holder still there: it waits for the
+// name to come free, but not forever.
+TEST_F(SingleInstanceTest, PatienceWaitsForTheHolderToLetGo) {
+    using namespace std::chrono_literals;
+    const std::string name = uniqueName("patience");
+    auto ending = std::make_unique<SingleInstance>(name);
+    ASSERT_TRUE(ending->acquired());
+    std::thread lettingGo([&] {
+        std::this_thread::sleep_for(300ms);
+        ending->release();
+    });
+    SingleInstance copy(name, 60s);
+    lettingGo.join();
+    EXPECT_TRUE(copy.acquired());
+
+    SingleInstance late(name, 200ms);
+    EXPECT_FALSE(late.acquired());
 }
 
 #ifndef _WIN32

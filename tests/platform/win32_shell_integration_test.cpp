@@ -72,6 +72,76 @@ TEST(RegistryIntegration, WritesTheKeysAgainWithoutAccumulatingAndRemovesThemSil
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\SorvinexTest");
 }
 
+// Replaces the key's access list: nothing allowed, or only deleting it. Its owner may
+// still change the list, which `allowAll` does for the cleanup.
+bool setAccess(const std::wstring& key, DWORD allowed) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, WRITE_DAC, &h) != ERROR_SUCCESS)
+        return false;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    alignas(DWORD) BYTE buffer[256];
+    auto* acl = reinterpret_cast<ACL*>(buffer);
+    InitializeAcl(acl, sizeof buffer, ACL_REVISION);
+    if (allowed != 0)
+        AddAccessAllowedAce(acl, ACL_REVISION, allowed, everyone);
+    SECURITY_DESCRIPTOR sd;
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&sd, TRUE, allowed == KEY_ALL_ACCESS ? nullptr : acl, FALSE);
+    const bool ok = RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, &sd) == ERROR_SUCCESS;
+    FreeSid(everyone);
+    RegCloseKey(h);
+    return ok;
+}
+void allowAll(const std::wstring& key) {
+    setAccess(key, KEY_ALL_ACCESS);
+}
+
+// A key that denies reading is there all the same: it is deleted when the rights allow,
+// and reported when it stays (its subkeys, which cannot be listed, keep it).
+TEST(RegistryIntegration, AKeyThatCannotBeReadIsDeletedOrReported) {
+    const IntegrationTarget target{true, kSandbox};
+    const struct {
+        const char* name;
+        DWORD allowed;
+        bool subkey;
+        bool stays;
+    } cases[] = {{"nothing allowed, with a subkey", 0, true, true},
+                 {"only deleting allowed", DELETE, false, false}};
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(addExplorerIntegration(target, "C:\\Sorvinex\\Sorvinex.exe", error));
+        const std::wstring locked = sandboxed(L".svbak");
+        if (c.subkey) {
+            HKEY sub = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (locked + L"\\OpenWithProgids").c_str(), 0,
+                                      nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(sub);
+        }
+        ASSERT_TRUE(setAccess(locked, c.allowed)) << c.name;
+        HKEY h = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, KEY_READ, &h),
+                  ERROR_ACCESS_DENIED)
+            << c.name;
+
+        std::vector<std::string> failed;
+        removeExplorerIntegration(target, [&](const std::string& k) { failed.push_back(k); });
+        const LSTATUS after = RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, KEY_READ, &h);
+        EXPECT_EQ(after == ERROR_FILE_NOT_FOUND, !c.stays) << c.name;
+        EXPECT_EQ(failed, c.stays ? std::vector<std::string>{kSandbox + "\\.svbak"}
+                                  : std::vector<std::string>{})
+            << c.name;
+        // The keys after it went all the same.
+        EXPECT_FALSE(keyExists(sandboxed(L"Sorvinex.Backup"))) << c.name;
+        EXPECT_FALSE(keyExists(sandboxed(L"Drive\\shell\\Sorvinex"))) << c.name;
+        if (c.stays)
+            allowAll(locked);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\SorvinexTest");
+    }
+}
+
 TEST(RegistryIntegration, ElevationCheckAndEnvironmentAnswer) {
     (void)isRunningAsAdmin();  // must not fail either way
     SetEnvironmentVariableW(L"SORVINEX_TEST_VAR", L"Wert ä");

@@ -73,6 +73,13 @@ std::string repairedDriveArgument(const std::string& arg) {
     return arg;
 }
 
+bool takeElevatedRestartArgument(std::vector<std::string>& args) {
+    if (args.empty() || args.front() != kElevatedRestartArgument)
+        return false;
+    args.erase(args.begin());
+    return true;
+}
+
 bool CheckPathForUmlauts(std::string_view path) {
     for (std::string_view umlaut : {"ä", "ö", "ü", "Ä", "Ö", "Ü"})
         if (path.find(umlaut) != std::string_view::npos)

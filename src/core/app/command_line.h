@@ -20,6 +20,11 @@ std::optional<std::string> startFolderFor(const std::string& arg);
 // Windows passes a quoted drive root "E:\" from the file manager as `E:"`: that is read as
 // "E:\" again. Every other argument comes back unchanged.
 std::string repairedDriveArgument(const std::string& arg);
+// What the elevated restart gives the copy it starts, instead of the user's argument: that
+// copy waits a moment for the ending program's single-instance guard.
+inline constexpr const char* kElevatedRestartArgument = "--sorvinex-neustart";
+// Removes the restart argument when it is the first argument; true when it was.
+bool takeElevatedRestartArgument(std::vector<std::string>& args);
 // True when `path` holds one of ä, ö, ü, Ä, Ö, Ü (the elevated restart cannot start it).
 bool CheckPathForUmlauts(std::string_view path);
 

@@ -40,6 +40,8 @@ struct OptionsWindowValues {
     bool autoBackup = option_default::OptAutoBackup;
     int maxBackups = option_default::OptMaxBackups;
     bool registryEntry = option_default::OptRegistryEntry;
+
+    bool operator==(const OptionsWindowValues&) const = default;
 };
 
 // The windows the store reads from and writes into.

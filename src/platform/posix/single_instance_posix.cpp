@@ -41,7 +41,7 @@ std::string lockFilePath(const std::string& name) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const std::string& name) {
+void SingleInstance::tryAcquire(const std::string& name) {
     const std::string path = lockFilePath(name);
     // O_CLOEXEC: a program started from here must not keep the lock alive after we quit.
     // O_NOFOLLOW: in a shared temp folder the name could be a planted symlink.
@@ -55,10 +55,6 @@ SingleInstance::SingleInstance(const std::string& name) {
         return;
     }
     acquired_ = true;
-}
-
-SingleInstance::~SingleInstance() {
-    release();
 }
 
 // The file stays: removing it would let a starting instance lock an unlinked inode while

@@ -72,19 +72,24 @@ std::string errorText(LSTATUS status) {
 void deleteKeyRecursively(HKEY root, const std::wstring& key,
                           const std::function<void(const std::string&)>& failed) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    const LSTATUS opened = RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h);
+    if (opened == ERROR_FILE_NOT_FOUND)
         return;  // not there: nothing to say
-    std::vector<std::wstring> names;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD len = 256;
-        if (RegEnumKeyExW(h, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, len);
+    // A key that exists but cannot be read is still deleted, or reported when it stays.
+    if (opened == ERROR_SUCCESS) {
+        std::vector<std::wstring> names;
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD len = 256;
+            if (RegEnumKeyExW(h, i, name, &len, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, len);
+        }
+        RegCloseKey(h);
+        for (const std::wstring& n : names)
+            deleteKeyRecursively(root, key + L"\\" + n, failed);
     }
-    RegCloseKey(h);
-    for (const std::wstring& n : names)
-        deleteKeyRecursively(root, key + L"\\" + n, failed);
     if (RegDeleteKeyW(root, key.c_str()) != ERROR_SUCCESS && failed)
         failed(toUtf8(key));
 }
@@ -147,13 +152,15 @@ std::string getEnvVarValue(const std::string& name) {
     return toUtf8(value);
 }
 
-bool startElevated(const std::string& programPath) {
+bool startElevated(const std::string& programPath, const std::string& argument) {
     const std::wstring file = toUtf16(programPath);
+    const std::wstring parameters = L"\"" + toUtf16(argument) + L"\"";
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
     return ShellExecuteExW(&info) != FALSE;
 }

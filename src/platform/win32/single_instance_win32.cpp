@@ -4,7 +4,7 @@
 
 namespace sorvinex::platform {
 
-SingleInstance::SingleInstance(const std::string& name) {
+void SingleInstance::tryAcquire(const std::string& name) {
     HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
     const DWORD error = GetLastError();
     if (h == nullptr)
@@ -16,10 +16,6 @@ SingleInstance::SingleInstance(const std::string& name) {
     }
     handle_ = h;
     acquired_ = true;
-}
-
-SingleInstance::~SingleInstance() {
-    release();
 }
 
 void SingleInstance::release() {

@@ -108,6 +108,9 @@ public:
     // An orderly end of the program once start-up has finished.
     void requestTermination();
     bool terminateRequested() const { return terminateRequested_; }
+    // Set by the program entry: frees its single-instance guard, before the elevated
+    // restart starts the copy that is to take it.
+    std::function<void()> releaseInstanceGuard;
 
     // State shared with the other windows.
     int Archive = 0;

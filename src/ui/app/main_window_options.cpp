@@ -12,6 +12,10 @@ TfrmOptions& TfrmMain::optionsWindow() {
         frmOptions = std::make_unique<TfrmOptions>(this, this);
         frmOptions->setSearchFoldersChecked = [this](bool on) { cbSearchFolders->setChecked(on); };
         frmOptions->requestEnd = [this] { requestTermination(); };
+        frmOptions->releaseInstanceGuard = [this] {
+            if (releaseInstanceGuard)
+                releaseInstanceGuard();
+        };
     }
     return *frmOptions;
 }

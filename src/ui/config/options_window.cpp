@@ -18,6 +18,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/dialogs.h"
+#include "core/app/integration_texts.h"
 #include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
 #include "core/config/search_history.h"
@@ -80,17 +81,17 @@ std::string withoutTrailingDelimiterUnlessRoot(std::string path) {
     return path;
 }
 
+}  // namespace
+
 // Rights to write the file-manager integration: elevation on Windows; on Linux the
 // per-user files need none, but only an installed program registers itself.
-bool adminRights() {
+bool TfrmOptions::adminRights() const {
 #ifdef _WIN32
-    return platform::isRunningAsAdmin();
+    return runningAsAdmin();
 #else
-    return OptInstalled;
+    return OptInstalled && runningAsAdmin();
 #endif
 }
-
-}  // namespace
 
 TfrmOptions::TfrmOptions(MainWindowLink* main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -364,6 +365,11 @@ std::string TfrmOptions::statusText() const {
     return fromQ(sbOptions->currentMessage());
 }
 
+void TfrmOptions::applyHistoryDropDownCount(int rows) {
+    if (OptionsHost* host = optionsHost())
+        host->setSearchHistoryDropDownCount(rows);
+}
+
 void TfrmOptions::colourExplorerBar() {
     if (swExplorerIntegration->isChecked())
         Farbverlauf_EI->setColours(QColor(0, 159, 0), QColor(0, 64, 0));
@@ -394,7 +400,9 @@ OptionsWindowValues TfrmOptions::values() const {
     // The spin box cannot show a stored 0 ("delete nothing"): it stays until the user
     // picks a number.
     v.maxBackups = maxBackupsChanged_ ? spinedtMaxBackups->value() : OptMaxBackups;
-    v.registryEntry = swExplorerIntegration->isChecked();
+    // Without the rights the switch is never set from the stored value, and the entries
+    // stay as they are: the stored value stays with them.
+    v.registryEntry = adminRights() ? swExplorerIntegration->isChecked() : OptRegistryEntry;
     return v;
 }
 
@@ -407,9 +415,11 @@ void TfrmOptions::showEvent(QShowEvent* event) {
 bool TfrmOptions::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && shownLoaded_ && isVisible())
         FormActivate();
-    // Hints go to the window's own status field.
+    // Hints go where all of the program's hints go, the main window's status bar; the
+    // window's own status field keeps its texts about the changes and the save.
     if (event->type() == QEvent::StatusTip) {
-        sbOptions->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        if (main_)
+            main_->showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QDialog::event(event);
@@ -438,6 +448,7 @@ void TfrmOptions::placeWindow() {
 }
 
 void TfrmOptions::FormShow() {
+    activatedSinceShow_ = false;
     LoadingOptions = true;
     cbMinimizeToTray->setChecked(OptMinimierenInSystray);
     cbSaveHistory->setChecked(OptSuchhistorySpeichern);
@@ -461,6 +472,7 @@ void TfrmOptions::FormShow() {
     if (cbSaveHistory->isChecked()) {
         spedtHistory->setEnabled(true);
         LoadSearchHistory();
+        applyHistoryDropDownCount(spedtHistory->value());
     }
     switchAutoBackup->setChecked(OptAutoBackup);
     spinedtMaxBackups->setValue(OptMaxBackups);
@@ -492,6 +504,11 @@ void TfrmOptions::FormShow() {
 
 void TfrmOptions::FormActivate() {
     AllowOptionsSave = true;
+    // Only the first activation after a show starts afresh. A later one (back from another
+    // program, a message box or the folder dialog) keeps the user's unsaved changes.
+    if (activatedSinceShow_)
+        return;
+    activatedSinceShow_ = true;
     spedtHistory->move(cbSaveHistory->geometry().right() + 15, spedtHistory->y());
     setStatus("");
     bitbtnSaveOptions->setEnabled(false);
@@ -532,17 +549,13 @@ void TfrmOptions::bitbtnSaveOptionsClick() {
         if (swExplorerIntegration->isChecked()) {
             std::string error;
             if (!platform::addExplorerIntegration(target, platform::programFile(), error)) {
-                dialogs().messageBox("Fehler",
-                                     "Fehler bei der Explorer-Integration:\r\n" + error +
-                                         "\r\nBitte starten Sie das Programm mit "
-                                         "Administratorrechten.",
+                dialogs().messageBox("Fehler", integrationWriteErrorText(error),
                                      MessageIcon::Error);
                 swExplorerIntegration->setChecked(false);
             }
         } else {
-            platform::removeExplorerIntegration(target, [](const std::string& key) {
-                dialogs().messageBox("Fehler",
-                                     "Konnte den Registry-Schlüssel nicht löschen:\r\n" + key,
+            platform::removeExplorerIntegration(target, [](const std::string& entry) {
+                dialogs().messageBox("Fehler", integrationRemoveErrorText(entry),
                                      MessageIcon::Error);
             });
         }
@@ -554,6 +567,9 @@ void TfrmOptions::bitbtnSaveOptionsClick() {
             !text.empty())
             setStatus(text);
         maxBackupsChanged_ = false;
+        // The search box offers the saved number of entries from now on, not after a start.
+        if (OptSuchhistorySpeichern)
+            applyHistoryDropDownCount(OptMaxHistoryEntries);
     }
     bitbtnSaveOptions->setEnabled(false);
     const std::string status = statusText();
@@ -602,7 +618,7 @@ void TfrmOptions::bitbtnRestartAsAdminClick() {
     // process could change.
     if (releaseInstanceGuard)
         releaseInstanceGuard();
-    launchElevated(program);
+    launchElevated(program, kElevatedRestartArgument);
     // The program ends whether the start succeeded, was refused or failed.
     if (requestEnd)
         requestEnd();

@@ -42,10 +42,13 @@ public:
     // Set by the main window: ticks its folder-search check box.
     std::function<void(bool)> setSearchFoldersChecked;
     // The elevated restart: frees the single-instance guard, starts the program with
-    // administrator rights, then ends this one.
+    // administrator rights and the restart's argument, then ends this one.
     std::function<void()> releaseInstanceGuard;
-    std::function<bool(const std::string&)> launchElevated = platform::startElevated;
+    std::function<bool(const std::string& program, const std::string& argument)> launchElevated =
+        platform::startElevated;
     std::function<void()> requestEnd;
+    // Whether the program runs with administrator rights.
+    std::function<bool()> runningAsAdmin = platform::isRunningAsAdmin;
 
     bool LoadingOptions = false;
 
@@ -113,9 +116,12 @@ private:
     void colourExplorerBar();
     void showAdminPanels(bool restart, bool explorer, bool line);
     void placeWindow();
+    bool adminRights() const;
+    void applyHistoryDropDownCount(int rows);
 
     MainWindowLink* main_;
     bool shownLoaded_ = false;
+    bool activatedSinceShow_ = false;
     bool maxBackupsChanged_ = false;
 };
 

@@ -95,6 +95,27 @@ TEST(CommandLine, QuotedDriveRootFromTheFileManagerIsReadAsTheRoot) {
         EXPECT_EQ(repairedDriveArgument(same), same);
 }
 
+// The restart's own argument goes before the program reads its first argument; anywhere
+// else, or written otherwise, it is an ordinary argument.
+TEST(CommandLine, TheRestartArgumentIsTakenOnlyAsTheFirstArgument) {
+    const struct {
+        std::vector<std::string> args;
+        bool taken;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"--sorvinex-neustart"}, true, {}},
+        {{"--sorvinex-neustart", "/media/usb"}, true, {"/media/usb"}},
+        {{"/media/usb", "--sorvinex-neustart"}, false, {"/media/usb", "--sorvinex-neustart"}},
+        {{"--SORVINEX-NEUSTART"}, false, {"--SORVINEX-NEUSTART"}},
+        {{}, false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        EXPECT_EQ(takeElevatedRestartArgument(args), c.taken) << testing::PrintToString(c.args);
+        EXPECT_EQ(args, c.left) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(CommandLine, UmlautsInTheProgramPath) {
     EXPECT_TRUE(CheckPathForUmlauts("C:\\Programme\\Größe\\Sorvinex.exe"));
     EXPECT_TRUE(CheckPathForUmlauts("C:\\Ä"));

@@ -4,16 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "core/app/command_line.h"
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
+#include "platform/single_instance.h"
+#include "platform/user_folders.h"
+#include "support/env_var.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
@@ -26,6 +36,10 @@ namespace fs = std::filesystem;
 
 class OptionsWindowTest : public test::SandboxTest {
 protected:
+    // No package's menu entry where the integration looks for one.
+    test::TempDir systemData;
+    test::EnvVar dataDirsVar{"XDG_DATA_DIRS", systemData.str()};
+
     void SetUp() override {
         OptPfadDatenbank = programDir.file("data");
         fs::create_directories(OptPfadDatenbank);
@@ -41,6 +55,11 @@ protected:
     }
     IniFile options() const { return IniFile(programDir.file("options.ini")); }
 };
+
+bool activate(QWidget& w) {
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
 
 TEST_F(OptionsWindowTest, ShowsTheLoadedOptions) {
     OptMinimierenInSystray = true;
@@ -126,6 +145,69 @@ TEST_F(OptionsWindowTest, ChangesAskOnCloseAndYesSavesNoDoesNot) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// Switching to another program and back, a message box or the folder dialog over the window:
+// none of these activations may drop what the user changed and has not saved.
+TEST_F(OptionsWindowTest, LaterActivationsKeepTheUnsavedChangesAndCloseStillAsks) {
+    const std::string chosen = programDir.file("gewählt");
+    fs::create_directories(test::utf8Path(chosen));
+    const struct {
+        const char* name;
+        bool installed;
+        std::function<void(TfrmOptions&)> change;
+        const char* status;
+    } cases[] = {
+        {"start screen", false, [](TfrmOptions& w) { w.cbStartScreen->click(); },
+         "Die Optionen wurden geändert. Speichern nicht vergessen!"},
+        {"catalogue folder button", false,
+         [&](TfrmOptions& w) {
+             dialogs.folderAnswers.push_back(chosen);
+             w.sbtnDataPathSearch->click();
+         },
+         "Die Einstellungen wurden geändert! Das Speichern nicht vergessen!"},
+        {"backup folder button", false,
+         [&](TfrmOptions& w) {
+             dialogs.folderAnswers.push_back(chosen);
+             w.sbtnSelectBackupPath->click();
+         },
+         ""},
+        {"integration switched off", true, [](TfrmOptions& w) { w.swExplorerIntegration->click(); },
+         ""},
+    };
+    QWidget other;
+    other.show();
+    for (const auto& c : cases) {
+        OptInstalled = c.installed;
+        OptRegistryEntry = c.installed;
+        const auto w = shown();
+        ASSERT_TRUE(activate(*w)) << c.name;
+        c.change(*w);
+        ASSERT_TRUE(w->bitbtnSaveOptions->isEnabled()) << c.name;
+        const OptionsWindowValues changed = w->values();
+
+        ASSERT_TRUE(activate(other)) << c.name;
+        ASSERT_TRUE(activate(*w)) << c.name;
+        EXPECT_TRUE(w->bitbtnSaveOptions->isEnabled()) << c.name;
+        EXPECT_EQ(w->statusText(), c.status) << c.name;
+        EXPECT_TRUE(w->values() == changed) << c.name;
+
+        dialogs.calls.clear();
+        dialogs.startDialogAnswers.push_back(drNo);
+        w->bitbtnClose->click();
+        ASSERT_EQ(callsOf("startDialog").size(), 1u) << c.name;
+        EXPECT_EQ(callsOf("startDialog")[0].headline, "Änderungen nicht gespeichert") << c.name;
+    }
+
+    // The first activation after the next show starts afresh.
+    OptInstalled = false;
+    const auto w = shown();
+    w->cbStartScreen->click();
+    w->hide();
+    w->show();
+    ASSERT_TRUE(activate(*w));
+    EXPECT_FALSE(w->bitbtnSaveOptions->isEnabled());
+    EXPECT_EQ(w->statusText(), "");
+}
+
 TEST_F(OptionsWindowTest, SavingStripsOneTrailingDelimiterButNotFromARoot) {
     const std::pair<const char*, const char*> cases[] = {{"/srv/archive/", "/srv/archive"},
                                                          {"/srv/archive", "/srv/archive"},
@@ -162,7 +244,7 @@ TEST_F(OptionsWindowTest, InstalledSaveWritesOrRemovesTheIntegration) {
     EXPECT_TRUE(w->swExplorerIntegration->isChecked());
     EXPECT_EQ(w->Farbverlauf_EI->fromColour(), QColor(0, 159, 0));
     w->bitbtnSaveOptions->click();
-    EXPECT_TRUE(fs::exists(dataHome.path() / "applications/sorvinex.desktop"));
+    EXPECT_TRUE(fs::exists(dataHome.path() / "applications/sorvinex-einlesen.desktop"));
     // Installed mode keeps its options per user.
     EXPECT_EQ(
         IniFile(appData.file("Sorvinex/options.ini")).readString("Options", "RegistryEntry", ""),
@@ -171,7 +253,7 @@ TEST_F(OptionsWindowTest, InstalledSaveWritesOrRemovesTheIntegration) {
     w->swExplorerIntegration->click();
     EXPECT_EQ(w->Farbverlauf_EI->fromColour(), QColor(255, 68, 68));
     w->bitbtnSaveOptions->click();
-    EXPECT_FALSE(fs::exists(dataHome.path() / "applications/sorvinex.desktop"));
+    EXPECT_FALSE(fs::exists(dataHome.path() / "applications/sorvinex-einlesen.desktop"));
 }
 #endif
 
@@ -184,6 +266,128 @@ protected:
         writeOptions("[Backup]\r\nAnzahlBackup=0\r\n");
     }
 };
+
+// The pointer over a control and away again: the hint shows in the main window's panel, and
+// the options window's status field keeps what the save said.
+TEST_F(OptionsThroughMainWindow, HintsGoToTheMainWindowAndTheStatusFieldKeepsItsText) {
+    TfrmMain main({});
+    TfrmOptions& w = main.optionsWindow();
+    w.show();
+    w.cbMinimizeToTray->click();
+    w.bitbtnSaveOptions->click();
+    const std::string saved =
+        "Ein Backup der options.ini wurde im User-Verzeichnis erstellt | Einstellungen gespeichert";
+    ASSERT_EQ(w.statusText(), saved);
+    const std::pair<QWidget*, const char*> hovered[] = {
+        {w.bitbtnSaveOptions, "Speichert die derzeitigen Optionen"},
+        {w.spedtHistory, "Anzahl zu speichernder Einträge (max. 10)"},
+        {w.cbSaveFolderSearch,
+         "Wenn aktiviert, wird die Suchoption für die Verzeichnissuche gespeichert."},
+    };
+    for (const auto& [control, hint] : hovered) {
+        QStatusTipEvent over(control->statusTip());
+        QApplication::sendEvent(control, &over);
+        EXPECT_EQ(main.statusText(1), hint);
+        EXPECT_EQ(w.statusText(), saved);
+        QStatusTipEvent away{QString()};
+        QApplication::sendEvent(control, &away);
+        EXPECT_EQ(main.statusText(1), "");
+        EXPECT_EQ(w.statusText(), saved);
+    }
+    w.close();
+}
+
+// The search box offers as many entries as the saved history keeps, from the save on.
+TEST_F(OptionsThroughMainWindow, SavingAHistoryLengthSetsTheDropDownAtOnce) {
+    writeOptions("SaveHistory=1\r\nSearchLimit=10\r\n");
+    TfrmMain main({});
+    ASSERT_EQ(main.coboSearchFile->maxVisibleItems(), 10);
+    TfrmMain::modalRunner = [&](QDialog& d) {
+        auto& w = static_cast<TfrmOptions&>(d);
+        w.show();
+        w.spedtHistory->setValue(4);
+        w.bitbtnSaveOptions->click();
+        EXPECT_EQ(main.coboSearchFile->maxVisibleItems(), 4);
+        w.close();
+        return 0;
+    };
+    main.mnuOptionsClick();
+    EXPECT_EQ(main.coboSearchFile->maxVisibleItems(), 4);
+    EXPECT_EQ(options().readString("Options", "SearchLimit", ""), "4");
+}
+
+// The restart hands the single-instance guard to the copy it starts: the guard is free
+// before the copy runs, and the copy is told why it may find it still taken.
+TEST_F(OptionsThroughMainWindow, TheRestartFreesTheGuardBeforeTheCopyStarts) {
+    test::TempDir runtime;
+    test::EnvVar runtimeVar("XDG_RUNTIME_DIR", runtime.str());
+    const std::string name = "Sorvinex_test_restart";
+    platform::SingleInstance guard(name);
+    ASSERT_TRUE(guard.acquired());
+    programDir.write("setup.flag", "");
+    writeOptions(appData, "", "Sorvinex/");
+
+    TfrmMain main({});
+    main.releaseInstanceGuard = [&] { guard.release(); };
+    TfrmOptions& w = main.optionsWindow();
+    w.runningAsAdmin = [] { return false; };
+    bool copyHoldsTheGuard = false;
+    std::vector<std::string> copyArgs;
+    std::string started;
+    // The copy, quicker than this program's end, tries the guard the moment it runs; this
+    // program cannot let go of it while it waits for the start to return.
+    w.launchElevated = [&](const std::string& program, const std::string& argument) {
+        started = program;
+        copyArgs = {argument};
+        const bool restarted = takeElevatedRestartArgument(copyArgs);
+        const platform::SingleInstance copy(name);
+        copyHoldsTheGuard = copy.acquired() && restarted;
+        return true;
+    };
+    w.show();
+    ASSERT_TRUE(w.pnlRestartAsAdmin->isVisible());
+    w.bitbtnRestartAsAdmin->click();
+    EXPECT_EQ(started, platform::programFile());
+    EXPECT_TRUE(copyHoldsTheGuard);
+    EXPECT_TRUE(copyArgs.empty());
+    EXPECT_TRUE(main.terminateRequested());
+    w.close();
+}
+
+// Without administrator rights the switch never shows the stored state, so a save keeps the
+// stored value; with them the switch decides.
+TEST_F(OptionsThroughMainWindow, TheIntegrationIsStoredFromTheSwitchOnlyWithAdministratorRights) {
+    programDir.write("setup.flag", "");
+    const struct {
+        bool elevated;
+        bool switchChanged;
+        const char* stored;
+    } cases[] = {
+        {true, false, "1"},
+        {true, true, "0"},
+        {false, false, "1"},
+        {false, true, "1"},
+    };
+    for (const auto& c : cases) {
+        writeOptions(appData, "RegistryEntry=1\r\n", "Sorvinex/");
+        TfrmMain main({});
+        ASSERT_TRUE(OptInstalled);
+        ASSERT_TRUE(OptRegistryEntry);
+        TfrmOptions& w = main.optionsWindow();
+        w.runningAsAdmin = [&] { return c.elevated; };
+        w.show();
+        EXPECT_EQ(w.swExplorerIntegration->isChecked(), c.elevated);
+        if (c.switchChanged)
+            w.swExplorerIntegration->setChecked(!w.swExplorerIntegration->isChecked());
+        w.cbMinimizeToTray->click();
+        w.bitbtnSaveOptions->click();
+        w.close();
+        const IniFile ini(appData.file("Sorvinex/options.ini"));
+        EXPECT_EQ(ini.readString("Options", "RegistryEntry", ""), c.stored)
+            << "elevated " << c.elevated << ", switch changed " << c.switchChanged;
+        EXPECT_EQ(ini.readString("Options", "MinimizeToTray", ""), "1");
+    }
+}
 
 TEST_F(OptionsThroughMainWindow, SavedValuesComeFromTheWindowAndAStoredZeroSurvives) {
     TfrmMain main({});
