@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -11,13 +10,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/file_io.h"
 
 namespace sorvinex {
 
@@ -41,38 +34,12 @@ unsigned char upperByte(char c) noexcept {
     return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
-std::FILE* createExclusive(const std::string& path, std::string& why) {
-#ifdef _WIN32
-    std::FILE* f = _wfopen(toPath(path).c_str(), L"wb");
-    if (!f)
-        why = "cannot create " + path;
-    return f;
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
-    lockTemporary(fd);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        ::close(fd);
-    }
-    return f;
-#endif
-}
-
 // Read-only for us: no write permission for the owner (the read-only attribute on Windows)
 // or none for this process.
 bool isReadOnly(const std::string& path, const fs::file_status& st) {
     if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
         return true;
-#ifdef _WIN32
-    return false;
-#else
-    return ::access(path.c_str(), W_OK) != 0;
-#endif
+    return !platform::writeAllowed(path);
 }
 
 // "\\" -> "/" many bytes at a time, without branches (runs for every entry the search reads).
@@ -102,14 +69,6 @@ void backslashesToSlashes(char* p, char* const e) noexcept {
             *p = '/';
         }
     }
-}
-
-std::FILE* openForReading(const std::string& path) {
-#ifdef _WIN32
-    return _wfopen(toPath(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
 }
 
 }  // namespace
@@ -183,19 +142,17 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     temp_ = temporaryNameBeside(target_);
     held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
-    std::string why;
-    file_ = createExclusive(temp_, why);
+    const platform::IoResult created = file_.createNew(temp_, {.locked = true});
     written_ = 0;
-    if (!file_) {
+    if (!created.ok()) {
         if (error)
-            *error = why;
+            *error = created.systemText;
         temp_.clear();
         held_.reset();
         return false;
     }
     if (replacing)
         fs::permissions(toPath(temp_), old.permissions(), fs::perm_options::replace, ec);
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole chunks ourselves
     return true;
 }
 
@@ -222,7 +179,7 @@ void CatalogueWriter::appendClean(std::string_view value) {
 
 void CatalogueWriter::endLine() {
     buf_.append(kCrLf);
-    if (file_ && buf_.size() >= chunk_)
+    if (file_.isOpen() && buf_.size() >= chunk_)
         flush();
 }
 
@@ -265,44 +222,40 @@ void CatalogueWriter::copyLine(std::string_view line) {
 void CatalogueWriter::copyBytes(std::string_view bytes) {
     if (!error_.empty() || bytes.empty())
         return;
-    if (file_ && bytes.size() >= chunk_ / 2) {
+    if (file_.isOpen() && bytes.size() >= chunk_ / 2) {
         flush();  // a big block goes to the file as it is, behind what came before
-        if (file_)
+        if (file_.isOpen())
             writeOut(bytes);
         return;
     }
     buf_.append(bytes);
-    if (file_ && buf_.size() >= chunk_)
+    if (file_.isOpen() && buf_.size() >= chunk_)
         flush();
 }
 
 void CatalogueWriter::flush() {
-    if (!file_ || buf_.empty())
+    if (!file_.isOpen() || buf_.empty())
         return;
     writeOut(buf_);
     buf_.clear();
 }
 
 void CatalogueWriter::writeOut(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        error_ = std::strerror(errno);
+    const platform::IoResult r = file_.writeAll(bytes.data(), bytes.size());
+    if (!r.ok()) {
+        error_ = r.systemText;
         if (error_.empty())
             error_ = "write failed";
         closeFile();
         return;
     }
-#ifdef __linux__
-    // Start writing this chunk back now, so the final fsync has little left to wait for.
-    ::sync_file_range(::fileno(file_), static_cast<off_t>(written_),
-                      static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
-#endif
+    // Start writing this chunk back now, so the final flush has little left to wait for.
+    file_.startWriteBack(written_, bytes.size());
     written_ += bytes.size();
 }
 
 void CatalogueWriter::closeFile() {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    (void)file_.close();
     if (!temp_.empty()) {
         std::error_code ignored;
         fs::remove(toPath(temp_), ignored);
@@ -321,26 +274,17 @@ bool CatalogueWriter::commit(std::string* error) {
     };
     if (!error_.empty())
         return fail(error_);
-    if (!file_)
+    if (!file_.isOpen())
         return fail("no file is open");
     flush();
     if (!error_.empty())
         return fail(error_);
-#ifdef _WIN32
-    if (::_commit(::_fileno(file_)) != 0)
-        return fail(std::strerror(errno));
-#else
-    if (::fsync(::fileno(file_)) != 0)
-        return fail(std::strerror(errno));
-#endif
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0)
-        return fail(std::strerror(errno));
-    std::error_code ec;
-    fs::rename(toPath(temp_), toPath(target_), ec);
-    if (ec)
-        return fail(ec.message());
+    if (platform::IoResult r = file_.flushToDisk(); !r.ok())
+        return fail(r.systemText);
+    if (platform::IoResult r = file_.close(); !r.ok())
+        return fail(r.systemText);
+    if (platform::IoResult r = platform::replaceFile(temp_, target_); !r.ok())
+        return fail(r.systemText);
     temp_.clear();
     syncFolderOf(target_);
     held_.reset();
@@ -391,15 +335,10 @@ int compareEntryNames(std::string_view a, std::string_view b) noexcept {
 
 // ---- lines -----------------------------------------------------------------------------
 
-LineReader::~LineReader() {
-    if (file_)
-        std::fclose(file_);
-}
+LineReader::~LineReader() = default;
 
 bool LineReader::openFile(const std::string& path, std::size_t chunkBytes) {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    (void)file_.close();
     buf_.reset();
     cap_ = 0;
     cur_ = end_ = nullptr;
@@ -407,23 +346,16 @@ bool LineReader::openFile(const std::string& path, std::size_t chunkBytes) {
     failed_ = false;
     readSoFar_ = 0;
 
-    std::error_code ec;
-    const auto size = fs::file_size(toPath(path), ec);
-    if (ec)
+    if (!file_.openForReading(path).ok())
         return false;
-    file_ = openForReading(path);
-    if (!file_)
-        return false;
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // read straight into our buffer
-    expected_ = size;
+    expected_ = file_.sizeWhenOpened();
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     // A small file fits in one buffer of its own size (+1 to see the end in one read).
     cap_ = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, expected_ + 1));
     try {
         buf_.reset(new char[cap_]);
     } catch (const std::bad_alloc&) {
-        std::fclose(file_);
-        file_ = nullptr;
+        (void)file_.close();
         cap_ = 0;
         failed_ = true;
         return false;
@@ -449,8 +381,7 @@ bool LineReader::refill() {
         } catch (const std::bad_alloc&) {
             failed_ = true;
             eof_ = true;
-            std::fclose(file_);
-            file_ = nullptr;
+            (void)file_.close();
             return false;
         }
     } else if (keep > 0 && cur_ != buf_.get()) {
@@ -458,22 +389,21 @@ bool LineReader::refill() {
     }
     cur_ = buf_.get();
     end_ = cur_ + keep;
-    const std::size_t n = std::fread(buf_.get() + keep, 1, cap_ - keep, file_);
-    readSoFar_ += n;
-    end_ += n;
-    if (n == 0) {
-        if (std::ferror(file_) || readSoFar_ < expected_)
+    const platform::ReadResult r = file_.read(buf_.get() + keep, cap_ - keep);
+    readSoFar_ += r.bytes;
+    end_ += r.bytes;
+    if (r.bytes == 0) {
+        if (!r.ok() || readSoFar_ < expected_)
             failed_ = true;
         eof_ = true;
-        std::fclose(file_);
-        file_ = nullptr;
+        (void)file_.close();
         return false;
     }
     return true;
 }
 
 bool LineReader::nextSlow(std::string_view& line) {
-    while (file_ && !eof_) {
+    while (file_.isOpen() && !eof_) {
         if (!refill())
             break;
         if (cur_ != end_ && std::memchr(cur_, '\n', static_cast<std::size_t>(end_ - cur_))) {
@@ -729,20 +659,13 @@ private:
 
 bool writeDialogComment(const std::string& path, std::string_view comment, std::string* error) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::FILE* in = openForReading(path);
-    if (!in) {
+    const std::string unreadable = "\"" + path + "\" kann nicht gelesen werden.";
+    platform::File in;
+    if (!in.openForReading(path).ok()) {
         if (error)
-            *error = "\"" + path + "\" kann nicht gelesen werden.";
+            *error = unreadable;
         return false;
     }
-    struct Closer {
-        std::FILE* f;
-        ~Closer() {
-            if (f)
-                std::fclose(f);
-        }
-    } closer{in};
-    std::setvbuf(in, nullptr, _IONBF, 0);
     CatalogueWriter out;
     if (!out.openFile(path, error))
         return false;
@@ -750,21 +673,20 @@ bool writeDialogComment(const std::string& path, std::string_view comment, std::
     CommentRewrite rewrite(out, comment);
     std::unique_ptr<char[]> chunk(new char[kChunk]);
     for (;;) {
-        const std::size_t n = std::fread(chunk.get(), 1, kChunk, in);
-        if (n == 0)
+        const platform::ReadResult r = in.read(chunk.get(), kChunk);
+        if (!r.ok()) {
+            out.abandon();
+            if (error)
+                *error = unreadable;
+            return false;
+        }
+        if (r.bytes == 0)
             break;
-        rewrite.feed(std::string_view(chunk.get(), n));
-    }
-    if (std::ferror(in)) {
-        out.abandon();
-        if (error)
-            *error = "\"" + path + "\" kann nicht gelesen werden.";
-        return false;
+        rewrite.feed(std::string_view(chunk.get(), r.bytes));
     }
     rewrite.finish();
     // Windows cannot rename over a file that is still open.
-    std::fclose(in);
-    closer.f = nullptr;
+    (void)in.close();
     return out.commit(error);
 }
 
