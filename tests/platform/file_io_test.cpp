@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,10 @@ void makeDanglingLink(const TempDir& d) {
 }
 #endif
 
+void PrintTo(const TakenName& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TakenName kTakenNames[] = {
     {"File", makeFile},
     {"Folder", makeFolder},
@@ -159,6 +164,10 @@ void makePipe(const TempDir& d) {
     ASSERT_EQ(::mkfifo(d.file("x.sorvx").c_str(), 0600), 0);
 }
 #endif
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ReadCase kReadCases[] = {
     {"File", makeFile, IoError::None},
