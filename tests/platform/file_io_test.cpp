@@ -63,7 +63,10 @@ TEST(FileIo, WrittenBytesAreReadBackFromWhereTheReadingSkippedTo) {
     EXPECT_EQ(in.sizeWhenOpened(), bytes.size());
     ASSERT_TRUE(in.skip(70000).ok());
     EXPECT_EQ(readRest(in, 65536), bytes.substr(70000));
-    EXPECT_EQ(in.read(nullptr, 0).bytes, 0u);
+    char more = 0;
+    const ReadResult atEnd = in.read(&more, 1);
+    EXPECT_TRUE(atEnd.ok());
+    EXPECT_EQ(atEnd.bytes, 0u);
 }
 
 TEST(FileIo, MovedFileKeepsItsHandle) {
