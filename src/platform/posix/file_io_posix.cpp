@@ -21,6 +21,17 @@ IoResult lastFailure() {
     return failure(errno);
 }
 
+IoResult openAndFlush(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return lastFailure();
+    IoResult r;
+    if (::fsync(fd) != 0)
+        r = lastFailure();
+    ::close(fd);
+    return r;
+}
+
 }  // namespace
 
 File::~File() {
@@ -152,14 +163,7 @@ IoResult File::close() {
 }
 
 IoResult flushFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return lastFailure();
-    IoResult r;
-    if (::fsync(fd) != 0)
-        r = lastFailure();
-    ::close(fd);
-    return r;
+    return openAndFlush(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 IoResult replaceFile(const std::string& from, const std::string& to) {
@@ -169,14 +173,7 @@ IoResult replaceFile(const std::string& from, const std::string& to) {
 }
 
 IoResult flushFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return lastFailure();
-    IoResult r;
-    if (::fsync(fd) != 0)
-        r = lastFailure();
-    ::close(fd);
-    return r;
+    return openAndFlush(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool removeUnlessLocked(const std::string& path) {
