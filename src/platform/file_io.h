@@ -60,9 +60,17 @@ public:
     // included, has that name. Never opens an existing file.
     IoResult createNew(const std::string& path, const NewFileOptions& options = {});
 
-    bool isOpen() const noexcept;
+    bool isOpen() const noexcept {
+#ifdef _WIN32
+        return handle_ != nullptr;
+#else
+        return fd_ >= 0;
+#endif
+    }
     // Opened for reading: the file's length at that moment.
-    std::uint64_t sizeWhenOpened() const noexcept { return size_; }
+    std::uint64_t sizeWhenOpened() const noexcept {
+        return size_;
+    }
 
     // Reads up to `n` bytes from the current position.
     ReadResult read(char* to, std::size_t n);

@@ -52,10 +52,6 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::isOpen() const noexcept {
-    return fd_ >= 0;
-}
-
 IoResult File::openForReading(const std::string& path) {
     close();
     // Non-blocking, so that a pipe named like the file cannot stall the program.

@@ -50,10 +50,6 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::isOpen() const noexcept {
-    return handle_ != nullptr;
-}
-
 IoResult File::openForReading(const std::string& path) {
     close();
     const std::wstring w = win32::toUtf16(path);
