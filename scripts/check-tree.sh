@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a layer includes upwards (core or platform from ui or Qt, platform or its
-# tests from core) or when a file under src/, tests/ or bench/ is not formatted as
-# .clang-format says.
+# tests from core), when core includes a system header (<unistd.h>, <sys/...>, <windows.h>,
+# ...: those belong in src/platform/), or when a file under src/, tests/ or bench/ is not
+# formatted as .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -19,6 +20,10 @@ report() {
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q[A-Za-z]*(/|[">])'
 report "core or platform includes ui" "$(violations src/core '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/')"
 report "core or platform includes Qt" "$(violations src/core "$qt"; violations src/platform "$qt")"
+# Core includes the C++ standard library (names without ".h" or "/") and compiler
+# intrinsics only; anything else in angle brackets is the operating system's.
+system_header='^[^:]+:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*<([a-z_0-9]+|[a-z_0-9]*intrin\.h|arm_neon\.h)>'
+report "core includes a system header (use src/platform/)" "$(violations src/core '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' | grep -vE "$system_header" || true)"
 report "platform includes core" "$(violations src/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/')"
 report "platform tests include core, ui or Qt" "$(violations tests/platform '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|ui)/'; violations tests/platform "$qt")"
 if [ -d src/cli ]; then

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace sorvinex::backupio {
 
 // Copy buffers are this big; memory use does not grow with the files.
@@ -29,11 +31,7 @@ public:
 
 private:
     friend class OutFile;
-#ifdef _WIN32
-    void* h_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    platform::File file_;
     std::uint64_t size_ = 0;
 };
 
@@ -57,11 +55,7 @@ public:
 private:
     bool copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
     void startWriteBack();
-#ifdef _WIN32
-    void* h_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    platform::File file_;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
     std::unique_ptr<char[]> buffer_;

@@ -20,7 +20,6 @@
 // all here, one function or class per reader. Offsets are bytes; the prefixes are ASCII.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "core/util/atomic_file.h"
+#include "platform/file_io.h"
 
 namespace sorvinex {
 
@@ -110,7 +110,7 @@ private:
     std::string temp_;
     std::string error_;
     std::size_t chunk_ = kDefaultChunkBytes;
-    std::FILE* file_ = nullptr;
+    platform::File file_;
     std::uint64_t written_ = 0;            // bytes handed to the file so far
     std::unique_ptr<HeldTemporary> held_;  // the temporary file, while it is ours
 };
@@ -192,7 +192,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t cap_ = 0;
     std::size_t chunk_ = kDefaultChunkBytes;
-    std::FILE* file_ = nullptr;
+    platform::File file_;
     std::uint64_t expected_ = 0;  // file size when opened
     std::uint64_t readSoFar_ = 0;
     bool eof_ = true;

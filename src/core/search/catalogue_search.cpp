@@ -11,15 +11,7 @@
 #include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
-
-#ifdef _WIN32
-#include <cstdio>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#endif
+#include "platform/file_io.h"
 
 namespace sorvinex {
 
@@ -60,86 +52,29 @@ private:
     std::string_view rest_;
 };
 
-#ifdef _WIN32
-
+// Opened like every file the program reads: a pipe named like a catalogue must not stall
+// the search.
 class FileSource final : public ByteSource {
 public:
-    ~FileSource() override {
-        if (file_)
-            std::fclose(file_);
-    }
     bool open(const std::string& path) {
-        std::error_code ec;
-        const fs::path p = toPath(path);
-        if (!fs::is_regular_file(p, ec))
+        if (!file_.openForReading(path).ok())
             return false;
-        const auto size = fs::file_size(p, ec);
-        if (ec)
-            return false;
-        file_ = _wfopen(p.c_str(), L"rb");
-        if (!file_)
-            return false;
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        left_ = size;
+        left_ = file_.sizeWhenOpened();
         return true;
     }
     std::ptrdiff_t read(char* to, std::size_t n) override {
-        const std::size_t got = std::fread(to, 1, n, file_);
-        if (got == 0 && std::ferror(file_))
+        const platform::ReadResult got = file_.read(to, n);
+        if (!got.ok())
             return -1;
-        left_ -= std::min<std::uint64_t>(left_, got);
-        return static_cast<std::ptrdiff_t>(got);
+        left_ -= std::min<std::uint64_t>(left_, got.bytes);
+        return static_cast<std::ptrdiff_t>(got.bytes);
     }
     std::uint64_t remainingHint() const override { return left_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    platform::File file_;
     std::uint64_t left_ = 0;
 };
-
-#else
-
-class FileSource final : public ByteSource {
-public:
-    ~FileSource() override {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool open(const std::string& path) {
-        // Non-blocking: a FIFO named like a catalogue must not stall the search.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0)
-            return false;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        left_ = static_cast<std::uint64_t>(st.st_size);
-#ifdef POSIX_FADV_SEQUENTIAL
-        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-        return true;
-    }
-    std::ptrdiff_t read(char* to, std::size_t n) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, to, n);
-            if (got >= 0) {
-                left_ -= std::min<std::uint64_t>(left_, static_cast<std::uint64_t>(got));
-                return got;
-            }
-            if (errno != EINTR)
-                return -1;
-        }
-    }
-    std::uint64_t remainingHint() const override {
-        return left_;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint64_t left_ = 0;
-};
-
-#endif
 
 const char* lastLineFeed(const char* b, std::size_t n) noexcept {
 #ifdef __GLIBC__

@@ -1,9 +1,6 @@
 #include "core/util/atomic_file.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,15 +9,7 @@
 #include <vector>
 
 #include "core/util/fs_path.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/file_io.h"
 
 namespace sorvinex {
 
@@ -28,65 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-// Written through and flushed, so a crash after the rename cannot leave an empty file.
-bool writeAllWin32(const std::string& tmp, std::string_view bytes, std::string& why) {
-    HANDLE h = ::CreateFileW(toPath(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        why = "cannot create " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
-        return false;
-    }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-        DWORD written = 0;
-        ok = ::WriteFile(h, p, chunk, &written, nullptr) && written == chunk;
-        p += written;
-        left -= written;
-    }
-    ok = ok && ::FlushFileBuffers(h);
-    if (!ok)
-        why = "cannot write " + tmp + " (error " + std::to_string(::GetLastError()) + ")";
-    ::CloseHandle(h);
-    return ok;
+// Written in full and flushed, so that a crash after the rename cannot leave an empty file.
+bool writeAll(const std::string& tmp, std::string_view bytes, std::string& why) {
+    platform::File file;
+    platform::IoResult r = file.createNew(tmp, {.locked = true});
+    if (r.ok())
+        r = file.writeAll(bytes.data(), bytes.size());
+    if (r.ok())
+        r = file.flushToDisk();
+    if (r.ok())
+        r = file.close();
+    if (!r.ok())
+        why = r.systemText;
+    return r.ok();
 }
-#else
-bool writeAllPosix(const std::string& tmp, std::string_view bytes, std::string& why) {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    lockTemporary(fd);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        why = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-#endif
 
 std::function<void(const std::string&)>& folderSyncObserver() {
     static std::function<void(const std::string&)> observer;
@@ -133,25 +77,6 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-// Removes `path` unless a writer in another process holds it.
-bool removeUnlessLocked(const fs::path& path) {
-#ifdef _WIN32
-    // An open file cannot be deleted: a writer in another process keeps its file.
-    std::error_code ec;
-    return fs::remove(path, ec);
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        removed = ::unlink(path.c_str()) == 0;
-    ::close(fd);
-    return removed;
-#endif
-}
-
 }  // namespace
 
 void setFolderSyncObserver(std::function<void(const std::string& folder)> observer) {
@@ -162,13 +87,7 @@ void syncFolderOf(const std::string& path) {
     fs::path folder = toPath(path).parent_path();
     if (folder.empty())
         folder = ".";
-#ifndef _WIN32
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
+    platform::flushFolder(fromPath(folder));
     if (auto& observer = folderSyncObserver())
         observer(fromPath(folder));
 }
@@ -181,12 +100,6 @@ HeldTemporary::HeldTemporary(std::string path) : path_(heldKey(path)) {
 HeldTemporary::~HeldTemporary() {
     std::lock_guard lock(heldMutex);
     heldTemporaries().erase(path_);
-}
-
-void lockTemporary([[maybe_unused]] int fd) {
-#ifndef _WIN32
-    ::flock(fd, LOCK_EX | LOCK_NB);  // fresh file: only a cleaner could hold it, for a moment
-#endif
 }
 
 bool isTemporaryNameFor(std::string_view fileName, std::string_view extension) {
@@ -216,7 +129,7 @@ std::size_t removeStaleTemporaries(const std::string& folder, std::string_view e
         std::error_code typeError;
         if (!isHeld(fromPath(p)) &&
             fs::symlink_status(p, typeError).type() == fs::file_type::regular &&
-            removeUnlessLocked(p))
+            platform::removeUnlessLocked(fromPath(p)))
             ++removed;
     }
     return removed;
@@ -240,26 +153,14 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
             extension);
     const std::string tmp = temporaryNameBeside(path);
     const HeldTemporary held(tmp);
-    bool ok = false;
-#ifdef _WIN32
-    ok = writeAllWin32(tmp, bytes, why);
-#else
-    ok = writeAllPosix(tmp, bytes, why);
-#endif
+    bool ok = writeAll(tmp, bytes, why);
     if (ok) {
-        std::error_code ec;
-#ifdef _WIN32
-        if (!::MoveFileExW(toPath(tmp).c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ec = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
-#else
-        fs::rename(toPath(tmp), target, ec);
-#endif
-        if (ec) {
-            ok = false;
-            why = ec.message();
-        } else {
+        const platform::IoResult moved = platform::replaceFile(tmp, path);
+        if (moved.ok()) {
             syncFolderOf(path);
+        } else {
+            ok = false;
+            why = moved.systemText;
         }
     }
     if (!ok) {
@@ -272,18 +173,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 }
 
 bool createNewFile(const std::string& path) {
-#ifdef _WIN32
-    HANDLE h = ::CreateFileW(toPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    return ::CloseHandle(h) != 0;
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    return ::close(fd) == 0;
-#endif
+    platform::File file;
+    return file.createNew(path, {.access = platform::NewFileAccess::OwnerOnly}).ok() &&
+           file.close().ok();
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {

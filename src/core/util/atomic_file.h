@@ -38,10 +38,6 @@ private:
     std::string path_;
 };
 
-// POSIX: an exclusive advisory lock on the open temporary `fd`, so that another process
-// cleaning the folder leaves it alone too (Windows refuses to delete an open file anyway).
-void lockTemporary(int fd);
-
 // True when the whole `fileName` has the form temporaryNameBeside gives beside a file that
 // ends in `extension` (in any letter case): "Urlaub.sorvx.0123456789abcdef.tmp".
 bool isTemporaryNameFor(std::string_view fileName, std::string_view extension);

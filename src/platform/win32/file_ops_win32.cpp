@@ -1,23 +1,13 @@
 #include <windows.h>
 
 #include "platform/file_ops.h"
+#include "platform/win32/system_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace sorvinex::platform {
 namespace {
 
-std::string systemText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    return win32::toUtf8(text);
-}
+using win32::systemText;
 
 FileOpResult failure(DWORD code) {
     FileOpError error = FileOpError::Other;

@@ -8,6 +8,10 @@
 #include "core/catalogue/catalogue_format.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace sorvinex {
 namespace {
 
@@ -85,6 +89,19 @@ TEST(CommentRewrite, ReadOnlyFileIsRefusedAndKept) {
 #endif
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
+
+#ifndef _WIN32
+TEST(CommentRewrite, PipeNamedLikeACatalogueIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string path = dir.file("k.sorvx");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // no writer: opening it plainly would block
+    std::string why;
+    EXPECT_FALSE(writeDialogComment(path, "neu", &why));
+    EXPECT_EQ(why, "\"" + path + "\" kann nicht gelesen werden.");
+    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+#endif
 
 TEST(CommentRewrite, LongCommentTwiceGivesOneLineAndKeepsTheMode) {
     TempDir dir;

@@ -1,0 +1,191 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform/file_io.h"
+
+namespace sorvinex::platform {
+namespace {
+
+IoResult failure(int e) {
+    return {IoError::System, std::strerror(e)};
+}
+
+IoResult lastFailure() {
+    return failure(errno);
+}
+
+IoResult openAndFlush(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return lastFailure();
+    IoResult r;
+    if (::fsync(fd) != 0)
+        r = lastFailure();
+    ::close(fd);
+    return r;
+}
+
+}  // namespace
+
+File::~File() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+IoResult File::openForReading(const std::string& path) {
+    close();
+    // Non-blocking, so that a pipe named like the file cannot stall the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return lastFailure();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {S_ISDIR(st.st_mode) ? IoError::IsFolder : IoError::NotRegularFile, {}};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#ifdef POSIX_FADV_SEQUENTIAL
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return {};
+}
+
+IoResult File::createNew(const std::string& path, const NewFileOptions& options) {
+    close();
+    // O_EXCL also refuses a link of that name, dangling or not.
+    const mode_t mode = options.access == NewFileAccess::OwnerOnly ? 0600 : 0644;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return lastFailure();
+    if (options.locked)
+        ::flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: only a cleaner could hold it, briefly
+    fd_ = fd;
+    return {};
+}
+
+ReadResult File::read(char* to, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, to, n);
+        if (got >= 0)
+            return {static_cast<std::size_t>(got), {}};
+        if (errno != EINTR)
+            return {0, lastFailure()};
+    }
+}
+
+IoResult File::skip(std::uint64_t n) {
+    if (::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0)
+        return lastFailure();
+    return {};
+}
+
+IoResult File::writeAll(const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, data, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastFailure();
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return {};
+}
+
+ReadResult File::copyFrom([[maybe_unused]] File& from, [[maybe_unused]] std::size_t n) {
+#ifdef __linux__
+    for (;;) {
+        const ssize_t done = ::copy_file_range(from.fd_, nullptr, fd_, nullptr, n, 0);
+        if (done >= 0)
+            return {static_cast<std::size_t>(done), {}};
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EPERM ||
+            e == ETXTBSY)
+            return {0, {IoError::Unsupported, std::strerror(e)}};
+        return {0, failure(e)};
+    }
+#else
+    return {0, {IoError::Unsupported, {}}};
+#endif
+}
+
+void File::startWriteBack([[maybe_unused]] std::uint64_t offset,
+                          [[maybe_unused]] std::uint64_t length) noexcept {
+#ifdef __linux__
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+IoResult File::flushToDisk() {
+    if (::fsync(fd_) != 0)
+        return lastFailure();
+    return {};
+}
+
+IoResult File::close() {
+    if (fd_ < 0)
+        return {};
+    const int fd = std::exchange(fd_, -1);
+    size_ = 0;
+    if (::close(fd) != 0)
+        return lastFailure();
+    return {};
+}
+
+IoResult flushFile(const std::string& path) {
+    return openAndFlush(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+IoResult replaceFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return lastFailure();
+    return {};
+}
+
+IoResult flushFolder(const std::string& folder) {
+    return openAndFlush(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool removeUnlessLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+bool writeAllowed(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace sorvinex::platform
