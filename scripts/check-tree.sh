@@ -2,7 +2,7 @@
 # Fails when a layer includes upwards (core or platform from ui or Qt, platform or its
 # tests from core), when core includes a system header (<unistd.h>, <sys/...>, <windows.h>,
 # ...: those belong in src/platform/), or when a file under src/, tests/ or bench/ is not
-# formatted as .clang-format says.
+# formatted as .clang-format says; or when the README's map and the files disagree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -29,6 +29,15 @@ report "platform tests include core, ui or Qt" "$(violations tests/platform '^[[
 if [ -d src/cli ]; then
   report "command line includes ui or Qt" "$(violations src/cli '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/'; violations src/cli "$qt")"
 fi
+
+# The README's map names files that exist, and every window is in it.
+map=$(sed -n '/^## Map$/,/^## Words$/p' README.md)
+missing=$(grep -oE '`(src|tests|bench|packaging)/[^`*]+`' <<<"$map" | tr -d '`' | sort -u |
+  while read -r f; do [ -e "$f" ] || echo "$f"; done)
+report "README map names missing files" "$missing"
+unmapped=$(grep -rlE --include='*.h' '^class T[A-Za-z]+[^;]*: public Q(Dialog|MainWindow|Widget)' src/ui |
+  while read -r f; do grep -qF "\`$f\`" <<<"$map" || echo "$f"; done)
+report "windows missing from the README map" "$unmapped"
 
 format=$(command -v clang-format || true)
 if [ -z "$format" ]; then
