@@ -147,7 +147,8 @@ std::string temporaryNameBeside(const std::string& path) {
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
     const fs::path target = toPath(path);
     const std::size_t nameBytes = fromPath(target.filename()).size();
-    if (nameBytes + kTemporarySuffixBytes <= kMaxFileNameBytes)
+    // A target beyond the limit cannot be made either: its temporary fails as early.
+    if (nameBytes + kTemporarySuffixBytes <= kMaxFileNameBytes || nameBytes > kMaxFileNameBytes)
         return path + suffix;
     // No room left for the suffix: a short name beside the target, still ending in its
     // extension, so that the cleaners of its kind know it.

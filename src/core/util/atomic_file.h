@@ -15,8 +15,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
 
 // A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp", the
 // random part 16 lower-case hex digits). It never ends in the extension of `path`. A name
-// too long for that to fit the file system's limit of one name gets a short one instead:
-// "sorvinex<extension>.<random>.tmp" in the same folder.
+// within the file system's limit of one name that leaves no room for that gets a short one
+// instead: "sorvinex<extension>.<random>.tmp" in the same folder.
 std::string temporaryNameBeside(const std::string& path);
 
 // Flushes the folder holding `path` so that a rename into it survives a power loss
