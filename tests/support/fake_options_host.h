@@ -16,6 +16,7 @@ public:
     int dropDownCount = -1;
     int clearEnabled = -1;  // -1: never set
     std::string shownBackupPath;
+    std::string shownCatalogueFolder;
     int terminations = 0;
 
     bool searchFoldersChecked() const override { return searchFolders; }
@@ -27,6 +28,7 @@ public:
     void setSearchHistoryDropDownCount(int rows) override { dropDownCount = rows; }
     void setClearSearchHistoryEnabled(bool e) override { clearEnabled = e; }
     void showManualBackupPath(const std::string& p) override { shownBackupPath = p; }
+    void showCatalogueFolder(const std::string& p) override { shownCatalogueFolder = p; }
     void terminateApplication() override { ++terminations; }
 };
 

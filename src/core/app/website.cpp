@@ -40,12 +40,6 @@ std::string startPageAddress() {
 std::string onlineHelpAddress() {
     return websiteAddress(websiteBaseAddress(), kOnlineHelpPath);
 }
-std::string versionFileAddress() {
-    return websiteAddress(websiteBaseAddress(), kVersionFilePath);
-}
-std::string downloadPageAddress() {
-    return websiteAddress(websiteBaseAddress(), kDownloadPagePath);
-}
 
 std::string websiteMenuQuestion(std::string_view host) {
     return "Soll die Internetseite \"" + std::string(host) + "\" aufgerufen werden?";

@@ -19,8 +19,6 @@ std::string websiteAddress(std::string_view base, std::string_view path);
 // The endpoints on the configured website.
 std::string startPageAddress();
 std::string onlineHelpAddress();
-std::string versionFileAddress();
-std::string downloadPageAddress();
 
 // The question of the menu command: names the host alone.
 std::string websiteMenuQuestion(std::string_view host);

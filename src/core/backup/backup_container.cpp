@@ -142,17 +142,6 @@ private:
     std::uint64_t pos_ = 0;
 };
 
-// A temporary name in the catalogue folder that never ends in ".sorvx" and still fits the
-// file system's limit for one name.
-std::string restoreTemporaryName(const std::string& folder, const std::string& name) {
-    constexpr std::size_t kSuffix = 21;  // ".<16 hex digits>.tmp"
-    if (name.size() + kSuffix <= kMaxRestoredNameBytes)
-        return temporaryNameBeside(joinPath(folder, name));
-    // Still a catalogue's temporary, so that the next start or write cleans it up.
-    return temporaryNameBeside(
-        joinPath(folder, std::string("sorvinex-restore") + kCatalogueExtension));
-}
-
 }  // namespace
 
 std::string encodeEntryHeader(std::string_view name, std::int64_t size) {
@@ -474,7 +463,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                 return readFailed();
             continue;
         }
-        const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
+        const std::string tmp = temporaryNameBeside(target);
         auto held = std::make_shared<HeldTemporary>(tmp);
         backupio::OutFile out;
         if (!out.create(tmp, why))

@@ -7,7 +7,6 @@
 
 #include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
-#include "core/util/text.h"
 
 namespace sorvinex {
 
@@ -15,13 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view from(std::string_view line, std::size_t offset) noexcept {
-    return offset < line.size() ? line.substr(offset) : std::string_view{};
-}
-
-// The last folder node read per depth. Slots are only ever set, never cleared, so a slot
-// beyond the ones set is simply empty; very deep slots live in a map, so a hostile line of
-// millions of backslashes costs no more than the slots it really sets.
+// The last folder node read per depth, with the path of its line. Slots are only ever set,
+// never cleared, so a slot beyond the ones set is simply empty; very deep slots live in a
+// map, so a hostile line of millions of backslashes costs no more than the slots it really
+// sets.
 class DepthStack {
 public:
     static constexpr std::size_t kDense = 4096;
@@ -33,16 +29,41 @@ public:
         const auto it = deep_.find(d);
         return it == deep_.end() ? BrowserTree::kNone : it->second;
     }
+    // A node that is not a folder (drive, root) has no path.
     void set(std::size_t d, std::uint32_t n) {
-        if (d < kDense)
+        if (d < kDense) {
             dense_[d] = n;
-        else
+            if (d < densePaths_.size())
+                densePaths_[d].clear();
+        } else {
             deep_[d] = n;
+            deepPaths_.erase(d);
+        }
+    }
+    // A folder node with the (trimmed) relative path of its line.
+    void setFolder(std::size_t d, std::uint32_t n, std::string_view path) {
+        set(d, n);
+        if (d < kDense) {
+            if (densePaths_.size() <= d)
+                densePaths_.resize(d + 1);
+            densePaths_[d].assign(path);
+        } else {
+            deepPaths_[d].assign(path);
+        }
+    }
+    // The path of the folder line that set slot `d`; empty when none did.
+    std::string_view folderPath(std::size_t d) const {
+        if (d < kDense)
+            return d < densePaths_.size() ? std::string_view(densePaths_[d]) : std::string_view{};
+        const auto it = deepPaths_.find(d);
+        return it == deepPaths_.end() ? std::string_view{} : std::string_view(it->second);
     }
 
 private:
     std::vector<std::uint32_t> dense_;
     std::unordered_map<std::size_t, std::uint32_t> deep_;
+    std::vector<std::string> densePaths_;
+    std::unordered_map<std::size_t, std::string> deepPaths_;
 };
 
 // The first eight bytes as a big-endian number, zero-padded: a < b by this number implies
@@ -53,6 +74,15 @@ std::uint64_t headOf(std::string_view s) noexcept {
     for (std::size_t i = 0; i < 8; ++i)
         h = (h << 8) | (i < n ? static_cast<unsigned char>(s[i]) : 0u);
     return h;
+}
+
+// Whether `relativePath` lies in the folder whose line had the path `parentPath`. A folder
+// line is trimmed as a whole, so the paths below it may carry blanks after its end.
+bool liesIn(std::string_view relativePath, std::string_view parentPath) {
+    std::string_view above = relativePath.substr(0, relativePath.rfind('\\'));
+    while (!above.empty() && static_cast<unsigned char>(above.back()) <= 0x20)
+        above.remove_suffix(1);
+    return above == parentPath;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -76,6 +106,7 @@ public:
         std::uint32_t textLength;
         std::uint32_t line;
         BrowserNodeKind kind;
+        bool misplaced;
     };
 
     Builder(BrowserTree& tree, std::string_view name, std::uint32_t catalogueIndex) : tree_(tree) {
@@ -86,7 +117,7 @@ public:
     bool full() const { return full_; }
 
     std::uint32_t add(std::uint32_t parent, std::string_view text, std::uint32_t line,
-                      BrowserNodeKind kind) {
+                      BrowserNodeKind kind, bool misplaced = false) {
         std::string& arena = tree_.arena_;
         if (tree_.nodes_.size() + items_.size() + 1 > kMaxNodes ||
             arena.size() + text.size() > kMaxArenaBytes) {
@@ -95,7 +126,8 @@ public:
         }
         const auto offset = static_cast<std::uint32_t>(arena.size());
         arena.append(text);
-        items_.push_back({parent, offset, static_cast<std::uint32_t>(text.size()), line, kind});
+        items_.push_back(
+            {parent, offset, static_cast<std::uint32_t>(text.size()), line, kind, misplaced});
         return static_cast<std::uint32_t>(items_.size() - 1);
     }
 
@@ -141,7 +173,7 @@ public:
             const Item& it = items_[i];
             const std::uint32_t count = start[i + 1] - start[i];
             nodes.push_back({i == 0 ? kNone : placed[it.parent], count > 0 ? firstChild[i] : 0,
-                             count, it.textOffset, it.textLength, it.line, it.kind});
+                             count, it.textOffset, it.textLength, it.line, it.kind, it.misplaced});
         }
         return base;
     }
@@ -241,14 +273,21 @@ void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const s
                 std::uint32_t parent = stack.get(depth);
                 // A malformed catalogue can name a level no folder line opened: keep such an
                 // entry inside its catalogue rather than beside the catalogues.
-                if (parent == kNone)
+                bool misplaced = false;
+                if (parent == kNone) {
                     parent = catalogueNode;
+                    misplaced = depth > 0;
+                } else if (depth > 0) {
+                    // Not the folder of this entry's path (no line opened that one): the
+                    // entry is shown inside whichever folder held that level last.
+                    misplaced = !liesIn(c.value, stack.folderPath(depth));
+                }
                 const bool folder = c.kind == LineKind::Folder;
                 const std::uint32_t added =
                     b.add(parent, lastPathComponent(c.value), lineNo,
-                          folder ? BrowserNodeKind::Folder : BrowserNodeKind::File);
+                          folder ? BrowserNodeKind::Folder : BrowserNodeKind::File, misplaced);
                 if (folder)
-                    stack.set(depth + 1, added);
+                    stack.setFolder(depth + 1, added, c.value);
                 break;
             }
             default:
@@ -323,6 +362,30 @@ void BrowserTree::loadFolder(const std::string& folder) {
     finish();
 }
 
+BrowserEntry browserEntryOf(const BrowserTree& tree, std::uint32_t n) {
+    BrowserEntry e;
+    const BrowserTree::Node& x = tree.node(n);
+    if (x.kind != BrowserNodeKind::Folder && x.kind != BrowserNodeKind::File)
+        return e;
+    e.folder = x.kind == BrowserNodeKind::Folder;
+    e.line = x.line;
+    // Up through the folders that the entry's path names; a misplaced node's parent is not
+    // one of them.
+    std::uint32_t at = n;
+    for (;;) {
+        e.names.push_back(tree.text(at));
+        const BrowserTree::Node& node = tree.node(at);
+        const BrowserTree::Node& parent = tree.node(node.parent);
+        if (node.misplaced || parent.kind != BrowserNodeKind::Folder) {
+            e.complete = !node.misplaced && parent.kind == BrowserNodeKind::Catalogue;
+            break;
+        }
+        at = node.parent;
+    }
+    std::reverse(e.names.begin(), e.names.end());
+    return e;
+}
+
 BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n) {
     using Status = BrowserOpenResult::Status;
     BrowserOpenResult r;
@@ -332,64 +395,29 @@ BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n) {
         r.status = Status::CatalogueMissing;
         return r;
     }
-
-    const BrowserTree::Node& x = tree.node(n);
-    const std::string_view name = tree.text(n);
-    const bool entry = x.kind == BrowserNodeKind::Folder || x.kind == BrowserNodeKind::File;
-    const std::string_view prefix = x.kind == BrowserNodeKind::Folder ? "[V]" : "[D]";
-
-    BrowserOpenTarget target;
-    bool rootSeen = false;
-    bool lineSeen = !entry || x.line == BrowserTree::kNone;
-    bool storedLineFits = false;
-    std::string_view line;
-    for (std::uint32_t i = 0; (!rootSeen || !lineSeen) && lines.next(line); ++i) {
-        if (!rootSeen && line.size() >= 6 && equalsIgnoreAsciiCase(line.substr(0, 6), "[ROOT]")) {
-            rootSeen = true;
-            target.root.assign(trimView(from(line, 6)));
-        }
-        if (!lineSeen && i == x.line) {
-            lineSeen = true;
-            const std::string_view rel = trimView(from(line, 4));
-            if (line.starts_with(prefix) && lastPathComponent(rel) == name) {
-                storedLineFits = true;
-                target.relativePath.assign(rel);
-            }
-        }
-    }
+    const BrowserEntry entry = browserEntryOf(tree, n);
+    BrowserOpenTarget target = findBrowserOpenTarget(lines, entry);
     if (target.root.empty()) {
         r.status = Status::NoRoot;
         return r;
     }
-    if (!entry) {
+    if (entry.names.empty()) {
         r.status = Status::NotAnEntry;
         return r;
     }
-    if (storedLineFits) {
-        target.kind = x.kind == BrowserNodeKind::Folder ? LineKind::Folder : LineKind::File;
-    } else {
-        // The catalogue changed since the tree was built: the first line with the name.
-        LineReader again;
-        if (!again.openFile(r.cataloguePath)) {
-            r.status = Status::CatalogueMissing;
-            return r;
-        }
-        const std::string root = std::move(target.root);
-        target = findBrowserOpenTarget(again, name);
-        target.root = root;
-        if (target.kind == LineKind::Other) {
-            r.status = Status::NotAnEntry;
-            return r;
+    r.status = entry.folder ? Status::Folder : Status::File;
+    r.listed = target.kind != LineKind::Other;
+    if (!r.listed) {
+        // Where the entry was: its folders' names, which its path held.
+        for (std::size_t k = 0; k < entry.names.size(); ++k) {
+            if (k)
+                target.relativePath += '\\';
+            target.relativePath.append(entry.names[k]);
         }
     }
     r.fullPath = target.fullPath();
-    if (target.kind == LineKind::Folder) {
-        r.status = Status::Folder;
-        r.exists = isFolder(r.fullPath);
-    } else {
-        r.status = Status::File;
-        r.exists = isRegularFile(r.fullPath);
-    }
+    if (r.listed)
+        r.exists = entry.folder ? isFolder(r.fullPath) : isRegularFile(r.fullPath);
     return r;
 }
 

@@ -37,6 +37,9 @@ public:
         // Catalogue nodes: the index of their catalogue.
         std::uint32_t line = 0;
         BrowserNodeKind kind = BrowserNodeKind::Catalogue;
+        // An entry of a malformed catalogue hung where no folder line of its path put it
+        // (its parent is not the folder named in its path).
+        bool misplaced = false;
     };
     struct Catalogue {
         std::string path;        // the catalogue file
@@ -118,11 +121,18 @@ struct BrowserOpenResult {
     std::string cataloguePath;
     std::string fullPath;  // File and Folder: root + relative path
     bool exists = false;   // File and Folder: the item is on disk as that kind
+    // File and Folder: the catalogue still lists the entry. When it no longer does (it was
+    // refreshed meanwhile), fullPath is where the entry was and nothing is opened.
+    bool listed = false;
 };
 
-// Maps node `n` back to a real path by reading its catalogue again. A folder or file node
-// uses the line it came from while that line still names it; otherwise (the catalogue was
-// rewritten) the first folder or file line with the node's name.
+// The node's folders and its name, from the catalogue's top down, as a double-click looks
+// them up.
+BrowserEntry browserEntryOf(const BrowserTree& tree, std::uint32_t n);
+
+// Maps node `n` back to a real path by reading its catalogue again: the line of the node's
+// kind whose path names the node's folders and name (the line it came from while that still
+// does), so a catalogue rewritten meanwhile still gives the same entry, or none.
 BrowserOpenResult resolveBrowserNode(const BrowserTree& tree, std::uint32_t n);
 
 }  // namespace sorvinex

@@ -261,18 +261,42 @@ private:
 // from byte 5, each trimmed.
 ClassifiedLine classifyForBrowserTree(std::string_view line) noexcept;
 
+// A folder or file node of the browser's tree, as a double-click looks it up: the names of
+// its folders from the top and its own name last, as the tree shows them.
+struct BrowserEntry {
+    static constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
+    std::vector<std::string_view> names;
+    // The names start at the catalogue's top; false when a malformed catalogue left the
+    // node's upper folders unknown (then the names are the end of the path).
+    bool complete = true;
+    bool folder = false;
+    // The 0-based line the node came from: while it still names the entry it is taken, so
+    // an unchanged catalogue opens exactly that line.
+    std::uint32_t line = kNoLine;
+};
+
+// The name a folder node shows for one "\"-separated part of a path below it: the part
+// after its last "/" or ":". Its folder line was trimmed as a whole, so the blanks at the
+// part's end, which the paths below still carry, are not in the name.
+std::string_view browserFolderName(std::string_view part) noexcept;
+
+// Whether the relative path of a "[V]"/"[D]" line (from byte 5, trimmed) names `entry`:
+// its last part (after its last "/" or ":") is the entry's name, each part above it the
+// browserFolderName of the folder at that level.
+bool browserPathNames(std::string_view relativePath, const BrowserEntry& entry);
+
 // What a double-click in the browser opens.
 struct BrowserOpenTarget {
     // From the first line starting with "[ROOT]" in any letter case, from byte 7, trimmed;
     // empty when there is none.
     std::string root;
-    // Folder or File for the first "[V]"/"[D]" line whose last path component equals the
-    // node's text exactly; Other when none does.
+    // Folder or File for the line of the entry's kind whose path names it (the entry's own
+    // line first); Other when none does, or for an entry without names.
     LineKind kind = LineKind::Other;
     std::string relativePath;
     std::string fullPath() const { return entryPath(withRootSeparator(root), relativePath); }
 };
-BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, std::string_view nodeText);
+BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, const BrowserEntry& entry);
 
 // ---- comment dialog ------------------------------------------------------------------
 

@@ -115,18 +115,24 @@ std::string fileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string folderOf(std::string_view path) {
+    return fromPath(toPath(path).parent_path());
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(toPath(path), ec);
 }
 
-CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& oldPath,
-                                  std::string_view newName) {
+CatalogueOpResult renameCatalogue(const std::string& oldPath, std::string_view newName) {
     if (!isRegularFile(oldPath))
         return {CatalogueOpStatus::Missing, {}, renameNotFoundText(fileNameOf(oldPath))};
     const std::string oldName = fileNameOf(oldPath);
     const std::string newFileName = std::string(newName) + kCatalogueExtension;
-    if (newFileName == oldName)
+    // The list shows "x.SORVX" as "x": taking that name unchanged changes nothing.
+    if (oldName.size() == newFileName.size() && oldName.starts_with(newName) &&
+        equalsIgnoreAsciiCase(std::string_view(oldName).substr(newName.size()),
+                              kCatalogueExtension))
         return {CatalogueOpStatus::Identical, oldPath, {}};
     if (const NameProblem problem = checkCatalogueName(newName); problem != NameProblem::None)
         return {CatalogueOpStatus::Failed,
@@ -135,7 +141,7 @@ CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& ol
                                   problem == NameProblem::TooLong
                                       ? "Der Name ist zu lang."
                                       : "Der Name ist als Dateiname nicht erlaubt.")};
-    const std::string newPath = catalogueFilePath(folder, newFileName);
+    const std::string newPath = catalogueFilePath(folderOf(oldPath), newFileName);
     const platform::FileOpResult r = platform::renameNoReplace(oldPath, newPath);
     if (!r.ok())
         return {

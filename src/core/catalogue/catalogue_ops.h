@@ -35,6 +35,8 @@ NameProblem checkCatalogueName(std::string_view name, bool windowsRules = kWindo
 std::string catalogueFilePath(std::string_view folder, std::string_view fileName);
 // The last component of `path`.
 std::string fileNameOf(std::string_view path);
+// The folder that holds the file `path`.
+std::string folderOf(std::string_view path);
 // A file (or a link to one) exists at `path`; folders do not count.
 bool isRegularFile(const std::string& path);
 
@@ -46,10 +48,10 @@ struct CatalogueOpResult {
     std::string message;  // why it failed, for the user
 };
 
-// Renames the catalogue file `oldPath` of `folder` to `newName` + ".sorvx" in the same folder.
-// Never replaces another file and never moves the file out of the folder.
-CatalogueOpResult renameCatalogue(std::string_view folder, const std::string& oldPath,
-                                  std::string_view newName);
+// Renames the catalogue file `oldPath` to `newName` + ".sorvx" in the folder that holds it.
+// Never replaces another file and never moves the file out of its folder. The same name
+// with the extension in another letter case ("x.SORVX" for "x") is no change.
+CatalogueOpResult renameCatalogue(const std::string& oldPath, std::string_view newName);
 // Deletes the catalogue file `path`; a folder is never removed.
 CatalogueOpResult deleteCatalogue(const std::string& path);
 

@@ -79,28 +79,56 @@ ClassifiedLine classifyForBrowserTree(std::string_view line) noexcept {
     return {};
 }
 
-BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, std::string_view nodeText) {
+std::string_view browserFolderName(std::string_view part) noexcept {
+    while (!part.empty() && static_cast<unsigned char>(part.back()) <= 0x20)
+        part.remove_suffix(1);
+    return lastPathComponent(part);
+}
+
+bool browserPathNames(std::string_view relativePath, const BrowserEntry& entry) {
+    if (entry.names.empty())
+        return false;
+    std::string_view rest = relativePath;
+    for (std::size_t k = entry.names.size(); k-- > 0;) {
+        const std::size_t cut = rest.rfind('\\');
+        const std::string_view part = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+        // The last part is the whole path's end, trimmed already.
+        if ((k + 1 == entry.names.size() ? lastPathComponent(part) : browserFolderName(part)) !=
+            entry.names[k])
+            return false;
+        if (cut == std::string_view::npos)
+            return k == 0;
+        rest = rest.substr(0, cut);
+    }
+    // Parts are left above the names: only a path whose top is unknown may have them.
+    return !entry.complete;
+}
+
+BrowserOpenTarget findBrowserOpenTarget(LineReader& lines, const BrowserEntry& entry) {
     BrowserOpenTarget t;
+    const std::string_view prefix = entry.folder ? "[V]" : "[D]";
     bool rootSeen = false;
-    bool entrySeen = false;
+    bool found = false;
+    // A naming line found at or after the entry's own line settles it; the root may
+    // still come later.
+    bool settled = entry.names.empty();
     std::string_view line;
-    while (!(rootSeen && entrySeen) && lines.next(line)) {
+    for (std::uint64_t i = 0; !(rootSeen && settled) && lines.next(line); ++i) {
         if (!rootSeen && line.size() >= 6 && equalsIgnoreAsciiCase(line.substr(0, 6), "[ROOT]")) {
             rootSeen = true;
             t.root = trim(from(line, 6));
         }
-        if (entrySeen)
-            continue;
-        const bool folder = line.starts_with("[V]");
-        if (!folder && !line.starts_with("[D]"))
-            continue;
-        const std::string_view rel = trimView(from(line, 4));
-        if (lastPathComponent(rel) != nodeText)
-            continue;
-        entrySeen = true;
-        t.kind = folder ? LineKind::Folder : LineKind::File;
-        t.relativePath.assign(rel);
+        if (!settled && line.starts_with(prefix)) {
+            const std::string_view rel = trimView(from(line, 4));
+            if ((!found || i == entry.line) && browserPathNames(rel, entry)) {
+                t.relativePath.assign(rel);
+                found = true;
+            }
+        }
+        settled = settled || (found && (entry.line == BrowserEntry::kNoLine || i >= entry.line));
     }
+    if (found)
+        t.kind = entry.folder ? LineKind::Folder : LineKind::File;
     return t;
 }
 

@@ -304,6 +304,16 @@ void SaveFolderSearch() {
     saveConfigIni(ini);
 }
 
+void storeCatalogueFolder(const std::string& folder) {
+    OptPfadDatenbank = folder;
+    if (host)
+        host->showCatalogueFolder(folder);
+    const OptionRow& row = optionRow(&OptPfadDatenbank);
+    IniFile ini(optionsFile());
+    ini.writeString(row.section, row.key, folder);
+    saveConfigIni(ini);
+}
+
 void SetAutobackupDate() {
     const std::string today = formatDateTime(platform::localNow(), "yyyy-mm-dd");
     const OptionRow& row = optionRow(&OptDateAutobackup);

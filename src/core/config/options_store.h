@@ -62,6 +62,9 @@ public:
     virtual void setClearSearchHistoryEnabled(bool enabled) = 0;
     // Shows the manual backup folder in the options window when it exists.
     virtual void showManualBackupPath(const std::string& path) = 0;
+    // Puts the catalogue folder into the options window's field, once that window exists,
+    // so that a later save takes it from there.
+    virtual void showCatalogueFolder(const std::string&) {}
     // An orderly end of the program after the current event.
     virtual void terminateApplication() = 0;
 };
@@ -99,6 +102,9 @@ bool DriveExists(char driveLetter);
 void LoadOptions();
 void SaveOptions();
 void SaveFolderSearch();
+// Makes `folder` the catalogue folder, shows it in the options window and writes it into
+// "options.ini" at once: the key alone, whichever window was activated last.
+void storeCatalogueFolder(const std::string& folder);
 void SetAutobackupDate();
 // Saves an INI file of the configuration folder; a failure is logged and shown.
 void saveConfigIni(const IniFile& ini);

@@ -57,6 +57,12 @@ bool isHeld(const std::string& path) {
 
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kTemporarySuffixBytes = 1 + kRandomDigits + 4;  // ".<hex>.tmp"
+// One file name of the common file systems: 255 bytes (ext4 and others) or 255 UTF-16 units
+// (NTFS), which UTF-8 never needs fewer bytes for.
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr const char* kShortTemporaryStem = "sorvinex";
+constexpr std::size_t kMaxShortExtensionBytes = 32;
 
 bool isLowerHex(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -139,7 +145,17 @@ std::string temporaryNameBeside(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return path + suffix;
+    const fs::path target = toPath(path);
+    const std::size_t nameBytes = fromPath(target.filename()).size();
+    // A target beyond the limit cannot be made either: its temporary fails as early.
+    if (nameBytes + kTemporarySuffixBytes <= kMaxFileNameBytes || nameBytes > kMaxFileNameBytes)
+        return path + suffix;
+    // No room left for the suffix: a short name beside the target, still ending in its
+    // extension, so that the cleaners of its kind know it.
+    std::string extension = fromPath(target.extension());
+    if (extension.size() > kMaxShortExtensionBytes)
+        extension.clear();
+    return path.substr(0, path.size() - nameBytes) + kShortTemporaryStem + extension + suffix;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {

@@ -14,7 +14,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
 // A fresh name beside `path` for the file that will replace it ("<path>.<random>.tmp", the
-// random part 16 lower-case hex digits). It never ends in the extension of `path`.
+// random part 16 lower-case hex digits). It never ends in the extension of `path`. A name
+// within the file system's limit of one name that leaves no room for that gets a short one
+// instead: "sorvinex<extension>.<random>.tmp" in the same folder.
 std::string temporaryNameBeside(const std::string& path);
 
 // Flushes the folder holding `path` so that a rename into it survives a power loss

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
@@ -65,6 +66,14 @@ void MainOptionsHost::setClearSearchHistoryEnabled(bool enabled) {
 
 // Nothing shows the backup folder yet.
 void MainOptionsHost::showManualBackupPath(const std::string&) {}
+
+// Quietly: the field's own change handler would take it for the user's edit.
+void MainOptionsHost::showCatalogueFolder(const std::string& path) {
+    if (!frm_.frmOptions)
+        return;
+    const QSignalBlocker quiet(frm_.frmOptions->lbledtDataPath);
+    frm_.frmOptions->lbledtDataPath->setText(toQ(path));
+}
 
 void MainOptionsHost::terminateApplication() {
     frm_.requestTermination();

@@ -19,6 +19,7 @@ public:
     void setSearchHistoryDropDownCount(int rows) override;
     void setClearSearchHistoryEnabled(bool enabled) override;
     void showManualBackupPath(const std::string& path) override;
+    void showCatalogueFolder(const std::string& path) override;
     void terminateApplication() override;
 
 private:

@@ -25,6 +25,7 @@
 #include "core/util/fs_path.h"
 #include "ui/app/main_options_host.h"
 #include "ui/app/start_screen.h"
+#include "ui/browser/browser_window.h"
 #include "ui/catalogue/read_in_window.h"
 #include "ui/config/options_window.h"
 #include "ui/kit/form_kit.h"
@@ -62,6 +63,8 @@ TfrmMain::TfrmMain(std::vector<std::string> args, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // Without owner it would outlive this window; deleted, it does not call back.
+    delete frmArchivBrowser;
     // Tearing the widgets down moves the focus out of the search box, which would call a
     // handler of this half-destroyed window.
     coboSearchFile->removeEventFilter(this);

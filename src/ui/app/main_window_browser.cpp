@@ -16,8 +16,7 @@ bool TfrmMain::beginBrowserCommand() {
 void TfrmMain::mnuArchivBrowserClick() {
     if (!beginBrowserCommand())
         return;
-    // A window of its own, but a child of this one: it closes when the program ends and
-    // never keeps the program running.
+    // A window of its own without owner, deleted with this one at the latest.
     frmArchivBrowser =
         new TfrmArchivBrowser(this, StandardDataPath, [this] { ArchivBrowserActive = 0; });
     frmArchivBrowser->show();

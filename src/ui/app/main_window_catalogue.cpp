@@ -20,8 +20,10 @@ namespace sorvinex {
 void TfrmMain::pomnuRenameFileClick() {
     if (refuseWhileCatalogueWrite())
         return;
-    // The folder the catalogues are renamed in must take a new file.
-    if (!HatSchreibrechte(OptPfadDatenbank)) {
+    const std::optional<SelectedCatalogue> selected = selectedCatalogue();
+    // A catalogue is renamed in the folder that holds it, which must take a new file; the
+    // list may show another folder than the configured one (changed since it was read).
+    if (!HatSchreibrechte(selected ? folderOf(selected->path) : OptPfadDatenbank)) {
         dialogs().startDialog(
             "Fehler",
             "Fehler: Das gewählte Datenbankverzeichnis ist schreibgeschützt!\r\nMögliche "
@@ -30,7 +32,6 @@ void TfrmMain::pomnuRenameFileClick() {
             diError, dbOK);
         return;
     }
-    const std::optional<SelectedCatalogue> selected = selectedCatalogue();
     if (!selected) {
         dialogs().startDialog("Fehler", "Bitte eine Datei zum Umbenennen auswählen!", diError,
                               dbOK);
@@ -48,7 +49,7 @@ void TfrmMain::pomnuRenameFileClick() {
     if (newName.empty())
         return;
 
-    const CatalogueOpResult r = renameCatalogue(OptPfadDatenbank, OldFileName, newName);
+    const CatalogueOpResult r = renameCatalogue(OldFileName, newName);
     switch (r.status) {
         case CatalogueOpStatus::Identical:
             setStatusText(1, "Keine Änderung! Dateinamen identisch");

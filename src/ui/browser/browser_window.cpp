@@ -47,11 +47,13 @@ std::string withoutTrailingDelimiter(std::string path) {
 
 TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDataPath,
                                      std::function<void()> closed)
-    : QWidget(mainWindow, Qt::Window),
+    : QWidget(nullptr, Qt::Window),
       standardDataPath_(std::move(standardDataPath)),
       closed_(std::move(closed)) {
     setObjectName(QStringLiteral("frmArchivBrowser"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The main window alone decides when the program ends.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(toQ("Archiv Browser"));
 
     TreeView = named(new QTreeView(this), "TreeView");
@@ -121,9 +123,10 @@ void TfrmArchivBrowser::FormCreate() {
                               "Es wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in "
                               "den Optionen auswählen",
                           diWarning, dbOK);
-    // The options window need not exist: the store takes the standard folder directly.
-    OptPfadDatenbank = withoutTrailingDelimiter(standardDataPath_);
-    SaveOptions();
+    // Stored at once and shown in the options window: a save of all options from here would
+    // be refused while the main window was activated last, and would first take the old
+    // folder back from the options window's field.
+    storeCatalogueFolder(withoutTrailingDelimiter(standardDataPath_));
 }
 
 void TfrmArchivBrowser::LoadTreeFromSORVXFiles(QTreeView* target, const std::string& directory) {
@@ -203,6 +206,7 @@ void TfrmArchivBrowser::TreeViewDblClick() {
             dialogs().startDialog("Information", "Bitte wählen Sie einen gültigen Eintrag aus!",
                                   diInfo, dbOK);
             return;
+        // An entry the catalogue no longer lists is reported like one missing on disk.
         case Status::File:
             if (r.exists)
                 opener().openPath(r.fullPath);

@@ -23,9 +23,10 @@ public:
     static constexpr int MaxWidth = 1600;
     static constexpr int ScreenMargin = 120;  // kept free below the window's maximum height
 
-    // A window of its own above `mainWindow` (which may be null); it is destroyed with the
-    // main window. `standardDataPath` replaces a missing catalogue folder; `closed` runs
-    // once when the window closes, by its button or its frame.
+    // A window of its own, without owner: neither kept above `mainWindow` (which may be
+    // null) nor minimised with it; it opens centred on it. Whoever opens it deletes it
+    // when the program ends. `standardDataPath` replaces a missing catalogue folder;
+    // `closed` runs once when the window closes, by its button or its frame.
     TfrmArchivBrowser(QWidget* mainWindow, std::string standardDataPath,
                       std::function<void()> closed = {});
     ~TfrmArchivBrowser() override;

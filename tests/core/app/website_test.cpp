@@ -28,8 +28,6 @@ TEST(Website, EndpointsAreTheBaseFollowedByTheirPath) {
     ASSERT_NE(base.back(), '/');
     EXPECT_EQ(startPageAddress(), base);
     EXPECT_EQ(onlineHelpAddress(), base + "/help/Online-Hilfe.html");
-    EXPECT_EQ(versionFileAddress(), base + "/downloads/version.dat");
-    EXPECT_EQ(downloadPageAddress(), base + "/download.html#NewVersion");
 }
 
 TEST(Website, QuestionsNameTheHostOrTheFullAddress) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/browser/browser_tree.h"
+#include "core/catalogue/catalogue_format.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -283,18 +284,73 @@ TEST_F(BrowserOpenTest, OnlyFoldersAndFilesAreEntries) {
     EXPECT_EQ(file.fullPath, root() + "Urlaub");
 }
 
-TEST_F(BrowserOpenTest, RewrittenCatalogueFallsBackToTheFirstLineWithTheName) {
+TEST_F(BrowserOpenTest, RewrittenCatalogueStillOpensTheSameEntry) {
+    medium.write("Tag1/Strand.jpg", "1");
+    medium.write("Tag2/Strand.jpg", "2");
     catalogues.write("Urlaub.sorvx", example());
     load();
-    const auto second =
-        find("Strand.jpg", BrowserNodeKind::File, find("Tag2", BrowserNodeKind::Folder));
-    // A refresh moved the lines: the stored one no longer names the node.
-    catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Neu.txt\r\n[D] Tag1\\x\r\n" +
-                                         "[D] Tag1\\x\r\n[D] Tag1\\x\r\n[D] Tag3\\Strand.jpg\r\n" +
+    const auto tag2 = find("Tag2", BrowserNodeKind::Folder);
+    const auto second = find("Strand.jpg", BrowserNodeKind::File, tag2);
+    // A refresh moved the lines: the node's own line now holds another "Strand.jpg", the
+    // first "Strand.jpg" is a third folder's.
+    const std::string head = "[Root] " + root() + "\r\n[K] Urlaub\r\n";
+    catalogues.write("Urlaub.sorvx", head + "[V] Tag0\r\n[D] Tag0\\Strand.jpg\r\n[V] Tag1\r\n" +
+                                         "[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n" +
                                          "[D] Tag2\\Strand.jpg\r\n");
-    EXPECT_EQ(resolveBrowserNode(tree, second).fullPath, root() + shown("Tag3/Strand.jpg"));
-    catalogues.write("Urlaub.sorvx", "[Root] " + root() + "\r\n[D] Anderes\r\n");
-    EXPECT_EQ(resolveBrowserNode(tree, second).status, Status::NotAnEntry);
+    BrowserOpenResult r = resolveBrowserNode(tree, second);
+    EXPECT_EQ(r.status, Status::File);
+    EXPECT_TRUE(r.listed);
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ(r.fullPath, root() + shown("Tag2/Strand.jpg"));
+    EXPECT_EQ(resolveBrowserNode(tree, tag2).fullPath, root() + "Tag2");
+
+    // Gone from the catalogue (or no longer a file): where it was, not listed, not opened,
+    // though a file of that name is on the medium.
+    for (const std::string& rest : {std::string("[V] Tag1\r\n[D] Tag1\\Strand.jpg\r\n"),
+                                    std::string("[V] Tag2\r\n[V] Tag2\\Strand.jpg\r\n")}) {
+        catalogues.write("Urlaub.sorvx", head + rest);
+        r = resolveBrowserNode(tree, second);
+        EXPECT_EQ(r.status, Status::File) << rest;
+        EXPECT_FALSE(r.listed) << rest;
+        EXPECT_FALSE(r.exists) << rest;
+        EXPECT_EQ(r.fullPath, root() + shown("Tag2/Strand.jpg")) << rest;
+    }
+}
+
+// Every folder and file node of a catalogue, unchanged, opens the line it came from, also
+// in malformed catalogues whose entries hang where no folder line put them.
+TEST(BrowserEntryTest, EveryEntryOpensItsOwnLine) {
+    std::vector<std::string> catalogues;
+    for (const OutlineCase& c : kOutlineCases)
+        catalogues.emplace_back(c.catalogue);
+    // A level opened by another folder's line; trailing blanks in a folder's name; names
+    // after ":" and "/"; two entries of one name in two places.
+    catalogues.emplace_back(
+        "[Root] E:\\\n[V] a\n[V] a\\b\n[V] c\n[D] c\\b\\x\n[D] c\\x\n[V] d \n[V] d \\ e \n"
+        "[D] d \\ e \\f\n[V] g:h\n[D] g:h\\x\n[D] a\\b\\x\n[V] c\\b\n[D] c\\b\\x\n");
+    for (const std::string& bytes : catalogues) {
+        BrowserTree tree;
+        tree.addCatalogueText(bytes, "Kat");
+        tree.finish();
+        std::vector<std::string_view> lines;
+        for (std::size_t b = 0, e; b < bytes.size(); b = e + 1) {
+            e = bytes.find('\n', b);
+            if (e == std::string::npos)
+                e = bytes.size();
+            lines.push_back(std::string_view(bytes).substr(b, e - b));
+        }
+        for (std::uint32_t n = 0; n < tree.size(); ++n) {
+            const BrowserNodeKind kind = tree.node(n).kind;
+            if (kind != BrowserNodeKind::Folder && kind != BrowserNodeKind::File)
+                continue;
+            LineReader reader(bytes);
+            const BrowserOpenTarget t = findBrowserOpenTarget(reader, browserEntryOf(tree, n));
+            const std::string_view own = lines[tree.node(n).line];
+            EXPECT_EQ(t.kind, kind == BrowserNodeKind::Folder ? LineKind::Folder : LineKind::File)
+                << own;
+            EXPECT_EQ(t.relativePath, classifyForBrowserTree(own).value) << own;
+        }
+    }
 }
 
 TEST_F(BrowserOpenTest, RootAndCatalogueChecksComeFirst) {

@@ -86,9 +86,12 @@ std::optional<std::string> dialogCommentOf(std::string_view bytes) {
     return readDialogComment(lines);
 }
 
-BrowserOpenTarget openTargetOf(std::string_view bytes, std::string_view node) {
+// The double-click's lookup of a node whose folders and name are `names`.
+BrowserOpenTarget openTargetOf(std::string_view bytes, std::vector<std::string_view> names,
+                               bool folder = false, bool complete = true,
+                               std::uint32_t line = BrowserEntry::kNoLine) {
     LineReader lines(bytes);
-    return findBrowserOpenTarget(lines, node);
+    return findBrowserOpenTarget(lines, BrowserEntry{std::move(names), complete, folder, line});
 }
 
 std::vector<std::string> browserCommentsOf(std::string_view bytes) {
@@ -314,7 +317,7 @@ TEST(CatalogueLines, RandomBytesReadAlikeInEveryChunkSizeAndBreakNoReader) {
         searchViewOfBytes(bytes);
         refreshOf(bytes);
         dialogCommentOf(bytes);
-        openTargetOf(bytes, "x");
+        openTargetOf(bytes, {"x"}, false, false);
         browserCommentsOf(bytes);
     }
 }
@@ -437,16 +440,19 @@ TEST(CatalogueReaders, ExampleRoundTripsThroughEveryReader) {
             {LineKind::File, "Zusammenfassung.txt"}};
         EXPECT_EQ(tree, expectedTree);
 
-        const BrowserOpenTarget strand = openTargetOf(c.bytes, "Strand.jpg");
+        const BrowserOpenTarget strand = openTargetOf(c.bytes, {"Tag1", "Strand.jpg"});
         EXPECT_EQ(strand.root, c.root);
         EXPECT_EQ(strand.kind, LineKind::File);
         EXPECT_EQ(strand.relativePath, "Tag1\\Strand.jpg");
         EXPECT_EQ(strand.fullPath(), c.root + "Tag1" + s + "Strand.jpg");
-        const BrowserOpenTarget abend = openTargetOf(c.bytes, "Abend");
+        const BrowserOpenTarget abend = openTargetOf(c.bytes, {"Tag1", "Abend"}, true);
         EXPECT_EQ(abend.kind, LineKind::Folder);
         EXPECT_EQ(abend.fullPath(), c.root + "Tag1" + s + "Abend");
-        EXPECT_EQ(openTargetOf(c.bytes, "Urlaub 2019").kind, LineKind::Other);
-        EXPECT_EQ(openTargetOf(c.bytes, "strand.jpg").kind, LineKind::Other);  // exact case
+        EXPECT_EQ(openTargetOf(c.bytes, {"Urlaub 2019"}).kind, LineKind::Other);
+        EXPECT_EQ(openTargetOf(c.bytes, {"Tag1", "strand.jpg"}).kind,
+                  LineKind::Other);                                              // exact case
+        EXPECT_EQ(openTargetOf(c.bytes, {"Strand.jpg"}).kind, LineKind::Other);  // not at the top
+        EXPECT_EQ(openTargetOf(c.bytes, {"Tag1", "Abend"}).kind, LineKind::Other);  // a folder
 
         LineReader forDialog;
         ASSERT_TRUE(forDialog.openFile(path));
@@ -560,10 +566,10 @@ TEST(CatalogueReaders, NamesWithBlanksAreWrittenWithThemAndReadTrimmed) {
     // path of its file keeps it in the middle.
     EXPECT_EQ(searchViewOfBytes(w.text()).entries,
               (std::vector<std::string>{"V E:\\Ordner\\", "D E:\\Ordner \\  Datei.txt"}));
-    const BrowserOpenTarget t = openTargetOf(w.text(), "  Datei.txt");
+    const BrowserOpenTarget t = openTargetOf(w.text(), {"Ordner", "  Datei.txt"});
     EXPECT_EQ(t.kind, LineKind::File);
     EXPECT_EQ(t.fullPath(), "E:\\Ordner \\  Datei.txt");
-    EXPECT_EQ(openTargetOf(w.text(), "Ordner").kind, LineKind::Folder);
+    EXPECT_EQ(openTargetOf(w.text(), {"Ordner"}, true).kind, LineKind::Folder);
     EXPECT_EQ(lastPathComponent(classifyForBrowserTree("[V]  Ordner ").value), "Ordner");
 }
 
@@ -604,25 +610,73 @@ TEST(CatalogueReaders, WithoutRootLine) {
     const SearchReading v = searchViewOfBytes(bytes);
     EXPECT_EQ(v.root, "");
     EXPECT_EQ(v.entries, (std::vector<std::string>{"V Tag1\\", "D Tag1\\a.jpg"}));
-    const BrowserOpenTarget t = openTargetOf(bytes, "a.jpg");
+    const BrowserOpenTarget t = openTargetOf(bytes, {"Tag1", "a.jpg"});
     EXPECT_EQ(t.root, "");
     EXPECT_EQ(t.kind, LineKind::File);
     EXPECT_EQ(refreshOf(bytes).root, "");
     EXPECT_EQ(browserCommentsOf(bytes), std::vector<std::string>{"c"});
 }
 
-TEST(CatalogueReaders, DoubleClickTakesTheFirstRootAndTheFirstMatchingEntry) {
+TEST(CatalogueReaders, DoubleClickTakesTheFirstRootAndTheEntrysOwnPath) {
     const std::string bytes =
         "[V] A\r\n[D] A\\bild.jpg\r\n[root]  e:\\x\\ \r\n[Root] F:\\\r\n[V] B\r\n"
-        "[D] B\\bild.jpg\r\n[K] bild.jpg\r\n";
-    const BrowserOpenTarget t = openTargetOf(bytes, "bild.jpg");
+        "[D] B\\bild.jpg\r\n[K] bild.jpg\r\n[D] B\\bild.jpg\r\n";
+    const BrowserOpenTarget t = openTargetOf(bytes, {"B", "bild.jpg"});
     EXPECT_EQ(t.root, "e:\\x\\");
-    EXPECT_EQ(t.relativePath, "A\\bild.jpg");
-    EXPECT_EQ(t.fullPath(), "e:\\x\\A\\bild.jpg");
-    EXPECT_EQ(openTargetOf("[ROOT]\r\n[Root] E:\\\r\n[D] a\r\n", "a").root, "");
-    EXPECT_EQ(openTargetOf("[ROOT]E:\\x\r\n[D] a\r\n", "a").fullPath(), "E:\\x\\a");
-    EXPECT_EQ(openTargetOf("[ROOTS] E:\\\r\n", "a").root, "");
+    EXPECT_EQ(t.relativePath, "B\\bild.jpg");
+    EXPECT_EQ(t.fullPath(), "e:\\x\\B\\bild.jpg");
+    EXPECT_EQ(openTargetOf(bytes, {"A", "bild.jpg"}).relativePath, "A\\bild.jpg");
+    // Names without their top: the node's own line while it names it, else the first.
+    EXPECT_EQ(openTargetOf(bytes, {"bild.jpg"}, false, false).relativePath, "A\\bild.jpg");
+    EXPECT_EQ(openTargetOf(bytes, {"bild.jpg"}, false, false, 5).relativePath, "B\\bild.jpg");
+    EXPECT_EQ(openTargetOf(bytes, {"bild.jpg"}, false, false, 6).relativePath, "A\\bild.jpg");
+    // Without names (not an entry) only the root is read.
+    EXPECT_EQ(openTargetOf(bytes, {}).root, "e:\\x\\");
+    EXPECT_EQ(openTargetOf(bytes, {}).kind, LineKind::Other);
+    EXPECT_EQ(openTargetOf("[ROOT]\r\n[Root] E:\\\r\n[D] a\r\n", {"a"}).root, "");
+    EXPECT_EQ(openTargetOf("[ROOT]E:\\x\r\n[D] a\r\n", {"a"}).fullPath(), "E:\\x\\a");
+    EXPECT_EQ(openTargetOf("[ROOTS] E:\\\r\n", {"a"}).root, "");
 }
+
+struct PathNameCase {
+    const char* path;                // a line's relative path, trimmed
+    std::vector<const char*> names;  // the node's folders and name
+    bool complete;                   // the names start at the top
+    bool names_it;
+};
+
+class BrowserPathNames : public ::testing::TestWithParam<PathNameCase> {};
+
+TEST_P(BrowserPathNames, EachPartIsTheNameAtItsLevel) {
+    BrowserEntry e;
+    for (const char* n : GetParam().names)
+        e.names.emplace_back(n);
+    e.complete = GetParam().complete;
+    EXPECT_EQ(browserPathNames(GetParam().path, e), GetParam().names_it) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BrowserPathNames,
+    ::testing::ValuesIn(std::vector<PathNameCase>{
+        {"Tag2\\Strand.jpg", {"Tag2", "Strand.jpg"}, true, true},
+        {"Tag1\\Strand.jpg", {"Tag2", "Strand.jpg"}, true, false},
+        {"Strand.jpg", {"Tag2", "Strand.jpg"}, true, false},
+        {"x\\Tag2\\Strand.jpg", {"Tag2", "Strand.jpg"}, true, false},
+        {"x\\Tag2\\Strand.jpg", {"Tag2", "Strand.jpg"}, false, true},
+        {"Tag2\\Strand.jpg", {"Tag2", "Strand.jpg"}, false, true},
+        {"Tag2\\Strand.jpg", {"Strand.jpg"}, false, true},
+        {"Tag2\\Strand.jpg", {"Strand.jpg"}, true, false},
+        // A folder line loses the blanks at its end; the paths below it keep them.
+        {"Ordner \\  Datei.txt", {"Ordner", "  Datei.txt"}, true, true},
+        {"Ordner \\ b \\c", {"Ordner", " b", "c"}, true, true},
+        {"Ordner \\ b \\c", {"Ordner", "b", "c"}, true, false},
+        // The tree shows names after "/" and ":".
+        {"g:h\\x/y", {"h", "y"}, true, true},
+        {"g:h\\x/y", {"g:h", "x/y"}, true, false},
+        {"a\\", {"a", ""}, true, true},
+        {"", {""}, true, true},
+        {"a", {}, false, false},
+    }));
 
 TEST(CatalogueReaders, LineEndsLfOnlyAndMissingLastBreakReadAlike) {
     const SearchReading crlf = searchViewOfBytes(kExample);
@@ -633,7 +687,7 @@ TEST(CatalogueReaders, LineEndsLfOnlyAndMissingLastBreakReadAlike) {
         EXPECT_EQ(searchViewOfBytes(bytes), crlf);
         EXPECT_EQ(dialogCommentOf(bytes), "Sommer, unsortiert");
         EXPECT_EQ(refreshOf(bytes).root, "E:\\Urlaub\\");
-        EXPECT_EQ(openTargetOf(bytes, "Zusammenfassung.txt").kind, LineKind::File);
+        EXPECT_EQ(openTargetOf(bytes, {"Zusammenfassung.txt"}).kind, LineKind::File);
     }
 }
 
@@ -644,7 +698,7 @@ TEST(CatalogueReaders, CrOnlyLineEndsAreOneLongLine) {
     EXPECT_TRUE(v.entries.empty());
     EXPECT_TRUE(v.drive.starts_with("E: FOTOS_2019\r[Root]"));
     EXPECT_FALSE(dialogCommentOf(cr).has_value());
-    EXPECT_EQ(openTargetOf(cr, "Anreise.jpg").kind, LineKind::Other);
+    EXPECT_EQ(openTargetOf(cr, {"Anreise.jpg"}).kind, LineKind::Other);
 }
 
 TEST(CatalogueReaders, NulBytesAreOrdinaryBytes) {

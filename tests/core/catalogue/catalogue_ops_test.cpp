@@ -102,7 +102,7 @@ class RefusedRenames : public CatalogueOps, public ::testing::WithParamInterface
 
 TEST_P(RefusedRenames, ChangeNothingAndSayWhy) {
     const auto before = contents();
-    const CatalogueOpResult r = renameCatalogue(folder, urlaub, GetParam().newName);
+    const CatalogueOpResult r = renameCatalogue(urlaub, GetParam().newName);
     EXPECT_EQ(r.status, CatalogueOpStatus::Failed);
     EXPECT_NE(r.message.find(GetParam().reason), std::string::npos) << r.message;
     EXPECT_EQ(contents(), before);
@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedRenames,
                          }));
 
 TEST_F(CatalogueOps, RenameResults) {
-    EXPECT_EQ(renameCatalogue(folder, urlaub, "Urlaub").status, CatalogueOpStatus::Identical);
+    EXPECT_EQ(renameCatalogue(urlaub, "Urlaub").status, CatalogueOpStatus::Identical);
 
-    const CatalogueOpResult lower = renameCatalogue(folder, urlaub, "urlaub");
+    const CatalogueOpResult lower = renameCatalogue(urlaub, "urlaub");
     ASSERT_EQ(lower.status, CatalogueOpStatus::Done) << lower.message;
     EXPECT_EQ(lower.newPath, dir.file("urlaub.sorvx"));
 #ifndef _WIN32
@@ -134,16 +134,19 @@ TEST_F(CatalogueOps, RenameResults) {
     EXPECT_EQ(dir.read("urlaub.sorvx"), "[Drive] E: U\r\n[Root] E:\\\r\n");
 
     fs::remove(toPath(lower.newPath));
-    const CatalogueOpResult gone = renameCatalogue(folder, lower.newPath, "Neu");
+    const CatalogueOpResult gone = renameCatalogue(lower.newPath, "Neu");
     EXPECT_EQ(gone.status, CatalogueOpStatus::Missing);
     EXPECT_EQ(gone.message, "Datei urlaub.sorvx nicht gefunden");
 }
 
 TEST_F(CatalogueOps, UpperCaseExtensionRowsCanBeRenamedAndDeleted) {
     const std::string upper = dir.write("x.SORVX", "x");
-    const CatalogueOpResult r = renameCatalogue(folder, upper, "x");
+    // The row shows "x": keeping it is no change, whatever the extension's letter case.
+    EXPECT_EQ(renameCatalogue(upper, "x").status, CatalogueOpStatus::Identical);
+    EXPECT_EQ(dir.read("x.SORVX"), "x");
+    const CatalogueOpResult r = renameCatalogue(upper, "y");
     ASSERT_EQ(r.status, CatalogueOpStatus::Done) << r.message;
-    EXPECT_EQ(dir.read("x.sorvx"), "x");
+    EXPECT_EQ(dir.read("y.sorvx"), "x");
 #ifndef _WIN32
     EXPECT_FALSE(fs::exists(upper));
 #endif
@@ -156,7 +159,7 @@ TEST_F(CatalogueOps, AFolderNamedLikeACatalogueIsNeverRenamedOrDeleted) {
     fs::create_directory(y);
     EXPECT_EQ(deleteCatalogue(fromPath(y)).status, CatalogueOpStatus::Missing);
     EXPECT_EQ(deleteCatalogue(fromPath(y)).message, "Datei y.sorvx nichtgefunden");
-    EXPECT_EQ(renameCatalogue(folder, fromPath(y), "z").status, CatalogueOpStatus::Missing);
+    EXPECT_EQ(renameCatalogue(fromPath(y), "z").status, CatalogueOpStatus::Missing);
     EXPECT_TRUE(fs::is_directory(y));
 }
 
@@ -165,7 +168,7 @@ TEST_F(CatalogueOps, ReadOnlyFolderRefusesRenameAndDelete) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
-    const CatalogueOpResult renamed = renameCatalogue(folder, urlaub, "Neu");
+    const CatalogueOpResult renamed = renameCatalogue(urlaub, "Neu");
     const CatalogueOpResult deleted = deleteCatalogue(urlaub);
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(renamed.status, CatalogueOpStatus::Failed);

@@ -250,6 +250,17 @@ TEST_F(OptionsStore, SaveFolderSearchIgnoresSavePermission) {
     EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nSearchFolders=1\r\n");
 }
 
+TEST_F(OptionsStore, StoredCatalogueFolderIsWrittenAloneAndShownInTheWindow) {
+    writeOptions("[Options]\r\nDataPath=" + kOtherKat + "\r\nSearchLimit=7\r\n");
+    LoadOptions();
+    OptMaxHistoryEntries = 3;  // changed, not saved
+    AllowOptionsSave = false;
+    storeCatalogueFolder(kKat);
+    EXPECT_EQ(OptPfadDatenbank, kKat);
+    EXPECT_EQ(host.shownCatalogueFolder, kKat);
+    EXPECT_EQ(dir.read("options.ini"), "[Options]\r\nDataPath=" + kKat + "\r\nSearchLimit=7\r\n");
+}
+
 TEST_F(OptionsStore, SaveSearchHistoryWritesOrRemovesTheSection) {
     dir.write("history.ini", "[Other]\r\nk=v\r\n[SearchHistory]\r\nSearch0=old\r\n");
     host.history = {"a", "b", "c"};

@@ -48,13 +48,20 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     EXPECT_FALSE(writeFileAtomically(dir.file("missing/f.ini"), "new"));
 }
 
-TEST(AtomicFile, TemporaryNamesNeverEndInTheExtension) {
-    for (const std::string target : {"/k/Urlaub.sorvx", "/k/x.SORVX", "/k/.sorvx"}) {
+TEST(AtomicFile, TemporaryNamesNeverEndInTheExtensionAndFitOneName) {
+    const std::string longest = "/k/" + std::string(249, 'n') + ".SORVX";  // 255 bytes
+    for (const std::string& target : {std::string("/k/Urlaub.sorvx"), std::string("/k/x.SORVX"),
+                                      std::string("/k/.sorvx"), longest}) {
         const std::string tmp = temporaryNameBeside(target);
         const std::string name = fromPath(toPath(tmp).filename());
         EXPECT_TRUE(isTemporaryNameFor(name, ".sorvx")) << name;
         EXPECT_FALSE(endsWithIgnoreAsciiCase(name, ".sorvx")) << name;
-        EXPECT_EQ(tmp.rfind(target, 0), 0u) << tmp;
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_EQ(toPath(tmp).parent_path(), toPath("/k")) << tmp;
+        // Short names keep the whole target's name in front.
+        if (target != longest) {
+            EXPECT_EQ(tmp.rfind(target, 0), 0u) << tmp;
+        }
     }
 }
 
@@ -156,7 +163,8 @@ const std::vector<RenamingWriter> kRenamingWriters = {
     {"Restore",
      [](const std::string& t) {
          const auto backup = toPath(t).parent_path() / "r.svbak";
-         std::ofstream(backup, std::ios::binary) << encodeEntryHeader("k.sorvx", 3) << "new";
+         std::ofstream(backup, std::ios::binary)
+             << encodeEntryHeader(fromPath(toPath(t).filename()), 3) << "new";
          return restoreCombinedBackup(fromPath(backup), fromPath(toPath(t).parent_path()))
                     .restored.size() == 1;
      }},
@@ -186,12 +194,31 @@ TEST_P(FolderFlush, FollowsTheRenameIntoPlace) {
 INSTANTIATE_TEST_SUITE_P(AtomicFile, FolderFlush, ::testing::ValuesIn(kRenamingWriters),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class LongestName : public ::testing::TestWithParam<RenamingWriter> {};
+
+// A rename accepts names up to the file system's limit: every writer must still find room
+// for its temporary file beside them.
+TEST_P(LongestName, IsRewrittenAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string name = std::string(249, 'n') + ".sorvx";  // 255 bytes
+    const std::string target = dir.write(name, "old\r\n");
+    ASSERT_TRUE(GetParam().write(target));
+    std::string now;
+    ASSERT_TRUE(readWholeFile(target, now, 1000));
+    EXPECT_NE(now.find("new"), std::string::npos) << now;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(fromPath(e.path().filename()).ends_with(".tmp")) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, LongestName, ::testing::ValuesIn(kRenamingWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AtomicFile, RenamedCatalogueFlushesItsFolder) {
     TempDir dir;
     const std::string old = dir.write("alt.sorvx", "x");
     std::vector<std::string> flushed;
     setFolderSyncObserver([&](const std::string& folder) { flushed.push_back(folder); });
-    const CatalogueOpResult r = renameCatalogue(fromPath(dir.path()), old, "neu");
+    const CatalogueOpResult r = renameCatalogue(old, "neu");
     setFolderSyncObserver(nullptr);
     ASSERT_EQ(r.status, CatalogueOpStatus::Done);
     ASSERT_EQ(flushed.size(), 1u);

@@ -24,6 +24,7 @@
 #include "support/sandbox.h"
 #include "ui/app/info_window.h"
 #include "ui/app/main_window.h"
+#include "ui/catalogue/comment_dialog.h"
 #include "ui/catalogue/rename_dialog.h"
 #include "ui/kit/qt_text.h"
 
@@ -41,6 +42,7 @@ protected:
     std::unique_ptr<TfrmMain> window;
     // What the next rename dialog does once shown.
     std::function<void(TfrmRename&)> renameScript;
+    std::function<void(TfrmComment&)> commentScript;
     std::unique_ptr<TfrmInfo> lastInfo;
     int renameDialogs = 0;
 
@@ -53,6 +55,10 @@ protected:
                 rename->show();
                 if (renameScript)
                     renameScript(*rename);
+            } else if (auto* comment = qobject_cast<TfrmComment*>(&d)) {
+                comment->show();
+                if (commentScript)
+                    commentScript(*comment);
             } else if (auto* info = qobject_cast<TfrmInfo*>(&d)) {
                 info->show();
                 captureInfo(*info);
@@ -183,6 +189,77 @@ INSTANTIATE_TEST_SUITE_P(
         {"..", "vorher", "nicht erlaubt", kBoth, kBothRows},
         {std::string(300, 'n'), "vorher", "Der Name ist zu lang.", kBoth, kBothRows},
     }));
+
+struct RenameThenCase {
+    const char* name;
+    std::string file;    // the catalogue in the list's folder
+    std::string typed;   // empty: the dialog's text taken unchanged
+    bool folderChanged;  // the catalogue folder is another one since the list was read
+    std::string status;  // status panel 1 afterwards
+    std::string after;   // the catalogue's file afterwards, in the list's folder
+    bool rewrite;        // comment and refresh follow
+};
+
+class RenameThen : public CatalogueOpsWindow,
+                   public ::testing::WithParamInterface<RenameThenCase> {};
+
+// Every name the command accepts stays a catalogue the other commands can rewrite, in the
+// folder the list shows.
+TEST_P(RenameThen, TheFileStaysInItsFolderAndRewritable) {
+    const RenameThenCase& c = GetParam();
+    test::TempDir medium;
+    medium.write("neu.txt", "x");
+    const std::string bytes = "[Drive] /: \r\n[Root] " + medium.str() + "/\r\n\r\n[D] alt\r\n";
+    add(c.file, bytes);
+    open();
+    select(c.file.substr(0, c.file.rfind('.')));
+    const std::string other = programDir.file("anderer");
+    if (c.folderChanged) {
+        fs::create_directories(other);
+        OptPfadDatenbank = other;
+    }
+    renameScript = [&](TfrmRename& d) {
+        if (!c.typed.empty())
+            d.lbledtNewFileName->setText(toQ(c.typed));
+        d.bitbtnOk->click();
+    };
+    window->pomnuRenameFileClick();
+    EXPECT_EQ(window->statusText(1), c.status);
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{c.after, bytes}}));
+    EXPECT_TRUE(dialogs.calls.empty()) << dialogs.calls[0].text;
+    if (c.folderChanged)
+        EXPECT_TRUE(fs::is_empty(other));
+    if (!c.rewrite)
+        return;
+
+    select(c.after.substr(0, c.after.size() - 6));
+    commentScript = [](TfrmComment& d) {
+        d.lbledtComment->setText(toQ("Sommer"));
+        d.bitbtnOK->click();
+    };
+    window->pomnuCommentClick();
+    EXPECT_EQ(window->statusText(1),
+              "Der Kommentar wurde erfolgreich in der Datenbank gespeichert!");
+    dialogs.questionAnswers = {0};
+    window->pomnuRefresh->trigger();
+    ASSERT_FALSE(dialogs.calls.empty());
+    EXPECT_EQ(dialogs.calls.back().text, "Die Datenbank wurde erfolgreich aktualisiert.");
+    ASSERT_EQ(files().size(), 1u);
+    const std::string now = files().at(c.after);
+    EXPECT_NE(now.find("\r\n[K] Sommer\r\n"), std::string::npos) << now;
+    EXPECT_NE(now.find("\r\n[D] neu.txt\r\n"), std::string::npos) << now;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameThen,
+    ::testing::Values(RenameThenCase{"NameOf240Bytes", "Urlaub.sorvx", std::string(240, 'n'), false,
+                                     "Datei erfolgreich umbenannt",
+                                     std::string(240, 'n') + ".sorvx", true},
+                      RenameThenCase{"CatalogueFolderChangedMeanwhile", "Urlaub.sorvx", "Neu", true,
+                                     "Datei erfolgreich umbenannt", "Neu.sorvx", false},
+                      RenameThenCase{"UpperCaseExtensionUnchanged", "x.SORVX", "", false,
+                                     "Keine Änderung! Dateinamen identisch", "x.SORVX", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueOpsWindow, RenameDialogStartsWithTheCaptionAndNeedsAName) {
     add("Urlaub.sorvx", kUrlaub);
@@ -325,7 +402,7 @@ TEST_F(CatalogueOpsWindow, WithoutASelectedRowRenameAndDeleteSaySo) {
     EXPECT_EQ(renameDialogs, 0);
 }
 
-TEST_F(CatalogueOpsWindow, RenameTestsTheCatalogueFolderNotTheStandardFolder) {
+TEST_F(CatalogueOpsWindow, RenameTestsTheFolderHoldingTheCatalogueNotTheStandardFolder) {
     add("Urlaub.sorvx", kUrlaub);
     open();
     select("Urlaub");
@@ -335,8 +412,10 @@ TEST_F(CatalogueOpsWindow, RenameTestsTheCatalogueFolderNotTheStandardFolder) {
     EXPECT_EQ(captions(), std::vector<std::string>{"Neu"});
     EXPECT_TRUE(dialogs.calls.empty());
 
-    // ... a catalogue folder that cannot does.
-    OptPfadDatenbank = programDir.file("blocker") + "/catalogues";
+    // ... the folder that holds the catalogue does, whatever the configured one is now.
+    fs::rename(catalogues, programDir.file("weg"));
+    programDir.write("catalogues", "");
+    OptPfadDatenbank = programDir.file("weg");
     select("Neu");
     renameTo("Wieder");
     ASSERT_EQ(dialogs.calls.size(), 1u);

@@ -12,15 +12,18 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 #include <filesystem>
 #include <memory>
 
+#include "core/config/ini_file.h"
 #include "core/config/options_store.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/browser/browser_tree_model.h"
 #include "ui/browser/browser_window.h"
+#include "ui/config/options_window.h"
 #include "ui/kit/opener.h"
 #include "ui/kit/qt_text.h"
 
@@ -304,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchivBrowserTest, MissingCatalogueFolderFallsBackToTheStandardFolder) {
-    AllowOptionsSave = true;
+    ASSERT_FALSE(AllowOptionsSave);
     OptPfadDatenbank = catalogueDir.file("fehlt");
     auto b = open();
     ASSERT_TRUE(test::oneStartDialog(
@@ -373,9 +376,11 @@ TEST_F(ArchivBrowserMainTest, ClosingTheMainWindowEndsTheProgramWithTheBrowserOp
     frm->mnuArchivBrowser->trigger();
     QPointer<TfrmArchivBrowser> browser = frm->frmArchivBrowser;
     ASSERT_TRUE(browser && browser->isVisible());
-    // The browser never counts as a window that keeps the program running.
+    // A window of its own: no owner, so it neither stays above the main window nor is
+    // minimised with it, and it never counts as a window that keeps the program running.
     ASSERT_TRUE(browser->windowHandle());
-    EXPECT_EQ(browser->windowHandle()->transientParent(), frm->windowHandle());
+    EXPECT_EQ(browser->parentWidget(), nullptr);
+    EXPECT_EQ(browser->windowHandle()->transientParent(), nullptr);
 
     bool lastClosed = false;
     QObject context;  // ends the connection with the test
@@ -387,6 +392,92 @@ TEST_F(ArchivBrowserMainTest, ClosingTheMainWindowEndsTheProgramWithTheBrowserOp
     EXPECT_TRUE(lastClosed);
     frm.reset();
     EXPECT_TRUE(browser.isNull());
+}
+
+// The list's catalogue refreshed while the browser is open: the lines move, an entry of
+// the same name comes first, another entry is gone.
+TEST_F(ArchivBrowserMainTest, AfterARefreshTheSameEntryOpensOrIsReportedGone) {
+    medium.write("Tag1/Strand.jpg", "1");
+    medium.write("Tag2/Strand.jpg", "2");
+    writeOptions();
+    catalogueDir.write("Urlaub.sorvx", "[Drive] /: \r\n[Root] " + root() +
+                                           "\r\n\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
+                                           "[D] Tag2\\weg.jpg\r\n");
+    TfrmMain frm({});
+    frm.mnuArchivBrowser->trigger();
+    QPointer<TfrmArchivBrowser> browser = frm.frmArchivBrowser;
+    ASSERT_TRUE(browser);
+
+    frm.lvDatabases->setCurrentItem(frm.lvDatabases->topLevelItem(0));
+    dialogs.questionAnswers = {0};
+    frm.pomnuRefresh->trigger();
+    ASSERT_EQ(catalogueDir.read("Urlaub.sorvx"),
+              "[Drive] /: \r\n[Root] " + root() +
+                  "\r\n[V] Tag1\r\n[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n");
+    dialogs.calls.clear();
+
+    select(*browser, {"Urlaub", "Tag2", "Strand.jpg"});
+    browser->TreeViewDblClick();
+    EXPECT_EQ(opened.paths, std::vector<std::string>{root() + "Tag2/Strand.jpg"});
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    select(*browser, {"Urlaub", "Tag2", "weg.jpg"});
+    browser->TreeViewDblClick();
+    EXPECT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler",
+                                     "Die Datei existiert nicht: \r\n\r\n" + root() +
+                                         "Tag2/weg.jpg\r\n\r\nEvtl. ist das Laufwerk nicht "
+                                         "angeschlossen",
+                                     diError, dbOK));
+    EXPECT_EQ(opened.paths.size(), 1u);
+}
+
+// The options window shown once, then the main window activated again (which ends what the
+// options window may save); the catalogue folder removed: the browser's fallback to the
+// standard folder is in use and stored, and stays so through a later save of all options.
+TEST_F(ArchivBrowserMainTest, MissingFolderFallbackIsStoredAfterTheOptionsWindowWasShown) {
+    writeOptions();
+    writeExample();
+    TfrmMain frm({});
+    frm.dailyAutoBackup = [] {};
+    TfrmMain::modalRunner = [](QDialog& d) {
+        d.show();
+        d.close();
+        return 0;
+    };
+    frm.mnuOptionsClick();
+    TfrmMain::modalRunner = nullptr;
+    frm.FormActivate();
+    ASSERT_FALSE(AllowOptionsSave);
+    ASSERT_TRUE(frm.frmOptions && frm.frmOptions->shownLoaded());
+
+    std::filesystem::remove_all(catalogueDir.path());
+    frm.mnuArchivBrowser->trigger();
+    const std::string standard = programDir.file("data");
+    ASSERT_TRUE(test::oneStartDialog(
+        dialogs.calls, "Fehler",
+        "Das angegebene Verzeichnis existiert nicht: \r\n" + catalogues +
+            "\r\n\r\nEs wird der Standardpfad benutzt, bis Sie einen eigenen Pfad in den "
+            "Optionen auswählen",
+        diWarning, dbOK));
+    auto stored = [&] {
+        return IniFile(programDir.file("options.ini")).readString("Options", "DataPath", "");
+    };
+    EXPECT_EQ(OptPfadDatenbank, standard);
+    EXPECT_EQ(stored(), standard);
+
+    // The options window's save (from a command of the main window or from the window).
+    SaveOptions();
+    AllowOptionsSave = true;
+    SaveOptions();
+    EXPECT_EQ(OptPfadDatenbank, standard);
+    EXPECT_EQ(stored(), standard);
+
+    // The next browser finds the folder.
+    frm.frmArchivBrowser->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialogs.calls.clear();
+    frm.mnuArchivBrowser->trigger();
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 }  // namespace
