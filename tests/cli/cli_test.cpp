@@ -18,6 +18,7 @@
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
+#include "support/loop_medium.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -388,42 +389,13 @@ TEST_F(FreshCli, AMissingChosenFolderIsStillAnError) {
     }
 }
 
-// A real medium: a labelled file-system image read in at one mount point and then mounted
-// at another, as a stick appears under another user's /media folder.
-class LoopMedium {
-public:
-    explicit LoopMedium(const TempDir& dir) {
-        image_ = dir.file("fotos.img");
-        const std::string make = "truncate -s 8M '" + image_ + "' && mkfs.ext4 -q -L FOTOS '" +
-                                 image_ + "' >/dev/null 2>&1";
-        ready_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
-    }
-    ~LoopMedium() { unmount(); }
-    bool mountAt(const std::string& folder) {
-        fs::create_directories(folder);
-        mounted_ = ready_ && std::system(
-                                 ("mount -o loop '" + image_ + "' '" + folder + "' >/dev/null 2>&1")
-                                     .c_str()) == 0
-                       ? folder
-                       : std::string();
-        return !mounted_.empty();
-    }
-    void unmount() {
-        if (!mounted_.empty())
-            (void)std::system(("umount '" + mounted_ + "'").c_str());
-        mounted_.clear();
-    }
-
-private:
-    std::string image_, mounted_;
-    bool ready_ = false;
-};
-
+// A stick read in at one mount point and then mounted at another, as under another user's
+// /media folder.
 TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     TempDir media, data;
-    LoopMedium medium(media);
+    test::LoopMedium medium(media, "FOTOS");
     if (!medium.mountAt(media.file("alice/FOTOS")))
-        GTEST_SKIP() << "mounting a file-system image needs root and loop devices";
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
     fs::create_directories(media.path() / "alice/FOTOS/Urlaub/Tag1");
     std::ofstream(media.path() / "alice/FOTOS/Urlaub/Tag1/Strand.jpg") << "x";
     ASSERT_EQ(

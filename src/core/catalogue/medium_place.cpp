@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/catalogue/catalogue_format.h"
 #include "core/util/fs_path.h"
 
 namespace sorvinex {
@@ -104,6 +105,31 @@ MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view stored
                  : place.roots.size() == 1 ? MediumPlace::Kind::Found
                                            : MediumPlace::Kind::Choice;
     return place;
+}
+
+MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath,
+                        const std::vector<platform::MountedVolume>& volumes,
+                        const std::function<bool(const std::string&)>& folderExists) {
+    MovedItem item;
+    LineReader lines;
+    if (!lines.openFile(cataloguePath))
+        return item;
+    const RefreshHeader header = readRefreshHeader(lines);
+    const std::string storedRoot = withRootSeparator(header.root);
+    if (header.root.empty() || !fullPath.starts_with(storedRoot))
+        return item;
+    // Back to the catalogue's own form of a relative path, whatever the root's form.
+    std::string relative(fullPath.substr(storedRoot.size()));
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    item.label = header.driveLabel;
+    item.place = findMediumPlace(header.root, header.driveLabel, volumes, folderExists);
+    for (const std::string& root : item.place.roots)
+        item.paths.push_back(entryPath(root, relative));
+    return item;
+}
+
+MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath) {
+    return findMovedItem(cataloguePath, fullPath, platform::mountedVolumes(), isFolder);
 }
 
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel) {

@@ -34,4 +34,18 @@ MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view stored
 // The same, with the mounted volumes and folders of this computer.
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel);
 
+// An item of a catalogue at its medium's current place: `fullPath` (stored root + relative
+// path, as the catalogue gives it) moved to each root found. `place.kind` Stored or
+// NotFound: nothing to move. `label` is the catalogue's stored label.
+struct MovedItem {
+    MediumPlace place;
+    std::string label;
+    std::vector<std::string> paths;  // one per root of `place.roots`
+};
+MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath,
+                        const std::vector<platform::MountedVolume>& volumes,
+                        const std::function<bool(const std::string&)>& folderExists);
+// The same, with the mounted volumes and folders of this computer.
+MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath);
+
 }  // namespace sorvinex

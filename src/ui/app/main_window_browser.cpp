@@ -20,6 +20,7 @@ void TfrmMain::mnuArchivBrowserClick() {
     // never keeps the program running.
     frmArchivBrowser =
         new TfrmArchivBrowser(this, StandardDataPath, [this] { ArchivBrowserActive = 0; });
+    frmArchivBrowser->setStatusSink([this](const std::string& text) { setStatusText(1, text); });
     frmArchivBrowser->show();
 }
 
