@@ -12,8 +12,10 @@
 #include "core/app/command_line.h"
 #include "core/app/program_info.h"
 #include "core/backup/backup_container.h"
+#include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_list.h"
 #include "core/catalogue/folder_walk.h"
+#include "core/catalogue/medium_place.h"
 #include "core/catalogue/read_in_plan.h"
 #include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
@@ -50,11 +52,13 @@ constexpr const char* kUsage =
     "Durchsucht und erstellt Sorvinex-Archive ohne Programmfenster.\n"
     "\n"
     "Befehle:\n"
-    "  search BEGRIFF        Archive nach einem Begriff durchsuchen\n"
-    "  list                  Archive des Archivordners mit Datum auflisten\n"
+    "  suchen BEGRIFF        Archive nach einem Begriff durchsuchen\n"
+    "  liste                 Archive des Archivordners mit Datum auflisten\n"
     "  einlesen ORDNER NAME  Einen Ordner als neues Archiv einlesen\n"
     "  sichern DATEI         Alle Archive in eine Sicherungsdatei schreiben\n"
     "  wiederherstellen DATEI  Archive aus einer Sicherungsdatei wiederherstellen\n"
+    "\n"
+    "Die englischen Befehle search, list, read, backup und restore gelten ebenso.\n"
     "\n"
     "Optionen:\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n"
@@ -62,7 +66,7 @@ constexpr const char* kUsage =
     "  --version             Version anzeigen\n";
 
 constexpr const char* kSearchUsage =
-    "Aufruf: sorvinex-cli search [OPTIONEN] BEGRIFF\n"
+    "Aufruf: sorvinex-cli suchen [OPTIONEN] BEGRIFF\n"
     "\n"
     "Gibt jeden Treffer als Zeile aus, wie die Ergebnisliste des Programms.\n"
     "Rückgabewert: 0 mit Treffern, 1 ohne Treffer, 2 bei einem Fehler.\n"
@@ -75,10 +79,14 @@ constexpr const char* kSearchUsage =
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kListUsage =
-    "Aufruf: sorvinex-cli list [--daten ORDNER]\n"
+    "Aufruf: sorvinex-cli liste [--ort] [--daten ORDNER]\n"
     "\n"
     "Gibt jedes Archiv des Archivordners mit dem Datum seiner Datei aus, durch einen\n"
-    "Tabulator getrennt.\n";
+    "Tabulator getrennt.\n"
+    "\n"
+    "  --ort                 Dazu den Ort, an dem das Medium des Archivs jetzt\n"
+    "                        eingehängt ist, oder \"nicht verfügbar\"\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kReadUsage =
     "Aufruf: sorvinex-cli einlesen [OPTIONEN] ORDNER NAME\n"
@@ -222,12 +230,21 @@ Parsed parse(const std::vector<std::string>& words, const std::vector<OptionRule
 const OptionRule kHelp{"-h", "--help", false};
 const OptionRule kData{nullptr, "--daten", true};
 
-std::string catalogueFolder(const Parsed& p, const std::optional<std::string>& globalData) {
+struct CatalogueFolder {
+    std::string path;
+    // The standard folder may not exist yet: the program makes it at its first start, and
+    // a fresh install may be used from the terminal first.
+    bool standard = false;
+};
+
+CatalogueFolder catalogueFolder(const Parsed& p, const std::optional<std::string>& globalData) {
     if (auto d = p.value("--daten"))
-        return *d;
+        return {*d};
     if (globalData)
-        return *globalData;
-    return settledCatalogueFolder();
+        return {*globalData};
+    CatalogueFolder folder{settledCatalogueFolder()};
+    folder.standard = folder.path == standardCatalogueFolder();
+    return folder;
 }
 
 bool folderExists(const std::string& folder) {
@@ -287,8 +304,15 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
         }
         group = *g;
     }
-    const std::string folder = catalogueFolder(p, globalData);
+    const CatalogueFolder where = catalogueFolder(p, globalData);
+    const std::string& folder = where.path;
     if (!folderExists(folder)) {
+        if (where.standard) {
+            say(err, "Keine Archive zum Durchsuchen vorhanden!");
+            if (p.has("--anzahl"))
+                Output(out).line("0");
+            return kExitNoHits;
+        }
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
     }
@@ -327,9 +351,32 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     return shown == 0 ? kExitNoHits : kExitHits;
 }
 
+// Where the medium of a catalogue is now: its stored root while that exists, else the
+// place where a medium with its label holds the folder (several separated by tabs).
+std::string currentPlaceText(const std::string& catalogue,
+                             const std::vector<platform::MountedVolume>& volumes) {
+    constexpr const char* kNotAvailable = "nicht verfügbar";
+    LineReader lines;
+    if (!lines.openFile(catalogue))
+        return kNotAvailable;
+    const RefreshHeader header = readRefreshHeader(lines);
+    if (header.root.empty())
+        return kNotAvailable;
+    const MediumPlace place =
+        findMediumPlace(header.root, header.driveLabel, volumes, folderExists);
+    if (place.kind == MediumPlace::Kind::Stored)
+        return folderExists(header.root) ? header.root : kNotAvailable;
+    if (place.roots.empty())
+        return kNotAvailable;
+    std::string text;
+    for (const std::string& root : place.roots)
+        text += (text.empty() ? "" : "\t") + root;
+    return text;
+}
+
 int list(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
          std::FILE* out, std::FILE* err) {
-    const Parsed p = parse(words, {kHelp, kData});
+    const Parsed p = parse(words, {kHelp, kData, {nullptr, "--ort", false}});
     if (p.has("--help")) {
         std::fputs(kListUsage, out);
         return kExitHits;
@@ -338,14 +385,26 @@ int list(const std::vector<std::string>& words, const std::optional<std::string>
         say(err, !p.error.empty() ? p.error : "Unerwartetes Argument: " + p.positional.front());
         return kExitError;
     }
-    const std::string folder = catalogueFolder(p, globalData);
+    const CatalogueFolder where = catalogueFolder(p, globalData);
+    const std::string& folder = where.path;
     if (!folderExists(folder)) {
+        if (where.standard) {
+            say(err, "Keine Archive vorhanden!");
+            return kExitNoHits;
+        }
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
     }
+    const bool places = p.has("--ort");
+    const std::vector<platform::MountedVolume> volumes =
+        places ? platform::mountedVolumes() : std::vector<platform::MountedVolume>();
     Output o(out);
     for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
-        o.line(e.name + "\t" + (e.modified ? catalogueDateText(*e.modified) : std::string()));
+        std::string row =
+            e.name + "\t" + (e.modified ? catalogueDateText(*e.modified) : std::string());
+        if (places)
+            row += "\t" + currentPlaceText(e.path, volumes);
+        o.line(row);
         if (o.closed())
             break;
     }
@@ -410,13 +469,16 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
         say(err, "Der Ordner wurde nicht gefunden: " + p.positional[0]);
         return kExitError;
     }
-    const std::string folder = catalogueFolder(p, globalData);
+    const CatalogueFolder where = catalogueFolder(p, globalData);
+    const std::string& folder = where.path;
     const ReadInPlan plan =
         planReadIn(folder, p.positional[1], p.value("--kommentar").value_or(std::string()));
     if (plan.problem != ReadInProblem::None) {
         say(err, readInProblemText(plan.problem, kTerminalLineBreak));
         return kExitError;
     }
+    if (where.standard)
+        fs::create_directories(toPath(folder), ec);
     if (!folderExists(folder)) {
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
@@ -460,7 +522,7 @@ int backup(const std::vector<std::string>& words, const std::optional<std::strin
         return kExitError;
     }
     const std::string& file = p.positional.front();
-    const std::string folder = catalogueFolder(p, globalData);
+    const std::string folder = catalogueFolder(p, globalData).path;
     if (!folderExists(folder)) {
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
@@ -500,7 +562,7 @@ int restore(const std::vector<std::string>& words, const std::optional<std::stri
         say(err, "Die angegebene Datei existiert nicht.");
         return kExitError;
     }
-    const std::string folder = catalogueFolder(p, globalData);
+    const std::string folder = catalogueFolder(p, globalData).path;
     if (!folderExists(folder)) {
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
@@ -562,16 +624,21 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string& command = args[i];
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                         args.end());
-    if (command == "search")
-        return search(rest, globalData, out, err);
-    if (command == "list")
-        return list(rest, globalData, out, err);
-    if (command == "einlesen")
-        return readIn(rest, globalData, out, err);
-    if (command == "sichern")
-        return backup(rest, globalData, out, err);
-    if (command == "wiederherstellen")
-        return restore(rest, globalData, out, err);
+    using Command = int (*)(const std::vector<std::string>&, const std::optional<std::string>&,
+                            std::FILE*, std::FILE*);
+    // German like the messages; the English words stay for scripts written for them.
+    static const struct {
+        const char* german;
+        const char* english;
+        Command run;
+    } commands[] = {{"suchen", "search", search},
+                    {"liste", "list", list},
+                    {"einlesen", "read", readIn},
+                    {"sichern", "backup", backup},
+                    {"wiederherstellen", "restore", restore}};
+    for (const auto& c : commands)
+        if (command == c.german || command == c.english)
+            return c.run(rest, globalData, out, err);
     say(err, "Unbekannter Befehl: " + command + " (sorvinex-cli --help zeigt die Befehle)");
     return kExitError;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
+#include "support/loop_medium.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -306,6 +308,118 @@ TEST(Cli, AClosedPipeEndsTheOutputQuietly) {
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(data.read("err"), "");
+}
+
+TEST(Cli, GermanCommandsWithTheirEnglishAliases) {
+    TempDir data;
+    writeCatalogues(data);
+    const std::pair<const char*, const char*> pairs[] = {{"suchen", "search"},
+                                                         {"liste", "list"},
+                                                         {"einlesen", "read"},
+                                                         {"sichern", "backup"},
+                                                         {"wiederherstellen", "restore"}};
+    for (const auto& [german, english] : pairs) {
+        const Finished a = cli({german, "--help"}), b = cli({english, "--help"});
+        EXPECT_EQ(a.status, 0) << german;
+        EXPECT_EQ(a.out, b.out) << german;
+        EXPECT_NE(a.out.find(std::string("sorvinex-cli ") + german), std::string::npos) << a.out;
+    }
+    const Finished hits = cli({"--daten", data.str(), "suchen", "live"});
+    EXPECT_EQ(hits.status, 0);
+    EXPECT_EQ(hits.out, cli({"--daten", data.str(), "search", "live"}).out);
+    EXPECT_EQ(lines(hits.out).size(), 2u) << hits.out;
+
+    const std::string help = cli({"--help"}).out;
+    for (const char* line : {"  suchen BEGRIFF ", "  liste  ", "  einlesen ORDNER NAME ",
+                             "  sichern DATEI ", "  wiederherstellen DATEI "})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    EXPECT_EQ(help.find("  search BEGRIFF"), std::string::npos);
+}
+
+// A copy of the command line in a folder of its own: a portable program whose standard
+// catalogue folder ("data" beside it) does not exist yet, as after a fresh install.
+class FreshCli : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(SORVINEX_CLI, exe());
+        src_.write("Fotos/Strand.jpg", "x");
+    }
+    std::string exe() const { return program_.file("sorvinex-cli"); }
+    Finished run(std::vector<std::string> args) const {
+        args.insert(args.begin(), exe());
+        std::string command;
+        for (const std::string& a : args)
+            command += "'" + a + "' ";
+        const std::string outFile = program_.file("out"), errFile = program_.file("err");
+        const int st = std::system((command + ">'" + outFile + "' 2>'" + errFile + "'").c_str());
+        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, program_.read("out"), program_.read("err")};
+    }
+    TempDir program_, src_;
+};
+
+TEST_F(FreshCli, NoCataloguesYetIsNotAnErrorAndReadingInMakesTheFolder) {
+    const Finished listed = run({"liste"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, "sorvinex-cli: Keine Archive vorhanden!\n");
+    const Finished searched = run({"suchen", "--anzahl", "strand"});
+    EXPECT_EQ(searched.status, 1);
+    EXPECT_EQ(searched.out, "0\n");
+    EXPECT_EQ(searched.err, "sorvinex-cli: Keine Archive zum Durchsuchen vorhanden!\n");
+    EXPECT_FALSE(fs::exists(program_.path() / "data"));
+
+    const Finished read = run({"einlesen", src_.str(), "Erstes"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_TRUE(fs::is_regular_file(program_.path() / "data" / "Erstes.sorvx"));
+    EXPECT_EQ(run({"suchen", "strand"}).out, "[\"/:\"] Strand.jpg\n");
+}
+
+// A catalogue folder that the options name and that is missing (an unmounted medium) stays
+// an error: it must not look like a folder without catalogues.
+TEST_F(FreshCli, AMissingChosenFolderIsStillAnError) {
+    const std::string chosen = src_.file("weg");
+    program_.write("options.ini", "[Options]\r\nDataPath=" + chosen + "\r\n");
+    for (const char* command : {"liste", "suchen"}) {
+        std::vector<std::string> args = {command};
+        if (std::string(command) == "suchen")
+            args.push_back("x");
+        const Finished r = run(args);
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.err, "sorvinex-cli: Der Archivordner wurde nicht gefunden: " + chosen + "\n");
+    }
+}
+
+// A stick read in at one mount point and then mounted at another, as under another user's
+// /media folder.
+TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
+    TempDir media, data;
+    test::LoopMedium medium(media, "FOTOS");
+    if (!medium.mountAt(media.file("alice/FOTOS")))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    fs::create_directories(media.path() / "alice/FOTOS/Urlaub/Tag1");
+    std::ofstream(media.path() / "alice/FOTOS/Urlaub/Tag1/Strand.jpg") << "x";
+    ASSERT_EQ(
+        cli({"--daten", data.str(), "einlesen", media.file("alice/FOTOS/Urlaub"), "Urlaub"}).status,
+        0);
+    // The label is read from the device when no label links exist.
+    EXPECT_EQ(data.read("Urlaub.sorvx").substr(0, 18), "[Drive] /: FOTOS\r\n");
+    data.write("Stick.sorvx", "[Drive] /: \r\n[Root] " + media.file("weg") + "/\r\n\r\n");
+
+    const auto places = [&] {
+        std::vector<std::string> rows;
+        for (const std::string& row : lines(cli({"--daten", data.str(), "liste", "--ort"}).out))
+            rows.push_back(row.substr(0, row.find('\t')) + " " + row.substr(row.rfind('\t') + 1));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
+                                                  "Urlaub " + media.file("alice/FOTOS/Urlaub/")}));
+    medium.unmount();
+    EXPECT_EQ(places(),
+              (std::vector<std::string>{"Stick nicht verfügbar", "Urlaub nicht verfügbar"}));
+    ASSERT_TRUE(medium.mountAt(media.file("bob/FOTOS")));
+    EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
+                                                  "Urlaub " + media.file("bob/FOTOS/Urlaub/")}));
 }
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {

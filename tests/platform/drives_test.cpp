@@ -103,6 +103,35 @@ TEST_F(MountLabelFixture, EmptyWithoutTableOrLabelFolder) {
     EXPECT_EQ(volumeLabelFrom("/media/usb", "garbage line\n\n21 1 8:1 /\n", byLabel()), "");
 }
 
+// Without a label link (no udev) the label comes from the device; the links win when both
+// are there, and a device is read once however often it is mounted.
+TEST_F(MountLabelFixture, MountedVolumesWithTheirLabels) {
+    std::vector<std::string> read;
+    const DeviceLabelReader reader = [&](const std::string& dev) {
+        read.push_back(dev);
+        return dev == device("sdd1") ? std::string("OHNE UDEV") : std::string();
+    };
+    std::string table = mountinfo() + line(29, "/mnt/again", "ext4", device("sdd1"));
+    // A folder of a file system mounted elsewhere (bind mount) is not the medium's root.
+    table += "30 1 8:2 /sub /srv/bound rw - ext4 " + device("sdb1") + " rw\n";
+    const std::vector<MountedVolume> volumes = mountedVolumesFrom(table, byLabel(), reader);
+
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const MountedVolume& v : volumes)
+        got.emplace_back(v.mountPoint, v.label);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"/", "SYSTEM"},
+                                                                       {"/media/usb", "USB STICK"},
+                                                                       {"/media/my disk", "Spaced"},
+                                                                       {"/mnt/plain", "OHNE UDEV"},
+                                                                       {"/media/cam", "Backup"},
+                                                                       {"/srv/odd", "A/B\\C"},
+                                                                       {"/mnt/again", "OHNE UDEV"}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(read, std::vector<std::string>{device("sdd1")});
+    EXPECT_EQ(volumeLabelFrom("/mnt/plain/x", table, byLabel(), reader), "OHNE UDEV");
+    EXPECT_EQ(volumeLabelFrom("/mnt/plain/x", table, byLabel()), "");
+}
+
 TEST(MountHolding, ReadsEscapedFieldsAndDeviceNumbers) {
     const std::string table =
         "36 35 98:0 /mnt1 /mnt\\040two\\011tab rw,noatime master:1 - ext3 /dev/my\\134disk "

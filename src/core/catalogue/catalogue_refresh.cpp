@@ -7,6 +7,7 @@
 
 #include "core/app/dialogs.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/medium_place.h"
 #include "core/util/fs_path.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
@@ -67,6 +68,18 @@ std::string emptySourceQuestion(const std::string& root) {
            "Dateiliste des Archivs wirklich geleert werden?";
 }
 
+std::string movedMediumQuestion(const RefreshState& state, const std::string& storedRoot,
+                                const std::string& currentRoot) {
+    return "Das Verzeichnis\r\n" + storedRoot + "\r\nwurde nicht gefunden. Der Datenträger \"" +
+           state.DriveName + "\" ist jetzt hier eingehängt:\r\n" + currentRoot +
+           "\r\n\r\nSoll das Archiv von dort aktualisiert werden?";
+}
+
+bool isFolderPath(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(toPath(path), ec);
+}
+
 void keptUnchanged(WalkHost& host) {
     host.setStatusText(1, "Die Datenbank wurde nicht verändert!");
 }
@@ -112,8 +125,30 @@ bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile
     return true;
 }
 
-RefreshResult ReadAllData(RefreshState& state, const std::string& root, WalkHost& host,
+RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, WalkHost& host,
                           const RefreshOptions& options) {
+    std::string root = storedRoot;
+    // The medium may be mounted at another place now (another user's folder, another
+    // letter): refreshed from there only when the user says so.
+    MediumPlace place;
+    if (!state.DriveName.empty() && !storedRoot.empty() && !isFolderPath(storedRoot))
+        place = findMediumPlace(
+            storedRoot, state.DriveName,
+            options.mountedVolumes ? options.mountedVolumes() : platform::mountedVolumes(),
+            isFolderPath);
+    if (!place.roots.empty()) {
+        const auto chosen =
+            std::find_if(place.roots.begin(), place.roots.end(), [&](const std::string& now) {
+                return askYesNoDefaultNo("Archiv aktualisieren",
+                                         movedMediumQuestion(state, storedRoot, now));
+            });
+        if (chosen == place.roots.end()) {
+            keptUnchanged(host);
+            return RefreshResult::Refused;
+        }
+        root = *chosen;
+        state.DriveLetter = driveLetterOf(root);
+    }
     if (isDriveLetter(state.DriveLetter) && !platform::driveExists(state.DriveLetter[0])) {
         driveUnavailable(state);
         return RefreshResult::Refused;

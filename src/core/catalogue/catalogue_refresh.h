@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/walk_progress.h"
+#include "platform/drives.h"
 
 namespace sorvinex {
 
@@ -26,6 +28,8 @@ struct RefreshOptions {
     LevelSort sortLevel;
     // Label of the file system that holds a folder now; empty: the system's.
     std::function<std::string(const std::string& folder)> volumeLabel;
+    // The labelled file systems mounted now; empty: the system's.
+    std::function<std::vector<platform::MountedVolume>()> mountedVolumes;
 };
 
 // The catalogue chosen in the list.

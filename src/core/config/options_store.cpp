@@ -127,6 +127,10 @@ std::string settledCatalogueFolder() {
     return dataPath.empty() ? configFolderFor(installed) + "data" : dataPath;
 }
 
+std::string standardCatalogueFolder() {
+    return configFolderFor(setupFlagExists()) + "data";
+}
+
 std::string GetConfigPath() {
     std::string result = configFolderFor(OptInstalled);
     std::error_code ec;

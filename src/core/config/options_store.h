@@ -98,6 +98,8 @@ std::string configFolderFor(bool installed);
 // options.ini's DataPath, else the standard folder of the mode. A DataPath on a drive
 // that is not there gives the standard folder (the program's question answered "Nein").
 std::string settledCatalogueFolder();
+// The standard catalogue folder of the mode this program file runs in; creates nothing.
+std::string standardCatalogueFolder();
 bool DriveExists(char driveLetter);
 void LoadOptions();
 void SaveOptions();

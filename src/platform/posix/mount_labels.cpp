@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -66,6 +67,7 @@ std::optional<MountEntry> parseLine(std::string_view line) {
         return std::nullopt;
 
     MountEntry e;
+    e.root = unescapeMountField(f[3]);
     e.mountPoint = unescapeMountField(f[4]);
     e.source = unescapeMountField(*(dash + 2));
     e.type = unescapeMountField(*(dash + 1));
@@ -162,25 +164,73 @@ std::string decodeUdevName(const std::string& name) {
     return out;
 }
 
-std::string volumeLabelFrom(const std::string& path, const std::string& mountinfoText,
-                            const std::string& byLabelDir) {
-    const auto mount = mountHolding(path, mountinfoText);
-    if (!mount)
-        return {};
-    // Pseudo file systems name no device file ("proc", "tmpfs", "overlay").
-    const auto device = canonicalOrEmpty(mount->source);
+namespace {
 
+// The label of the link in `byLabelDir` that leads to the mount's device.
+std::string labelFromLinks(const std::filesystem::path& device, const MountEntry& mount,
+                           const std::string& byLabelDir) {
     std::error_code ec;
     std::vector<std::string> names;
     for (std::filesystem::directory_iterator it(byLabelDir, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (leadsTo(it->path(), device, *mount))
+        if (leadsTo(it->path(), device, mount))
             names.push_back(it->path().filename().string());
     }
     if (names.empty())
         return {};
     // Two labels for one device are not expected; take a fixed one all the same.
     return decodeUdevName(*std::min_element(names.begin(), names.end()));
+}
+
+std::string labelOf(const MountEntry& mount, const std::filesystem::path& device,
+                    const std::string& byLabelDir, const DeviceLabelReader& readDeviceLabel) {
+    std::string label = labelFromLinks(device, mount, byLabelDir);
+    if (label.empty() && readDeviceLabel && !device.empty())
+        label = readDeviceLabel(device.string());
+    return label;
+}
+
+}  // namespace
+
+std::string volumeLabelFrom(const std::string& path, const std::string& mountinfoText,
+                            const std::string& byLabelDir,
+                            const DeviceLabelReader& readDeviceLabel) {
+    const auto mount = mountHolding(path, mountinfoText);
+    if (!mount)
+        return {};
+    // Pseudo file systems name no device file ("proc", "tmpfs", "overlay").
+    return labelOf(*mount, canonicalOrEmpty(mount->source), byLabelDir, readDeviceLabel);
+}
+
+std::vector<MountedVolume> mountedVolumesFrom(const std::string& mountinfoText,
+                                              const std::string& byLabelDir,
+                                              const DeviceLabelReader& readDeviceLabel) {
+    std::vector<MountedVolume> volumes;
+    std::map<std::string, std::string> labels;  // one lookup per device
+    std::string_view text = mountinfoText;
+    while (!text.empty()) {
+        const std::size_t nl = std::min(text.find('\n'), text.size());
+        const auto entry = parseLine(text.substr(0, nl));
+        text.remove_prefix(std::min(nl + 1, text.size()));
+        if (!entry || entry->mountPoint.empty() || entry->mountPoint.front() != '/')
+            continue;
+        // A later mount on the same point hides the earlier one.
+        std::erase_if(volumes,
+                      [&](const MountedVolume& v) { return v.mountPoint == entry->mountPoint; });
+        if (entry->root != "/")
+            continue;
+        const auto device = canonicalOrEmpty(entry->source);
+        const std::string key = !device.empty() ? device.string()
+                                                : std::to_string(entry->devMajor) + ":" +
+                                                      std::to_string(entry->devMinor);
+        auto known = labels.find(key);
+        if (known == labels.end())
+            known = labels.emplace(key, labelOf(*entry, device, byLabelDir, readDeviceLabel)).first;
+        if (known->second.empty())
+            continue;
+        volumes.push_back({entry->mountPoint, known->second});
+    }
+    return volumes;
 }
 
 }  // namespace sorvinex::platform

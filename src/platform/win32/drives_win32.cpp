@@ -51,19 +51,50 @@ bool driveExists(char driveLetter) {
     return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
 }
 
-std::string volumeLabel(const std::string& root) {
-    const std::wstring volume = volumeRootOf(win32::toUtf16(root));
-    if (volume.empty())
-        return {};
-    // An empty card reader or optical drive would otherwise ask the user to insert a disk.
+namespace {
+
+// An empty card reader or optical drive would otherwise ask the user to insert a disk.
+bool volumeInformation(const std::wstring& volume, std::string* label, std::uint32_t* serial) {
     DWORD oldMode = 0;
     const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode) != 0;
-    wchar_t label[MAX_PATH + 1] = {};
-    const BOOL ok = GetVolumeInformationW(volume.c_str(), label, MAX_PATH + 1, nullptr, nullptr,
+    wchar_t text[MAX_PATH + 1] = {};
+    DWORD number = 0;
+    const BOOL ok = GetVolumeInformationW(volume.c_str(), text, MAX_PATH + 1, &number, nullptr,
                                           nullptr, nullptr, 0);
     if (modeSet)
         SetThreadErrorMode(oldMode, nullptr);
-    return ok ? win32::toUtf8(label) : std::string();
+    if (!ok)
+        return false;
+    *label = win32::toUtf8(text);
+    if (serial)
+        *serial = number;
+    return true;
+}
+
+}  // namespace
+
+std::string volumeLabel(const std::string& root) {
+    const std::wstring volume = volumeRootOf(win32::toUtf16(root));
+    std::string label;
+    if (volume.empty() || !volumeInformation(volume, &label, nullptr))
+        return {};
+    return label;
+}
+
+std::vector<MountedVolume> mountedVolumes() {
+    std::vector<MountedVolume> volumes;
+    const DWORD letters = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(letters & (DWORD{1} << i)))
+            continue;
+        const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', L'\0'};
+        MountedVolume v;
+        if (!volumeInformation(root, &v.label, &v.serial) || v.label.empty())
+            continue;
+        v.mountPoint = win32::toUtf8(root);
+        volumes.push_back(std::move(v));
+    }
+    return volumes;
 }
 
 }  // namespace sorvinex::platform

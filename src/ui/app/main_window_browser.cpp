@@ -19,6 +19,7 @@ void TfrmMain::mnuArchivBrowserClick() {
     // A window of its own without owner, deleted with this one at the latest.
     frmArchivBrowser =
         new TfrmArchivBrowser(this, StandardDataPath, [this] { ArchivBrowserActive = 0; });
+    frmArchivBrowser->setStatusSink([this](const std::string& text) { setStatusText(1, text); });
     frmArchivBrowser->show();
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/app/dialogs.h"
 #include "core/browser/browser_tree.h"
+#include "core/catalogue/medium_place.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
@@ -210,6 +211,8 @@ void TfrmArchivBrowser::TreeViewDblClick() {
         case Status::File:
             if (r.exists)
                 opener().openPath(r.fullPath);
+            else if (openAtCurrentPlace(r.cataloguePath, r.fullPath, false))
+                return;
             else
                 dialogs().startDialog("Fehler",
                                       "Die Datei existiert nicht: \r\n\r\n" + r.fullPath + "\r\n" +
@@ -219,6 +222,8 @@ void TfrmArchivBrowser::TreeViewDblClick() {
         case Status::Folder:
             if (r.exists)
                 opener().openPath(r.fullPath);
+            else if (openAtCurrentPlace(r.cataloguePath, r.fullPath, true))
+                return;
             else
                 dialogs().startDialog("Fehler",
                                       "Das Verzeichnis existiert nicht: " + r.fullPath + "\r\n" +
@@ -226,6 +231,41 @@ void TfrmArchivBrowser::TreeViewDblClick() {
                                       diError, dbOK);
             return;
     }
+}
+
+bool TfrmArchivBrowser::openAtCurrentPlace(const std::string& cataloguePath,
+                                           const std::string& fullPath, bool folder) {
+    const MovedItem moved = findMovedItem(cataloguePath, fullPath);
+    if (moved.paths.empty())
+        return false;
+    std::size_t chosen = 0;
+    if (moved.paths.size() > 1) {
+        // A short choice: one question per place, in the order of the mount table.
+        for (chosen = 0; chosen < moved.paths.size(); ++chosen) {
+            if (askYesNoDefaultNo("Frage", "Der Datenträger \"" + moved.label +
+                                               "\" ist an mehreren Orten eingehängt.\r\n\r\n"
+                                               "Von hier öffnen?\r\n" +
+                                               moved.place.roots[chosen]))
+                break;
+        }
+        if (chosen == moved.paths.size())
+            return true;
+    }
+    const std::string& path = moved.paths[chosen];
+    std::error_code ec;
+    if (!std::filesystem::exists(toPath(path), ec)) {
+        dialogs().startDialog(
+            "Fehler",
+            (folder ? "Das Verzeichnis existiert nicht: " : "Die Datei existiert nicht: \r\n\r\n") +
+                path,
+            diError, dbOK);
+        return true;
+    }
+    opener().openPath(path);
+    if (statusSink_)
+        statusSink_("Geöffnet vom Datenträger \"" + moved.label +
+                    "\" an seinem jetzigen Ort: " + moved.place.roots[chosen]);
+    return true;
 }
 
 void TfrmArchivBrowser::pomnuStartFileClick() {

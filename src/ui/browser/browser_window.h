@@ -36,6 +36,11 @@ public:
 
     BrowserTreeModel* model() const { return model_; }
 
+    // Where the window's notes go (the window has no status bar of its own).
+    void setStatusSink(std::function<void(const std::string&)> sink) {
+        statusSink_ = std::move(sink);
+    }
+
     QTreeView* TreeView = nullptr;
     QMenu* pomnuArchivBrowser = nullptr;
     QAction* pomnuStartFile = nullptr;
@@ -58,10 +63,15 @@ private:
     // The selected node, BrowserTree::kNone without one.
     std::uint32_t selectedNode() const;
     void centreOnMainWindow(QWidget* mainWindow);
+    // A missing item whose medium is mounted at another place now: opens it there.
+    // False when the medium was not found there.
+    bool openAtCurrentPlace(const std::string& cataloguePath, const std::string& fullPath,
+                            bool folder);
 
     BrowserTreeModel* model_ = nullptr;
     std::string standardDataPath_;
     std::function<void()> closed_;
+    std::function<void(const std::string&)> statusSink_;
 };
 
 }  // namespace sorvinex

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 
 #include "platform/posix/mount_labels.h"
+#include "support/loop_medium.h"
 #endif
 
 namespace sorvinex {
@@ -69,6 +70,7 @@ public:
     void SetUp() override {
         // A fixed label service: the stored labels below are the labels of the folders.
         options.volumeLabel = [this](const std::string&) { return currentLabel; };
+        options.mountedVolumes = [this] { return volumes; };
     }
 
     std::string root() const { return tree.str() + kSeparator; }
@@ -113,6 +115,7 @@ public:
     }
 
     std::string currentLabel;
+    std::vector<platform::MountedVolume> volumes;  // no labelled medium mounted
 };
 
 TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
@@ -434,6 +437,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefreshMountLabel,
                              {"NothingMounted", false, true},
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
+// The stick was read in under one user's /media folder and is mounted under another's now.
+struct MovedCase {
+    const char* name;
+    std::vector<std::string> mountedAt;  // below the tree, each labelled FOTOS
+    std::vector<int> answers;            // after the start question: "Ja" 0, "Nein" 1
+    int refreshedFrom;                   // index into mountedAt, -1: file unchanged
+};
+
+class RefreshMoved : public Refresh, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(RefreshMoved, AsksToRefreshFromTheMediumsPlaceNow) {
+    const MovedCase& c = GetParam();
+    for (const std::string& at : c.mountedAt) {
+        tree.write(at + "/Urlaub/Foto.jpg", "x");
+        volumes.push_back({tree.file(at), "FOTOS"});
+    }
+    currentLabel = "FOTOS";
+    writeCatalogue("/: FOTOS", {"[D] Alt.jpg"}, tree.file("alice/FOTOS/Urlaub") + "/");
+    const std::string old = store.read("Alt.sorvx");
+    for (int a : c.answers)
+        dialogs.questionAnswers.push_back(a);
+    const RefreshResult result = run();
+
+    const auto questions = callsOf("question");
+    ASSERT_EQ(questions.size(), 1 + c.answers.size());
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        EXPECT_NE(questions[1 + i].text.find("jetzt hier eingehängt:\r\n" +
+                                             tree.file(c.mountedAt[i]) + "/Urlaub/\r\n"),
+                  std::string::npos)
+            << questions[1 + i].text;
+    if (c.refreshedFrom < 0) {
+        EXPECT_EQ(result, RefreshResult::Refused);
+        EXPECT_EQ(store.read("Alt.sorvx"), old);
+    } else {
+        EXPECT_EQ(result, RefreshResult::Refreshed);
+        EXPECT_EQ(store.read("Alt.sorvx"),
+                  lines({"[Drive] /: FOTOS",
+                         "[Root] " + tree.file(c.mountedAt[c.refreshedFrom]) + "/Urlaub/",
+                         "[D] Foto.jpg"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshMoved,
+                         ::testing::ValuesIn(std::vector<MovedCase>{
+                             {"Ja", {"bob/FOTOS"}, {0}, 0},
+                             {"Nein", {"bob/FOTOS"}, {1}, -1},
+                             {"TwoPlacesSecondChosen", {"bob/FOTOS", "bob/FOTOS1"}, {1, 0}, 1},
+                             {"TwoPlacesNoneChosen", {"bob/FOTOS", "bob/FOTOS1"}, {1, 1}, -1},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same with a real stick: read in at one mount point, mounted at another.
+TEST_F(Refresh, ARealStickMountedElsewhereIsRefreshedFromThere) {
+    TempDir media;
+    test::LoopMedium stick(media, "FOTOS");
+    if (!stick.mountAt(media.file("alice/FOTOS")))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/FOTOS/Urlaub/Foto.jpg", "x");
+    const std::string stored = media.file("alice/FOTOS/Urlaub") + "/";
+    store.write("Alt.sorvx", lines({"[Drive] /: FOTOS", "[Root] " + stored, "[D] Alt.jpg"}));
+    ASSERT_TRUE(stick.mountAt(media.file("bob/FOTOS")));
+    options = RefreshOptions{};  // the system's labels and mounts
+    dialogs.questionAnswers.push_back(0);
+    EXPECT_EQ(run(), RefreshResult::Refreshed);
+    EXPECT_EQ(store.read("Alt.sorvx"),
+              lines({"[Drive] /: FOTOS", "[Root] " + media.file("bob/FOTOS/Urlaub") + "/",
+                     "[D] Foto.jpg"}));
+}
 #endif
 
 }  // namespace

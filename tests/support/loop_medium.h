@@ -1,0 +1,54 @@
+#pragma once
+// A real medium for tests run as root: a small ext4 image labelled like a stick, mounted
+// through a loop device wherever the test wants it, unmounted at the end.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace sorvinex::test {
+
+class LoopMedium {
+public:
+    LoopMedium(const TempDir& dir, const std::string& label)
+        : image_(dir.file(label + std::to_string(++count()) + ".img")) {
+        const std::string make = "truncate -s 8M '" + image_ + "' && mkfs.ext4 -q -L '" + label +
+                                 "' '" + image_ + "' >/dev/null 2>&1";
+        ready_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
+    }
+    ~LoopMedium() { unmount(); }
+    LoopMedium(const LoopMedium&) = delete;
+    LoopMedium& operator=(const LoopMedium&) = delete;
+
+    // False where the test may not mount (not root, no loop devices): the test skips.
+    bool mountAt(const std::string& folder) {
+        unmount();
+        std::filesystem::create_directories(folder);
+        const std::string command =
+            "mount -o loop '" + image_ + "' '" + folder + "' >/dev/null 2>&1";
+        if (ready_ && std::system(command.c_str()) == 0)
+            mounted_ = folder;
+        return !mounted_.empty();
+    }
+    void unmount() {
+        if (!mounted_.empty())
+            (void)std::system(("umount '" + mounted_ + "'").c_str());
+        mounted_.clear();
+    }
+
+    static constexpr const char* kSkipReason =
+        "mounting a file-system image needs root and loop devices";
+
+private:
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+    std::string image_, mounted_;
+    bool ready_ = false;
+};
+
+}  // namespace sorvinex::test

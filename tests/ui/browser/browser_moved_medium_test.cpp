@@ -1,0 +1,103 @@
+// The browser's double-click on a real stick that is mounted at another place than where it
+// was read in: the file opens where the stick is now, and the main window says where.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+
+#include "support/loop_medium.h"
+#include "support/recording_opener.h"
+#include "support/sandbox.h"
+#include "ui/app/main_window.h"
+#include "ui/browser/browser_tree_model.h"
+#include "ui/browser/browser_window.h"
+#include "ui/kit/qt_text.h"
+
+namespace sorvinex {
+namespace {
+
+using test::TempDir;
+
+class BrowserMovedMedium : public test::SandboxTest {
+protected:
+    TempDir catalogueDir, media;
+    test::RecordingOpener opened;
+
+    BrowserMovedMedium() { catalogues = catalogueDir.str(); }
+
+    // Read in under alice's /media folder.
+    void writeCatalogue() {
+        catalogueDir.write("Urlaub.sorvx", "[Drive] /: FOTOS\r\n[Root] " +
+                                               media.file("alice/FOTOS/Urlaub") +
+                                               "/\r\n\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n");
+    }
+
+    std::unique_ptr<TfrmMain> mainWindow() {
+        writeOptions();
+        writeCatalogue();
+        return std::make_unique<TfrmMain>(std::vector<std::string>{});
+    }
+
+    void doubleClickStrand(TfrmArchivBrowser& b) {
+        const BrowserTreeModel& m = *b.model();
+        QModelIndex at;
+        for (const char* t : {"Urlaub", "Tag2", "Strand.jpg"}) {
+            QModelIndex found;
+            for (int r = 0; r < m.rowCount(at) && !found.isValid(); ++r)
+                if (m.data(m.index(r, 0, at)).toString() == toQ(t))
+                    found = m.index(r, 0, at);
+            ASSERT_TRUE(found.isValid()) << t;
+            at = found;
+        }
+        b.TreeView->setCurrentIndex(at);
+        b.TreeViewDblClick();
+    }
+};
+
+TEST_F(BrowserMovedMedium, OpensTheFileWhereTheStickIsMountedNow) {
+    test::LoopMedium stick(media, "FOTOS");
+    if (!stick.mountAt(media.file("bob/FOTOS")))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("bob/FOTOS/Urlaub/Tag2/Strand.jpg", "x");
+    auto frm = mainWindow();
+    frm->bitbtnArchivBrowserClick();
+    QPointer<TfrmArchivBrowser> browser = frm->frmArchivBrowser;
+    ASSERT_TRUE(browser);
+    doubleClickStrand(*browser);
+    EXPECT_EQ(opened.paths,
+              std::vector<std::string>{media.file("bob/FOTOS/Urlaub/Tag2/Strand.jpg")});
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(frm->statusText(1), "Geöffnet vom Datenträger \"FOTOS\" an seinem jetzigen Ort: " +
+                                      media.file("bob/FOTOS/Urlaub") + "/");
+
+    // Unmounted: the message of a missing drive, as before.
+    stick.unmount();
+    opened.paths.clear();
+    doubleClickStrand(*browser);
+    EXPECT_TRUE(opened.paths.empty());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_NE(dialogs.calls[0].text.find("Evtl. ist das Laufwerk nicht angeschlossen"),
+              std::string::npos);
+}
+
+TEST_F(BrowserMovedMedium, TwoSticksWithTheLabelGiveAChoice) {
+    test::LoopMedium first(media, "FOTOS"), second(media, "FOTOS");
+    if (!first.mountAt(media.file("bob/FOTOS")) || !second.mountAt(media.file("bob/FOTOS1")))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("bob/FOTOS/Urlaub/Tag2/Strand.jpg", "1");
+    media.write("bob/FOTOS1/Urlaub/Tag2/Strand.jpg", "2");
+    auto frm = mainWindow();
+    frm->bitbtnArchivBrowserClick();
+    ASSERT_TRUE(frm->frmArchivBrowser);
+    dialogs.questionAnswers = {1, 0};  // "Nein" to the first place, "Ja" to the second
+    doubleClickStrand(*frm->frmArchivBrowser);
+    const auto questions = dialogs.callsOf("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_NE(questions[1].text.find(media.file("bob/FOTOS1/Urlaub") + "/"), std::string::npos);
+    EXPECT_EQ(opened.paths,
+              std::vector<std::string>{media.file("bob/FOTOS1/Urlaub/Tag2/Strand.jpg")});
+}
+
+}  // namespace
+}  // namespace sorvinex
