@@ -440,11 +440,11 @@ TEST(FolderWalk, IdentityZeroEntersEveryFolderAndTellsLinksByPath) {
     for (const char* file : {"A/a.txt", "A/B/b.txt", "Z/z.txt"})
         tree.write(file, "x");
     elsewhere.write("x.txt", "x");
-    if (!folderLink(tree.path() / "A", tree.path() / "Z" / "zu A") ||
-        !folderLink(elsewhere.path(), tree.path() / "L1") ||
-        !folderLink(elsewhere.path(), tree.path() / "L2") ||
-        !folderLink(elsewhere.path(), elsewhere.path() / "Kreis"))
-        GTEST_SKIP() << "no links to folders here";
+    // Where links cannot be made, the real folders alone.
+    const bool links = folderLink(tree.path() / "A", tree.path() / "Z" / "zu A") &&
+                       folderLink(elsewhere.path(), tree.path() / "L1") &&
+                       folderLink(elsewhere.path(), tree.path() / "L2") &&
+                       folderLink(elsewhere.path(), elsewhere.path() / "Kreis");
 
     WalkProbe probe;
     std::vector<std::string> asked;
@@ -458,14 +458,18 @@ TEST(FolderWalk, IdentityZeroEntersEveryFolderAndTellsLinksByPath) {
         WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer, probe);
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
-    EXPECT_EQ(
-        catalogues.read("k.sorvx"),
-        header(tree, std::nullopt) + lines({"[V] A", "[D] A\\a.txt", "[V] A\\B", "[D] A\\B\\b.txt",
-                                            "[V] L1", "[V] L1\\Kreis", "[D] L1\\x.txt", "[V] L2",
-                                            "[V] Z", "[D] Z\\z.txt", "[V] Z\\zu A"}));
-    EXPECT_EQ(observer.notEntered, (NotEnteredList{{"L1\\Kreis", NotEntered::LinkEnteredBefore},
-                                                   {"L2", NotEntered::LinkEnteredBefore},
-                                                   {"Z\\zu A", NotEntered::LinkIntoTree}}));
+    const std::vector<std::string> withLinks{"[V] A",           "[D] A\\a.txt", "[V] A\\B",
+                                             "[D] A\\B\\b.txt", "[V] L1",       "[V] L1\\Kreis",
+                                             "[D] L1\\x.txt",   "[V] L2",       "[V] Z",
+                                             "[D] Z\\z.txt",    "[V] Z\\zu A"};
+    const std::vector<std::string> realOnly{"[V] A",           "[D] A\\a.txt", "[V] A\\B",
+                                            "[D] A\\B\\b.txt", "[V] Z",        "[D] Z\\z.txt"};
+    EXPECT_EQ(catalogues.read("k.sorvx"),
+              header(tree, std::nullopt) + lines(links ? withLinks : realOnly));
+    const NotEnteredList linksNotEntered{{"L1\\Kreis", NotEntered::LinkEnteredBefore},
+                                         {"L2", NotEntered::LinkEnteredBefore},
+                                         {"Z\\zu A", NotEntered::LinkIntoTree}};
+    EXPECT_EQ(observer.notEntered, links ? linksNotEntered : NotEnteredList{});
     EXPECT_EQ(asked.front(), "");  // the root's own identity is asked too
 }
 
