@@ -230,12 +230,13 @@ int systemTrees(const std::vector<std::string>& folders) {
         }
         const double w = median(walkTimes), f = median(findTimes);
         std::printf(
-            "%s: read-in %llu files, %llu folders (%llu listed before, %llu on pseudo "
-            "file systems, not entered), catalogue %.1f MB, %.1f ms\n",
+            "%s: read-in %llu files, %llu folders (not entered: %llu links, %llu on pseudo "
+            "file systems, %llu unreadable), catalogue %.1f MB, %.1f ms\n",
             folder.c_str(), static_cast<unsigned long long>(warm.files),
             static_cast<unsigned long long>(warm.folders),
-            static_cast<unsigned long long>(warm.foldersSeenBefore),
-            static_cast<unsigned long long>(warm.pseudoFolders), catalogueMb, w);
+            static_cast<unsigned long long>(warm.linksNotEntered),
+            static_cast<unsigned long long>(warm.pseudoFolders),
+            static_cast<unsigned long long>(warm.unreadableFolders), catalogueMb, w);
         std::printf(
             "%s: find -xdev %llu entries, %.1f MB of output, %.1f ms; read-in/find: "
             "time %.2f, size %.2f (medians of %d)\n",

@@ -498,11 +498,16 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
         case WalkResult::Complete: {
             Output o(out);
             o.line("Die Verzeichnisliste wurde erfolgreich gespeichert.");
+            if (const std::string more = notEnteredSentence(outcome); !more.empty())
+                o.line(more);
             return kExitHits;
         }
         case WalkResult::Stopped:
             say(err, "Das Speichern wurde abgebrochen!");
             return kExitStopped;
+        case WalkResult::Unreadable:
+            say(err, "Der Ordner kann nicht gelesen werden: " + p.positional[0]);
+            return kExitError;
         case WalkResult::Failed:
             break;
     }

@@ -22,11 +22,22 @@ struct FolderIdentity {
     std::uint64_t volume = 0;  // device (POSIX) or volume serial number (Windows)
     std::uint64_t index = 0;   // inode (POSIX) or file index (Windows)
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+    // Some network and user-mode file systems report 0 for every file: such an identity
+    // tells nothing and must never be taken for the same folder.
+    bool known() const noexcept { return index != 0; }
 };
 
-// A walk asks every folder it opens which folder it is (so each is listed once). A held
-// folder is a path on Windows and a file descriptor on POSIX; descriptors are limited per
-// process, so a walk holds at most this many.
+// Where an open folder really lies, links resolved.
+struct FolderLocation {
+    // The folder itself, then each folder above it; ends at the top of the file system tree,
+    // at `stopAt`, or where the system cannot tell.
+    std::vector<FolderIdentity> chain;
+    std::string path;  // absolute path (UTF-8), links resolved; empty when unknown
+};
+
+// A walk asks every folder it opens which folder it is. A held folder is a path on Windows
+// and a file descriptor on POSIX; descriptors are limited per process, so a walk holds at
+// most this many.
 #ifdef _WIN32
 inline constexpr std::size_t kHeldFolderLimit = static_cast<std::size_t>(-1);
 #else
@@ -73,6 +84,8 @@ public:
 
     // Which folder this is; nullopt when closed or the system cannot tell.
     std::optional<FolderIdentity> identity() const;
+    // Where this folder lies; the chain stops early at a folder of identity `stopAt`.
+    FolderLocation location(const std::optional<FolderIdentity>& stopAt = std::nullopt) const;
     // The file system the folder lies on; nullopt when closed or the system cannot tell
     // (always on Windows, which has no pseudo file systems to tell apart).
     std::optional<FileSystemType> fileSystemType() const;

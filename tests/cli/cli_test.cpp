@@ -266,6 +266,22 @@ TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
     EXPECT_NE(data.read("Neu.sorvx").find("[D] neu.txt\r\n"), std::string::npos);
 }
 
+TEST(Cli, ReadInSaysWhichFoldersItDidNotEnter) {
+    TempDir src, data;
+    src.write("usr/bin/ls", "x");
+    std::error_code ec;
+    fs::create_directory_symlink(fs::path("usr") / "bin", src.path() / "bin", ec);
+    ASSERT_FALSE(ec);
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Die Verzeichnisliste wurde erfolgreich gespeichert.\n"
+              "Nicht durchsucht wurden: 1 Verknüpfung auf einen Ordner.\n");
+    const std::string written = data.read("Merged.sorvx");
+    EXPECT_EQ(written.substr(written.find("\r\n\r\n") + 4),
+              "[V] bin\r\n[V] usr\r\n[V] usr\\bin\r\n[D] usr\\bin\\ls\r\n");
+}
+
 TEST(Cli, InterruptedReadInKeepsTheOldCatalogueAndLeavesNoTemporaryFile) {
     TempDir src, data;
     for (int a = 0; a < 50; ++a)

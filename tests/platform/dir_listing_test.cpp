@@ -133,6 +133,36 @@ TEST(FolderListing, IdentityIsTheFoldersWhateverPathOrLinkLedThere) {
     EXPECT_EQ(viaLink.identity(), id);
 }
 
+TEST(FolderListing, LocationIsWhereTheFolderReallyLiesWhateverLinkLedThere) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Ordner" / "innen");
+    OpenFolder top, inner;
+    ASSERT_TRUE(top.open(dir.str()));
+    ASSERT_TRUE(inner.open((dir.path() / "Ordner" / "innen").string()));
+    const FolderLocation where = inner.location();
+    ASSERT_GE(where.chain.size(), 3u);
+    EXPECT_EQ(where.chain[0], inner.identity());
+    EXPECT_EQ(where.chain[2], top.identity());
+    const std::string tail = (fs::path("Ordner") / "innen").make_preferred().string();
+    ASSERT_GT(where.path.size(), tail.size());
+    EXPECT_EQ(where.path.substr(where.path.size() - tail.size()), tail) << where.path;
+#ifndef _WIN32
+    EXPECT_EQ(where.path, fs::canonical(dir.path() / "Ordner" / "innen").string());
+#endif
+    // The walk stops at its root.
+    EXPECT_EQ(inner.location(top.identity()).chain,
+              std::vector<FolderIdentity>(where.chain.begin(), where.chain.begin() + 3));
+    EXPECT_TRUE(OpenFolder().location().chain.empty());
+    EXPECT_TRUE(OpenFolder().location().path.empty());
+
+    if (!link(dir, (fs::path("Ordner") / "innen").string(), "zu innen", true))
+        GTEST_SKIP() << "no links to folders here";
+    OpenFolder viaLink;
+    ASSERT_TRUE(viaLink.openChild(top, "zu innen"));
+    EXPECT_EQ(viaLink.location().chain, where.chain);
+    EXPECT_EQ(viaLink.location().path, where.path);
+}
+
 TEST(PseudoFileSystem, KernelFileSystemsByNameOrMagic) {
     const struct {
         FileSystemType type;

@@ -9,6 +9,7 @@
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/medium_place.h"
 #include "core/util/fs_path.h"
+#include "core/util/text.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
 
@@ -57,9 +58,18 @@ void driveUnavailable(const RefreshState& state) {
 // the file system now holding the root differs from the stored one.
 std::string otherMediumQuestion(const RefreshState& state, const std::string& current) {
     const std::string now = current.empty() ? "hat keine Bezeichnung" : "heißt \"" + current + "\"";
+    const std::string stored = state.DriveName.empty()
+                                   ? "von einem Datenträger ohne Bezeichnung"
+                                   : "vom Datenträger \"" + state.DriveName + "\"";
     return "Der Datenträger im Laufwerk " + state.DriveLetter + " " + now +
-           ",\r\ndas Archiv stammt aber vom Datenträger \"" + state.DriveName +
-           "\".\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?";
+           ",\r\ndas Archiv stammt aber " + stored +
+           ".\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?";
+}
+
+void rootMissing(const std::string& root) {
+    dialogs().startDialog(
+        "Fehler", "Das Verzeichnis \r\n" + root + "\r\nwurde nicht gefunden. Vorgang abgebrochen.",
+        diError, dbOK);
 }
 
 std::string emptySourceQuestion(const std::string& root) {
@@ -158,27 +168,25 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
         return RefreshResult::Refused;
     }
     std::error_code ec;
+    // The drive is there (or, without drive letters, cannot be told): the folder is gone.
     if (!fs::is_directory(toPath(root), ec)) {
-        driveUnavailable(state);
+        rootMissing(root);
         return RefreshResult::Refused;
     }
     std::vector<platform::FolderEntry> top;
     if (!platform::listFolder(root, top)) {
-        dialogs().startDialog(
-            "Fehler",
-            "Das Verzeichnis \r\n" + root + "\r\nkann nicht gelesen werden. Vorgang abgebrochen.",
-            diError, dbOK);
+        dialogs().startDialog("Fehler", folderUnreadableText(root), diError, dbOK);
         return RefreshResult::Refused;
     }
 
-    if (!state.DriveName.empty()) {
-        const std::string current =
-            options.volumeLabel ? options.volumeLabel(root) : platform::volumeLabel(root);
-        if (current != state.DriveName &&
-            !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
-            keptUnchanged(host);
-            return RefreshResult::Refused;
-        }
+    // Also when only one of them has a label: an unlabelled stick's catalogue must not take
+    // the listing of a labelled medium mounted at the same place without a question.
+    const std::string current =
+        trim(options.volumeLabel ? options.volumeLabel(root) : platform::volumeLabel(root));
+    if (current != trim(state.DriveName) &&
+        !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
+        keptUnchanged(host);
+        return RefreshResult::Refused;
     }
     if (top.empty() && hasEntries(state.SORVXFile) &&
         !askYesNoDefaultNo("Warnung", emptySourceQuestion(root))) {
@@ -204,6 +212,9 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
             result = RefreshResult::Stopped;
             dialogs().startDialog("Abbruch", "Das Aktualisieren wurde vom Benutzer abgebrochen!",
                                   diWarning, dbOK);
+            break;
+        case WalkResult::Unreadable:
+            dialogs().startDialog("Fehler", outcome.error, diError, dbOK);
             break;
         case WalkResult::Failed:
             dialogs().startDialog("Fehler",

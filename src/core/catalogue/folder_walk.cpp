@@ -1,6 +1,7 @@
 #include "core/catalogue/folder_walk.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
@@ -28,6 +29,62 @@ std::string KuerzePfad(std::string_view pfad, std::size_t maxLen) {
     return r;
 }
 
+std::string notEnteredSentence(const WalkOutcome& outcome) {
+    struct Part {
+        std::uint64_t count;
+        const char* one;
+        const char* many;
+    };
+    const Part parts[] = {
+        {outcome.linksNotEntered, "Verknüpfung auf einen Ordner", "Verknüpfungen auf Ordner"},
+        {outcome.pseudoFolders, "Ordner eines virtuellen Dateisystems",
+         "Ordner virtueller Dateisysteme"},
+        {outcome.unreadableFolders, "nicht lesbarer Ordner", "nicht lesbare Ordner"},
+        {outcome.ownAncestors, "in sich selbst eingehängter Ordner",
+         "in sich selbst eingehängte Ordner"},
+    };
+    std::string sentence;
+    for (const Part& p : parts) {
+        if (p.count == 0)
+            continue;
+        sentence += sentence.empty() ? "Nicht durchsucht wurden: " : ", ";
+        sentence += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
+    }
+    return sentence.empty() ? sentence : sentence + ".";
+}
+
+std::string notEnteredLogText(const std::string& relativePath, NotEntered why) {
+    const char* reason = "";
+    switch (why) {
+        case NotEntered::LinkIntoTree:
+            reason = "Verknüpfung auf einen Ordner im Archiv";
+            break;
+        case NotEntered::LinkAboveTree:
+            reason = "Verknüpfung auf einen Ordner, der das Archiv enthält";
+            break;
+        case NotEntered::LinkEnteredBefore:
+            reason = "Verknüpfung auf einen schon durchsuchten Ordner";
+            break;
+        case NotEntered::LinkUnknownTarget:
+            reason = "Verknüpfung mit unbekanntem Ziel";
+            break;
+        case NotEntered::OwnAncestor:
+            reason = "in sich selbst eingehängter Ordner";
+            break;
+        case NotEntered::PseudoFileSystem:
+            reason = "virtuelles Dateisystem";
+            break;
+        case NotEntered::Unreadable:
+            reason = "nicht lesbar";
+            break;
+    }
+    return "Aktiv: ListDirectory - nicht durchsucht (" + std::string(reason) + "): " + relativePath;
+}
+
+std::string folderUnreadableText(const std::string& folder) {
+    return "Das Verzeichnis \r\n" + folder + "\r\nkann nicht gelesen werden. Vorgang abgebrochen.";
+}
+
 walk::Volume walk::volumeOf(const std::string& directory) {
     return Volume{driveLetterOf(directory), platform::volumeLabel(directory)};
 }
@@ -42,7 +99,7 @@ std::string rootText(const std::string& directory) {
     return rootLineText(directory);
 }
 
-// The folders listed so far, by identity: open addressing, no allocation per folder.
+// Identities of folders: open addressing, no allocation per folder.
 class IdentitySet {
 public:
     // False when `id` was in the set already.
@@ -66,6 +123,19 @@ public:
         }
     }
 
+    bool contains(const platform::FolderIdentity& id) const {
+        if (id == kFree)
+            return hasFreeValue_;
+        if (slots_.empty())
+            return false;
+        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == id)
+                return true;
+            if (slots_[i] == kFree)
+                return false;
+        }
+    }
+
 private:
     static constexpr platform::FolderIdentity kFree{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -77,7 +147,7 @@ private:
 
     void grow() {
         std::vector<platform::FolderIdentity> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, kFree);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, kFree);
         size_ = 0;
         for (const platform::FolderIdentity& s : old) {
             if (!(s == kFree))
@@ -89,6 +159,24 @@ private:
     std::size_t size_ = 0;
     bool hasFreeValue_ = false;
 };
+
+bool known(const std::optional<platform::FolderIdentity>& id) {
+    return id && id->known();
+}
+
+#ifdef _WIN32
+constexpr char kNativeSeparator = '\\';
+#else
+constexpr char kNativeSeparator = '/';
+#endif
+
+// `inner` is `outer` or lies below it (resolved absolute paths).
+bool pathWithin(const std::string& inner, const std::string& outer) {
+    if (inner.empty() || outer.empty() || inner.compare(0, outer.size(), outer) != 0)
+        return false;
+    return inner.size() == outer.size() || outer.back() == kNativeSeparator ||
+           inner[outer.size()] == kNativeSeparator;
+}
 
 // One open folder of the walk. Levels are kept when the walk goes back up, so the next
 // folder at the same depth reuses the vector and the names' storage.
@@ -112,40 +200,38 @@ struct Level {
 
 class Walk final : platform::ListingSink {
 public:
-    Walk(CatalogueWriter& writer, WalkObserver& observer, WalkOutcome& outcome,
-         const FileSystemTypeOf* typeOf, const LevelSort& sortLevel)
-        : writer_(writer),
-          observer_(observer),
-          outcome_(outcome),
-          typeOf_(typeOf),
-          sortLevel_(sortLevel) {}
+    Walk(WalkObserver& observer, WalkOutcome& outcome, const WalkProbe& probe,
+         const LevelSort& sortLevel)
+        : observer_(observer), outcome_(outcome), probe_(probe), sortLevel_(sortLevel) {}
 
-    // Depth-first, without recursion: a deep tree needs no deep stack. False when the
-    // folder itself cannot be opened.
-    bool run(const std::string& directory) {
+    // False when the folder itself cannot be opened.
+    bool open(const std::string& directory) {
         levels_.resize(1);
         levels_[0].reset(0);
         path_.clear();
-        if (!levels_[0].folder.open(directory))
-            return false;
+        return levels_[0].folder.open(directory);
+    }
+
+    // Depth-first, without recursion: a deep tree needs no deep stack.
+    void run(CatalogueWriter& writer) {
         {
             Level& root = levels_[0];
-            root.identity = root.folder.identity();
-            if (root.identity)
-                seen_.insert(*root.identity);
-            root.fileSystem = typeOf_ ? (*typeOf_)({}) : root.folder.fileSystemType();
+            root.identity = identityOf(root.folder);
+            root.fileSystem =
+                probe_.fileSystemOf ? probe_.fileSystemOf({}) : root.folder.fileSystemType();
             rootIsPseudo_ = root.fileSystem && platform::isPseudoFileSystem(*root.fileSystem);
-            listInto(0);
+            if (!listInto(0))
+                notEntered(NotEntered::Unreadable);
         }
         std::size_t depth = 0;
         for (;;) {
-            if (!writer_.ok())
-                return true;
+            if (!writer.ok())
+                return;
             Level& level = levels_[depth];
             if (level.next == level.count) {
                 level.folder.close();
                 if (depth == 0)
-                    return true;
+                    return;
                 --depth;
                 continue;
             }
@@ -160,11 +246,11 @@ public:
             path_.resize(level.pathBase);
             appendName(entry.Name);
             if (!entry.IsDirectory) {
-                writer_.fileLine(path_);
+                writer.fileLine(path_);
                 ++outcome_.files;
                 continue;
             }
-            writer_.folderLine(path_);
+            writer.folderLine(path_);
             ++outcome_.folders;
             observer_.enteringFolder(path_);
             if (enter(depth))
@@ -193,9 +279,95 @@ private:
         }
     }
 
+    std::optional<platform::FolderIdentity> identityOf(const platform::OpenFolder& folder) const {
+        std::optional<platform::FolderIdentity> id = folder.identity();
+        return probe_.identityOf ? probe_.identityOf(path_, id) : id;
+    }
+
+    void notEntered(NotEntered why) {
+        switch (why) {
+            case NotEntered::LinkIntoTree:
+            case NotEntered::LinkAboveTree:
+            case NotEntered::LinkEnteredBefore:
+            case NotEntered::LinkUnknownTarget:
+                ++outcome_.linksNotEntered;
+                break;
+            case NotEntered::OwnAncestor:
+                ++outcome_.ownAncestors;
+                break;
+            case NotEntered::PseudoFileSystem:
+                ++outcome_.pseudoFolders;
+                break;
+            case NotEntered::Unreadable:
+                ++outcome_.unreadableFolders;
+                break;
+        }
+        observer_.folderNotEntered(path_, why);
+    }
+
+    // A folder mounted inside itself would be walked without end.
+    bool isOpenAbove(std::size_t depth, const platform::FolderIdentity& id) const {
+        for (std::size_t i = 0; i <= depth; ++i) {
+            if (levels_[i].identity == id)
+                return true;
+        }
+        return false;
+    }
+
+    // Where the root lies, asked once, at the first link.
+    const platform::FolderLocation& rootLocation() {
+        if (!rootLocation_) {
+            rootLocation_ = levels_[0].folder.location();
+            if (!rootLocation_->chain.empty())
+                rootLocation_->chain.front() =
+                    levels_[0].identity.value_or(platform::FolderIdentity{});
+        }
+        return *rootLocation_;
+    }
+
+    // Where the folder `child`, opened through a link, really lies.
+    platform::FolderLocation linkTarget(const Level& child) {
+        const std::optional<platform::FolderIdentity>& rootId = levels_[0].identity;
+        platform::FolderLocation target =
+            child.folder.location(known(rootId) ? rootId : std::nullopt);
+        if (!target.chain.empty())
+            target.chain.front() = child.identity.value_or(platform::FolderIdentity{});
+        return target;
+    }
+
+    // Why the link to `target` (the folder `child`) is not entered; nullopt: it is.
+    std::optional<NotEntered> linkRefusal(const Level& child,
+                                          const platform::FolderLocation& target) {
+        const platform::FolderLocation& root = rootLocation();
+        const std::optional<platform::FolderIdentity>& rootId = levels_[0].identity;
+        const bool idKnown = known(child.identity);
+        bool inside = pathWithin(target.path, root.path);
+        for (const platform::FolderIdentity& id : target.chain)
+            inside = inside || (id.known() && known(rootId) && id == *rootId);
+        if (inside)
+            return NotEntered::LinkIntoTree;
+        bool above = pathWithin(root.path, target.path);
+        for (const platform::FolderIdentity& id : root.chain)
+            above = above || (idKnown && id == *child.identity);
+        if (above)
+            return NotEntered::LinkAboveTree;
+        if (!idKnown && target.path.empty())
+            return NotEntered::LinkUnknownTarget;
+        if ((idKnown && linkTargets_.contains(*child.identity)) ||
+            (!target.path.empty() && linkPaths_.count(target.path)))
+            return NotEntered::LinkEnteredBefore;
+        return std::nullopt;
+    }
+
+    void linkEntered(const Level& child, platform::FolderLocation&& target) {
+        if (known(child.identity))
+            linkTargets_.insert(*child.identity);
+        if (!target.path.empty())
+            linkPaths_.insert(std::move(target.path));
+    }
+
     // Opens and lists the folder of the entry just written at `depth` as level depth + 1;
-    // false when it gives no entries (cannot be opened, was listed before, or lies on a
-    // pseudo file system).
+    // false when it gives no entries (not entered, or cannot be opened).
     bool enter(std::size_t depth) {
         if (levels_.size() == depth + 1)
             levels_.emplace_back();
@@ -204,20 +376,28 @@ private:
         child.reset(path_.size() + 1);
         const Level& parent = levels_[depth];
         const TFileEntry& folder = parent.entries[parent.next - 1];
-        if (!openChild(depth, folder.Name, child.folder))
+        if (!openChild(depth, folder.Name, child.folder)) {
+            notEntered(NotEntered::Unreadable);
             return false;
-        // The descriptor just opened says which folder this is: the one system call that
-        // keeps links, link chains and second mounts from listing a folder twice.
-        child.identity = child.folder.identity();
-        if (child.identity ? !seen_.insert(*child.identity) : folder.IsLink) {
-            ++outcome_.foldersSeenBefore;
+        }
+        child.identity = identityOf(child.folder);
+        std::optional<NotEntered> refusal;
+        platform::FolderLocation target;
+        if (folder.IsLink) {
+            target = linkTarget(child);
+            refusal = linkRefusal(child, target);
+        } else if (known(child.identity) && isOpenAbove(depth, *child.identity)) {
+            refusal = NotEntered::OwnAncestor;
+        }
+        if (refusal) {
             child.folder.close();
+            notEntered(*refusal);
             return false;
         }
         const bool otherDevice = !child.identity || !parent.identity ||
                                  child.identity->volume != parent.identity->volume;
-        if (typeOf_) {
-            child.fileSystem = (*typeOf_)(path_);
+        if (probe_.fileSystemOf) {
+            child.fileSystem = probe_.fileSystemOf(path_);
         } else if (otherDevice) {
             child.fileSystem = child.folder.fileSystemType();
         } else {
@@ -229,12 +409,18 @@ private:
         if (otherFileSystem &&
             ((child.fileSystem && platform::isPseudoFileSystem(*child.fileSystem)) ||
              (rootIsPseudo_ && folder.IsLink))) {
-            ++outcome_.pseudoFolders;
             child.folder.close();
+            notEntered(NotEntered::PseudoFileSystem);
             return false;
         }
+        if (folder.IsLink)
+            linkEntered(child, std::move(target));
         path_ += '\\';
-        listInto(c);
+        if (!listInto(c)) {
+            path_.pop_back();
+            notEntered(NotEntered::Unreadable);
+            path_ += '\\';
+        }
         if (c >= platform::kHeldFolderLimit)
             child.folder.close();
         return true;
@@ -263,37 +449,45 @@ private:
         return out.openChild(*from, name);
     }
 
-    void listInto(std::size_t depth) {
+    // False when the folder could not be read (what it gave is kept).
+    bool listInto(std::size_t depth) {
         Level& level = levels_[depth];
         filling_ = &level;
-        lister_.list(level.folder, *this);  // a folder that cannot be read keeps what it gave
+        const bool read = lister_.list(level.folder, *this);
         filling_ = nullptr;
         if (sortLevel_) {
             sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
-            return;
+            return read;
         }
         std::sort(
             level.entries.begin(), level.entries.begin() + level.count,
             [](const TFileEntry& a, const TFileEntry& b) { return CompareFileEntries(a, b) < 0; });
+        return read;
     }
 
-    CatalogueWriter& writer_;
     WalkObserver& observer_;
     WalkOutcome& outcome_;
-    const FileSystemTypeOf* typeOf_;
+    const WalkProbe& probe_;
     const LevelSort& sortLevel_;
     platform::FolderLister lister_;
     std::vector<Level> levels_;
-    IdentitySet seen_;
+    std::optional<platform::FolderLocation> rootLocation_;
+    IdentitySet linkTargets_;          // folders entered through links
+    std::set<std::string> linkPaths_;  // the same by resolved path
     Level* filling_ = nullptr;
     std::string path_;  // relative path of the current entry, joined with "\"
     bool stopped_ = false;
     bool rootIsPseudo_ = false;
 };
 
-WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
-                     const FileSystemTypeOf* typeOf) {
+WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const WalkProbe& probe) {
     WalkOutcome outcome;
+    Walk walk(observer, outcome, probe, request.sortLevel);
+    if (!walk.open(request.directory)) {
+        outcome.result = WalkResult::Unreadable;
+        outcome.error = folderUnreadableText(request.directory);
+        return outcome;
+    }
     CatalogueWriter writer;
     std::string why;
     if (!writer.openFile(request.target, &why)) {
@@ -316,12 +510,7 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
         writer.emptyLine();
     }
 
-    Walk walk(writer, observer, outcome, typeOf, request.sortLevel);
-    if (!walk.run(request.directory)) {
-        writer.abandon();
-        outcome.error = "Das Verzeichnis \"" + request.directory + "\" kann nicht gelesen werden.";
-        return outcome;
-    }
+    walk.run(writer);
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
         writer.abandon();
@@ -340,12 +529,12 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer,
 }  // namespace
 
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
-    return walkInto(request, observer, nullptr);
+    return walkInto(request, observer, WalkProbe{});
 }
 
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer,
-                           const FileSystemTypeOf& typeOf) {
-    return walkInto(request, observer, typeOf ? &typeOf : nullptr);
+                           const WalkProbe& probe) {
+    return walkInto(request, observer, probe);
 }
 
 }  // namespace sorvinex

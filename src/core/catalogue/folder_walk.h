@@ -36,6 +36,17 @@ struct Volume {
 Volume volumeOf(const std::string& directory);
 }  // namespace walk
 
+// Why a folder got its line but no entries below it.
+enum class NotEntered {
+    LinkIntoTree,       // a link to a folder inside the tree: its entries stand under the real path
+    LinkAboveTree,      // a link to the root or a folder that holds it
+    LinkEnteredBefore,  // another link to the same folder was entered first
+    LinkUnknownTarget,  // a link whose target the system cannot tell apart
+    OwnAncestor,        // a folder mounted inside itself
+    PseudoFileSystem,   // proc, sysfs, ...
+    Unreadable,         // cannot be opened or listed
+};
+
 // What the walk reports to the window that runs it.
 class WalkObserver {
 public:
@@ -47,20 +58,40 @@ public:
     virtual void enteringFolder(const std::string& relativePath) = 0;
     // The stop flag was found set before a folder entry; once per open level.
     virtual void stoppedBeforeFolder() = 0;
+    // A folder whose line is written but whose entries are not (or not all) listed.
+    virtual void folderNotEntered(const std::string& relativePath, NotEntered why) {
+        (void)relativePath;
+        (void)why;
+    }
 };
 
-enum class WalkResult { Complete, Stopped, Failed };
+enum class WalkResult {
+    Complete,
+    Stopped,
+    Failed,      // the catalogue could not be written
+    Unreadable,  // the folder to read in cannot be opened; nothing is written
+};
 
 struct WalkOutcome {
     WalkResult result = WalkResult::Failed;
     std::string error;  // why it failed (cannot create the file, disk full, ...)
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
-    // Folder lines written without entries because the folder was listed before (reached
-    // again through a link or a second mount), or lies on a pseudo file system.
-    std::uint64_t foldersSeenBefore = 0;
+    // Folder lines written without the folder's entries, by reason.
+    std::uint64_t linksNotEntered = 0;  // the reasons Link... of NotEntered
+    std::uint64_t ownAncestors = 0;
     std::uint64_t pseudoFolders = 0;
+    std::uint64_t unreadableFolders = 0;
 };
+
+// The sentence that tells the user which folders were not entered; empty when all were.
+std::string notEnteredSentence(const WalkOutcome& outcome);
+
+// The debug log's line for one folder that was not entered.
+std::string notEnteredLogText(const std::string& relativePath, NotEntered why);
+
+// The folder to read in cannot be opened.
+std::string folderUnreadableText(const std::string& folder);
 
 // Puts the entries of one level into the order they are written in. Called once per
 // folder with all its entries; an empty one gives the read-in order.
@@ -89,19 +120,30 @@ struct WalkRequest {
 // or failed walk (also one whose folder cannot be opened) leaves an existing catalogue as
 // it was and no new or temporary file.
 //
-// Each folder's entries are written once: a folder reached again (through a link, a chain
-// of links or a second mount; the same device and inode, or volume and file index) gets
-// its folder line and nothing below it. Folders below the root that lie on a pseudo file
-// system (proc, sysfs, ...) are not entered either; a root that is one is walked, and then
-// no link leads the walk out of its file system.
+// Every real folder is entered, so its entries stand under its real path; only a folder
+// that is one of its own parents (mounted inside itself; the same device and inode, or
+// volume and file index) is not. A link to a folder (symbolic link, junction) gets its
+// folder line and is entered only when it leads out of the tree, not to a folder that holds
+// the tree, and no other link to the same folder was entered before. An identity of 0 is
+// unknown: links are then told by their resolved paths. Folders below the root that lie on a
+// pseudo file system (proc, sysfs, ...) are not entered; a root that is one is walked, and
+// then no link leads the walk out of its file system.
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer);
 
 // The file system of a folder by its relative path ("" for the root); nullopt: unknown.
 using FileSystemTypeOf =
     std::function<std::optional<platform::FileSystemType>(std::string_view relativePath)>;
-// As above, with the file system of every folder told by `typeOf` instead of the system
-// (tests place pseudo file systems in a fixture tree this way).
+// The identity of a folder by its relative path, given the one the system reports.
+using FolderIdentityOf = std::function<std::optional<platform::FolderIdentity>(
+    std::string_view relativePath, const std::optional<platform::FolderIdentity>& reported)>;
+
+// What the walk would otherwise ask the system (tests place pseudo file systems, or file
+// systems without identities, in a fixture tree this way); an empty member asks the system.
+struct WalkProbe {
+    FileSystemTypeOf fileSystemOf = {};
+    FolderIdentityOf identityOf = {};
+};
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer,
-                           const FileSystemTypeOf& typeOf);
+                           const WalkProbe& probe);
 
 }  // namespace sorvinex

@@ -4,6 +4,7 @@
 
 #include "core/app/dialogs.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/config/debug_log.h"
 
 namespace sorvinex {
 
@@ -24,6 +25,11 @@ void WalkProgress::enteringFolder(const std::string& relativePath) {
     host_.setStatusText(0, "ESC für Abbruch!");
     host_.setStatusText(1, "Lese Verzeichnis: " + KuerzePfad(shown, kProgressPathLength));
     host_.processEvents();
+}
+
+void WalkProgress::folderNotEntered(const std::string& relativePath, NotEntered why) {
+    if (debugMode())
+        DebugLog(notEnteredLogText(relativePath, why));
 }
 
 void WalkProgress::stoppedBeforeFolder() {

@@ -28,6 +28,7 @@ public:
     bool stopRequested() override { return stop_; }
     void enteringFolder(const std::string& relativePath) override;
     void stoppedBeforeFolder() override;
+    void folderNotEntered(const std::string& relativePath, NotEntered why) override;
 
 private:
     const bool& stop_;

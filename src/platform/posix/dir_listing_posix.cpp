@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -203,6 +204,51 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
         return std::nullopt;
     return FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
                           static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FolderLocation OpenFolder::location(const std::optional<FolderIdentity>& stopAt) const {
+    FolderLocation where;
+    if (fd_ < 0)
+        return where;
+#if defined(__linux__)
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof target && target[0] == '/')
+        where.path.assign(target, static_cast<std::size_t>(n));
+#endif
+        // Up through "..", which leads to the real parent whatever link led here.
+#ifdef O_PATH
+    constexpr int kUpFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    constexpr int kUpFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    int at = fd_;
+    for (;;) {
+        struct stat st;
+        if (::fstat(at, &st) != 0)
+            break;
+        const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+        if (!where.chain.empty() && where.chain.back() == id)
+            break;  // the top: its ".." is itself
+        where.chain.push_back(id);
+        if (stopAt && *stopAt == id)
+            break;
+        int up;
+        do {
+            up = ::openat(at, "..", kUpFlags);
+        } while (up < 0 && errno == EINTR);
+        if (at != fd_)
+            ::close(at);
+        at = up;
+        if (at < 0)
+            break;
+    }
+    if (at >= 0 && at != fd_)
+        ::close(at);
+    return where;
 }
 
 std::optional<FileSystemType> OpenFolder::fileSystemType() const {

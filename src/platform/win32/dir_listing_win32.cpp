@@ -122,29 +122,115 @@ void OpenFolder::close() noexcept {
     read_ = false;
 }
 
-std::optional<FolderIdentity> OpenFolder::identity() const {
-    if (path_.empty())
-        return std::nullopt;
-    HANDLE h = static_cast<HANDLE>(handle_);
-    const bool own = !h;
-    if (own) {
-        // Without FILE_FLAG_OPEN_REPARSE_POINT: the identity of where a link leads.
-        const std::wstring p = path_.back() == L':' ? path_ + L"\\" : path_;
-        h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return std::nullopt;
-    }
+namespace {
+
+// Opened for its attributes only, following links: where a link leads.
+HANDLE openForAttributes(const std::wstring& path) {
+    const std::wstring p = path.back() == L':' ? path + L"\\" : path;
+    return CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FolderIdentity> identityOf(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = GetFileInformationByHandle(h, &info);
-    if (own)
-        CloseHandle(h);
-    if (!ok)
+    if (!GetFileInformationByHandle(h, &info))
         return std::nullopt;
     return FolderIdentity{
         info.dwVolumeSerialNumber,
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// "\\?\C:\x\y" -> "C:\x\y", "\\?\UNC\srv\share\x" -> "\\srv\share\x".
+std::string plainPath(const std::wstring& extended) {
+    if (startsWith(extended, L"\\\\?\\UNC\\"))
+        return win32::toUtf8(L"\\\\" + extended.substr(8));
+    if (startsWith(extended, L"\\\\?\\"))
+        return win32::toUtf8(extended.substr(4));
+    return win32::toUtf8(extended);
+}
+
+// Length of the part of an extended path that is its volume's top folder ("\\?\C:\" or
+// "\\?\UNC\srv\share\"); 0 when it has another form.
+std::size_t topLength(const std::wstring& p) {
+    if (startsWith(p, L"\\\\?\\UNC\\")) {
+        const auto server = p.find(L'\\', 8);
+        if (server == std::wstring::npos)
+            return 0;
+        const auto share = p.find(L'\\', server + 1);
+        return share == std::wstring::npos ? p.size() : share + 1;
+    }
+    if (p.size() >= 7 && startsWith(p, L"\\\\?\\") && p[5] == L':' && p[6] == L'\\')
+        return 7;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<FolderIdentity> OpenFolder::identity() const {
+    if (path_.empty())
+        return std::nullopt;
+    if (handle_)
+        return identityOf(static_cast<HANDLE>(handle_));
+    const HANDLE h = openForAttributes(path_);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const auto id = identityOf(h);
+    CloseHandle(h);
+    return id;
+}
+
+FolderLocation OpenFolder::location(const std::optional<FolderIdentity>& stopAt) const {
+    FolderLocation where;
+    if (path_.empty())
+        return where;
+    HANDLE h = static_cast<HANDLE>(handle_);
+    const bool own = !h;
+    if (own) {
+        h = openForAttributes(path_);
+        if (h == INVALID_HANDLE_VALUE)
+            return where;
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= final.size()) {
+        final.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    final.resize(n < final.size() ? n : 0);
+    if (const auto id = identityOf(h))
+        where.chain.push_back(*id);
+    if (own)
+        CloseHandle(h);
+    if (final.empty())
+        return where;
+    while (final.size() > 1 && final.back() == L'\\' && final.size() > topLength(final))
+        final.pop_back();
+    where.path = plainPath(final);
+    // Up by the path: the parents of the resolved path are the real ones.
+    const std::size_t top = topLength(final);
+    if (top == 0 || where.chain.empty() || (stopAt && where.chain.back() == *stopAt))
+        return where;
+    std::wstring up = final;
+    while (up.size() > top) {
+        const auto cut = up.rfind(L'\\');
+        if (cut == std::wstring::npos || cut + 1 < top)
+            break;
+        up.resize(cut + 1 > top ? cut : top);
+        const HANDLE parent = openForAttributes(up);
+        if (parent == INVALID_HANDLE_VALUE)
+            break;
+        const auto id = identityOf(parent);
+        CloseHandle(parent);
+        if (!id)
+            break;
+        where.chain.push_back(*id);
+        if (stopAt && *id == *stopAt)
+            break;
+    }
+    return where;
 }
 
 std::optional<FileSystemType> OpenFolder::fileSystemType() const {
@@ -158,16 +244,35 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 
-void reportEntry(const wchar_t* name, int wideLength, DWORD attributes, DWORD reparseTag,
-                 std::string& utf8, ListingSink& sink) {
+// A link to a folder whose target is gone counts as a file, as on POSIX.
+bool leadsToFolder(const std::wstring& folder, const wchar_t* name, int length) {
+    std::wstring p = folder;
+    p += L'\\';
+    p.append(name, static_cast<std::size_t>(length));
+    const HANDLE h = openForAttributes(p);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_BASIC_INFO info;
+    const bool folderThere = GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+                             (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return folderThere;
+}
+
+void reportEntry(const std::wstring& folder, const wchar_t* name, int wideLength, DWORD attributes,
+                 DWORD reparseTag, std::string& utf8, ListingSink& sink) {
     utf8.resize(static_cast<std::size_t>(wideLength) * 3);
     const int n = WideCharToMultiByte(CP_UTF8, 0, name, wideLength, utf8.data(),
                                       static_cast<int>(utf8.size()), nullptr, nullptr);
+    // Junctions, symbolic links and other name surrogates are links; other reparse points
+    // (placeholders of cloud files, deduplicated files) are the entries they stand for.
     const bool isLink =
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
+    bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isLink && isDirectory)
+        isDirectory = leadsToFolder(folder, name, wideLength);
     if (n > 0)
-        sink.entry(std::string_view(utf8.data(), static_cast<std::size_t>(n)),
-                   (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink);
+        sink.entry(std::string_view(utf8.data(), static_cast<std::size_t>(n)), isDirectory, isLink);
 }
 
 bool isDotOrDotDot(const wchar_t* n, std::size_t length) noexcept {
@@ -205,8 +310,8 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
                 const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
                 const std::size_t length = e->FileNameLength / sizeof(wchar_t);
                 if (!isDotOrDotDot(e->FileName, length))
-                    reportEntry(e->FileName, static_cast<int>(length), e->FileAttributes, e->EaSize,
-                                name_, sink);
+                    reportEntry(folder.path_, e->FileName, static_cast<int>(length),
+                                e->FileAttributes, e->EaSize, name_, sink);
                 if (e->NextEntryOffset == 0)
                     break;
                 at += e->NextEntryOffset;
@@ -223,8 +328,8 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
     for (;;) {
         const std::size_t length = wcsnlen(data.cFileName, MAX_PATH);
         if (!isDotOrDotDot(data.cFileName, length))
-            reportEntry(data.cFileName, static_cast<int>(length), data.dwFileAttributes,
-                        data.dwReserved0, name_, sink);
+            reportEntry(folder.path_, data.cFileName, static_cast<int>(length),
+                        data.dwFileAttributes, data.dwReserved0, name_, sink);
         if (!FindNextFileW(find, &data)) {
             ok = GetLastError() == ERROR_NO_MORE_FILES;
             break;

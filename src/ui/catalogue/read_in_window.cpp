@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -31,6 +30,7 @@
 #include "core/util/text.h"
 #include "ui/app/main_window_link.h"
 #include "ui/catalogue/window_walk_host.h"
+#include "ui/kit/collation.h"
 #include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
 
@@ -249,8 +249,7 @@ void TfrmReadData::LoadFiles(const std::string& directory) {
     if (names.empty())
         return;
 
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = caseInsensitiveCollator();
     std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
         const int order = collator.compare(a, b);
         // Names the collation holds equal keep one repeatable order.
@@ -332,7 +331,7 @@ void TfrmReadData::bitbtnSaveClick() {
     const WalkOutcome outcome = ReadAllData(plan.target, plan.comment);
     saving_ = false;
 
-    if (outcome.result == WalkResult::Failed) {
+    if (outcome.result == WalkResult::Failed || outcome.result == WalkResult::Unreadable) {
         keepFormAfterFailedSave();
     } else {
         memoFoundFiles->clear();
@@ -358,12 +357,18 @@ WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
     const WalkOutcome outcome = writeCatalogue({Directory, target, comment}, observer);
 
     switch (outcome.result) {
-        case WalkResult::Complete:
-            dialogs().startDialog("Hinweis", "Die Verzeichnisliste wurde erfolgreich gespeichert.",
-                                  diInfo, dbOK);
+        case WalkResult::Complete: {
+            std::string text = "Die Verzeichnisliste wurde erfolgreich gespeichert.";
+            if (const std::string more = notEnteredSentence(outcome); !more.empty())
+                text += "\r\n\r\n" + more;
+            dialogs().startDialog("Hinweis", text, diInfo, dbOK);
             break;
+        }
         case WalkResult::Stopped:
             dialogs().startDialog("Warnung", "Das Speichern wurde abgebrochen!", diWarning, dbOK);
+            break;
+        case WalkResult::Unreadable:
+            dialogs().startDialog("Fehler!", outcome.error, diError, dbOK);
             break;
         case WalkResult::Failed:
             dialogs().startDialog("Fehler!", catalogueCreateFailedText(outcome.error, kLineBreak),

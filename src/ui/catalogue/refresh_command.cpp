@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QLocale>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "core/catalogue/catalogue_format.h"
 #include "ui/app/main_window_link.h"
 #include "ui/catalogue/window_walk_host.h"
+#include "ui/kit/collation.h"
 
 namespace sorvinex {
 
@@ -20,7 +20,7 @@ namespace {
 
 class LocaleSorter {
 public:
-    LocaleSorter() : collator_(QLocale()) { collator_.setCaseSensitivity(Qt::CaseInsensitive); }
+    LocaleSorter() : collator_(caseInsensitiveCollator()) {}
 
     void sort(std::span<TFileEntry> entries) {
         const std::size_t n = entries.size();

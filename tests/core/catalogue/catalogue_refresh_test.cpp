@@ -242,14 +242,15 @@ const std::string kUnavailable = "ist nicht verfügbar. Vorgang abgebrochen.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefreshRefused,
     ::testing::ValuesIn(std::vector<RefusalCase>{
+        // The drive is there, the folder is not: the message names the folder.
         {"RootMissing",
          [](Refresh& t) {
-             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: STICK",
+             static_cast<RefreshRefused&>(t).arrangeCatalogue(t.driveE() + " STICK",
                                                               t.root() + "weg" + kSeparator);
          },
          {0},
          "startDialog",
-         "Das Laufwerk \r\n/: (STICK)\r\nist nicht verfügbar."},
+         "Das Verzeichnis \r\n"},
         {"RootIsAFile",
          [](Refresh& t) {
              t.makeTree({"datei"});
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          {0},
          "startDialog",
-         "ist nicht verfügbar."},
+         "datei\r\nwurde nicht gefunden. Vorgang abgebrochen."},
         {"RootEmpty",
          [](Refresh& t) {
              t.store.write("Alt.sorvx", lines({"[Drive] /: ", "[D] alt.txt"}));
@@ -289,6 +290,24 @@ INSTANTIATE_TEST_SUITE_P(
          {0, 1},
          "question",
          "das Archiv stammt aber vom Datenträger \"FOTOS\""},
+        // An unlabelled stick's catalogue, a labelled medium in its place.
+        {"StoredLabelEmptyCurrentLabelAnsweredNo",
+         [](Refresh& t) {
+             t.makeTree({"fremd.txt"});
+             t.currentLabel = "ANDERS";
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: ");
+         },
+         {0, 1},
+         "question",
+         "heißt \"ANDERS\",\r\ndas Archiv stammt aber von einem Datenträger ohne Bezeichnung."},
+        {"StoredLabelCurrentLabelEmptyAnsweredNo",
+         [](Refresh& t) {
+             t.makeTree({"fremd.txt"});
+             static_cast<RefreshRefused&>(t).arrangeCatalogue("/: FOTOS");
+         },
+         {0, 1},
+         "question",
+         "hat keine Bezeichnung,\r\ndas Archiv stammt aber vom Datenträger \"FOTOS\"."},
         {"EmptySourceAnsweredNo",
          [](Refresh& t) { static_cast<RefreshRefused&>(t).arrangeCatalogue("/: "); },
          {0, 1},
@@ -319,6 +338,37 @@ INSTANTIATE_TEST_SUITE_P(
          nullptr},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Refresh, MissingRootOnAPresentDriveIsNamed) {
+    const std::string gone = root() + "weg" + kSeparator;
+    writeCatalogue(driveE() + " STICK", {"[D] alt.txt"}, gone);
+    currentLabel = "STICK";
+    EXPECT_EQ(run(), RefreshResult::Refused);
+    ASSERT_TRUE(test::oneStartDialog(
+        callsOf("startDialog"), "Fehler",
+        "Das Verzeichnis \r\n" + gone + "\r\nwurde nicht gefunden. Vorgang abgebrochen.", diError,
+        dbOK));
+}
+
+// Labels are compared without the blanks around them (a FAT label comes padded), on both
+// sides; equal labels, empty ones too, ask nothing.
+TEST_F(Refresh, LabelsAreComparedTrimmed) {
+    const struct {
+        const char* stored;
+        const char* current;
+    } cases[] = {{"FOTOS", "FOTOS   "}, {"FOTOS", " FOTOS"}, {"", "  "}, {"", ""}};
+    makeTree({"neu.txt"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + "|" + c.current);
+        dialogs.calls.clear();
+        writeCatalogue("/: " + std::string(c.stored), {"[D] alt.txt"});
+        currentLabel = c.current;
+        ASSERT_EQ(run(), RefreshResult::Refreshed);
+        EXPECT_EQ(callsOf("question").size(), 1u);  // the refresh question only
+        EXPECT_EQ(store.read("Alt.sorvx"), lines({"[Drive] /: " + std::string(c.stored),
+                                                  "[Root] " + root(), "[D] neu.txt"}));
+    }
+}
 
 TEST_F(Refresh, QuestionsThatCouldLoseTheListingDefaultToNo) {
     writeCatalogue("/: FOTOS", {"[D] alt.txt"});

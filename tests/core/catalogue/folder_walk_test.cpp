@@ -42,8 +42,12 @@ public:
             onEnter(relativePath);
     }
     void stoppedBeforeFolder() override { ++stopsBeforeFolder; }
+    void folderNotEntered(const std::string& relativePath, NotEntered why) override {
+        notEntered.emplace_back(relativePath, why);
+    }
 
     bool stop = false;
+    std::vector<std::pair<std::string, NotEntered>> notEntered;
     std::function<void(const std::string&)> onEnter;
     std::vector<std::string> entered;
     int stopsBeforeFolder = 0;
@@ -237,18 +241,66 @@ TEST(FolderWalk, FolderThatCannotBeListedKeepsItsLineAndTheWalkGoesOn) {
     EXPECT_EQ(catalogues.read("k.sorvx"),
               header(tree, std::nullopt) +
                   lines({"[V] A", "[D] A\\a.txt", "[V] B", "[V] C", "[D] C\\c.txt"}));
+    EXPECT_EQ(observer.notEntered,
+              (std::vector<std::pair<std::string, NotEntered>>{{"B", NotEntered::Unreadable}}));
+    EXPECT_EQ(out.unreadableFolders, 1u);
+    EXPECT_EQ(notEnteredSentence(out), "Nicht durchsucht wurden: 1 nicht lesbarer Ordner.");
 }
 
-// Trees where one folder can be reached on several paths: each folder's entries appear
-// once, the first time the walk reaches it; later paths give the folder line only.
-struct ManyPathsCase {
+// The folder itself cannot be opened: the message names it, not the catalogue file.
+TEST(FolderWalk, FolderThatCannotBeOpenedIsNamedAndNothingIsWritten) {
+    TempDir catalogues;
+    const std::string old = "[Drive] E: ALT\r\n";
+    catalogues.write("k.sorvx", old);
+    const std::string missing = catalogues.file("fehlt") + kSeparator;
+    Recorder observer;
+    const WalkOutcome out =
+        writeCatalogue(WalkRequest{missing, catalogues.file("k.sorvx"), std::nullopt}, observer);
+    EXPECT_EQ(out.result, WalkResult::Unreadable);
+    EXPECT_EQ(out.error, "Das Verzeichnis \r\n" + missing +
+                             "\r\nkann nicht gelesen werden. Vorgang abgebrochen.");
+    EXPECT_EQ(catalogues.read("k.sorvx"), old);
+    EXPECT_EQ(namesIn(catalogues), std::set<std::string>{"k.sorvx"});
+}
+
+TEST(NotEnteredSentence, CountsEachReasonInTheUsersWords) {
+    struct Case {
+        std::uint64_t links, pseudo, unreadable, loops;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, ""},
+        {1, 0, 0, 0, "Nicht durchsucht wurden: 1 Verknüpfung auf einen Ordner."},
+        {93, 3, 1, 0,
+         "Nicht durchsucht wurden: 93 Verknüpfungen auf Ordner, 3 Ordner virtueller "
+         "Dateisysteme, 1 nicht lesbarer Ordner."},
+        {0, 1, 2, 1,
+         "Nicht durchsucht wurden: 1 Ordner eines virtuellen Dateisystems, 2 nicht lesbare "
+         "Ordner, 1 in sich selbst eingehängter Ordner."},
+    };
+    for (const Case& c : cases) {
+        WalkOutcome out;
+        out.linksNotEntered = c.links;
+        out.pseudoFolders = c.pseudo;
+        out.unreadableFolders = c.unreadable;
+        out.ownAncestors = c.loops;
+        EXPECT_EQ(notEnteredSentence(out), c.expected);
+    }
+}
+
+// Trees with links to folders and second mounts. Real folders are always entered, so their
+// entries stand under their real paths; a link is entered only when it leads out of the
+// tree, not to a folder holding it, and first to its target.
+using NotEnteredList = std::vector<std::pair<std::string, NotEntered>>;
+
+struct LinkCase {
     std::string name;
     // Builds the links in `tree` (with `elsewhere` outside it); false: not possible here.
     std::function<bool(const TempDir& tree, const TempDir& elsewhere,
                        std::vector<std::string>& mounts)>
         build;
     std::vector<std::string> expected;
-    std::uint64_t seenBefore;
+    NotEnteredList notEntered;
 };
 
 bool folderLink(const fs::path& target, const fs::path& at) {
@@ -257,8 +309,8 @@ bool folderLink(const fs::path& target, const fs::path& at) {
     return !ec;
 }
 
-// A second path to `target` at `at`: a bind mount where the test may mount, else a link.
-bool secondPath(const fs::path& target, const fs::path& at, std::vector<std::string>& mounts) {
+// `target` mounted a second time at `at`; false where the test may not mount.
+bool bindMount(const fs::path& target, const fs::path& at, std::vector<std::string>& mounts) {
 #ifdef __linux__
     fs::create_directory(at);
     if (::mount(target.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0) {
@@ -267,12 +319,14 @@ bool secondPath(const fs::path& target, const fs::path& at, std::vector<std::str
     }
     fs::remove(at);
 #else
+    (void)target;
+    (void)at;
     (void)mounts;
 #endif
-    return folderLink(target, at);
+    return false;
 }
 
-class FolderWalkManyPaths : public testing::TestWithParam<ManyPathsCase> {
+class FolderWalkLinks : public testing::TestWithParam<LinkCase> {
 protected:
     void TearDown() override {
 #ifdef __linux__
@@ -284,33 +338,45 @@ protected:
     std::vector<std::string> mounts_;
 };
 
-TEST_P(FolderWalkManyPaths, ListsEachFolderOnce) {
-    const ManyPathsCase& c = GetParam();
+TEST_P(FolderWalkLinks, RealFoldersKeepTheirEntriesAndLinksLeadOutOnce) {
+    const LinkCase& c = GetParam();
     tree_.write("A/a.txt", "x");
     tree_.write("Z/z.txt", "x");
     elsewhere_.write("x.txt", "x");
     if (!c.build(tree_, elsewhere_, mounts_))
-        GTEST_SKIP() << "no links to folders here";
+        GTEST_SKIP() << "no links to folders or mounts here";
 
     Recorder observer;
     const WalkOutcome out = walk(tree_, catalogues_.file("k.sorvx"), observer);
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
     EXPECT_EQ(catalogues_.read("k.sorvx"), header(tree_, std::nullopt) + lines(c.expected));
-    EXPECT_EQ(out.foldersSeenBefore, c.seenBefore);
-    EXPECT_EQ(out.pseudoFolders, 0u);
+    EXPECT_EQ(observer.notEntered, c.notEntered);
+    std::uint64_t links = 0, loops = 0;
+    for (const auto& [path, why] : c.notEntered)
+        (why == NotEntered::OwnAncestor ? loops : links) += 1;
+    EXPECT_EQ(out.linksNotEntered, links);
+    EXPECT_EQ(out.ownAncestors, loops);
+    EXPECT_EQ(out.pseudoFolders + out.unreadableFolders, 0u);
 }
 
-const ManyPathsCase kManyPaths[] = {
-    {"LinkToALaterSibling",
-     [](const TempDir& t, const TempDir&, auto&) { return folderLink("Z", t.path() / "M"); },
-     {"[V] A", "[D] A\\a.txt", "[V] M", "[D] M\\z.txt", "[V] Z"},
-     1},
-    {"LinkToAnEarlierSibling",
-     [](const TempDir& t, const TempDir&, auto&) { return folderLink("A", t.path() / "M"); },
-     {"[V] A", "[D] A\\a.txt", "[V] M", "[V] Z", "[D] Z\\z.txt"},
-     1},
-    {"LinksToTheRootAndToItself",
+const LinkCase kLinkCases[] = {
+    // A merged /usr: the link sorts before the folder it names.
+    {"LinkSortingBeforeItsRealFolder",
+     [](const TempDir& t, const TempDir&, auto&) {
+         t.write("usr/bin/ls", "x");
+         return folderLink(fs::path("usr") / "bin", t.path() / "bin");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] bin", "[V] usr", "[V] usr\\bin", "[D] usr\\bin\\ls", "[V] Z",
+      "[D] Z\\z.txt"},
+     {{"bin", NotEntered::LinkIntoTree}}},
+    {"LinkIntoTheTreeFromBelow",
+     [](const TempDir& t, const TempDir&, auto&) {
+         return folderLink(fs::path("..") / "A", t.path() / "Z" / "zu A");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] Z", "[D] Z\\z.txt", "[V] Z\\zu A"},
+     {{"Z\\zu A", NotEntered::LinkIntoTree}}},
+    {"LinksToTheRoot",
      [](const TempDir& t, const TempDir&, auto&) {
          return folderLink("..", t.path() / "A" / "hoch") &&
                 folderLink(t.path(), t.path() / "Z" / "Wurzel") &&
@@ -318,40 +384,94 @@ const ManyPathsCase kManyPaths[] = {
      },
      {"[V] A", "[D] A\\a.txt", "[V] A\\hoch", "[V] Z", "[V] Z\\selbst", "[V] Z\\Wurzel",
       "[D] Z\\z.txt"},
-     3},
-    {"ChainOfLinksToOneTarget",
+     {{"A\\hoch", NotEntered::LinkIntoTree},
+      {"Z\\selbst", NotEntered::LinkIntoTree},
+      {"Z\\Wurzel", NotEntered::LinkIntoTree}}},
+    {"LinkToAParentOfTheRoot",
+     [](const TempDir& t, const TempDir&, auto&) {
+         return folderLink(t.path().parent_path(), t.path() / "A" / "Eltern");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] A\\Eltern", "[V] Z", "[D] Z\\z.txt"},
+     {{"A\\Eltern", NotEntered::LinkAboveTree}}},
+    {"TwoLinksToOneFolderOutside",
+     [](const TempDir& t, const TempDir& e, auto&) {
+         return folderLink(e.path(), t.path() / "L1") && folderLink(e.path(), t.path() / "L2");
+     },
+     {"[V] A", "[D] A\\a.txt", "[V] L1", "[D] L1\\x.txt", "[V] L2", "[V] Z", "[D] Z\\z.txt"},
+     {{"L2", NotEntered::LinkEnteredBefore}}},
+    {"ChainOfLinks",
      [](const TempDir& t, const TempDir& e, auto&) {
          return folderLink(e.path(), t.path() / "K3") && folderLink("K3", t.path() / "K2") &&
                 folderLink(t.path() / "K2", t.path() / "K1");
      },
      {"[V] A", "[D] A\\a.txt", "[V] K1", "[D] K1\\x.txt", "[V] K2", "[V] K3", "[V] Z",
       "[D] Z\\z.txt"},
-     2},
-    {"TwoLinksToOneTargetAndALinkBack",
+     {{"K2", NotEntered::LinkEnteredBefore}, {"K3", NotEntered::LinkEnteredBefore}}},
+    {"CycleOfLinksOutsideAndALinkBackIn",
      [](const TempDir& t, const TempDir& e, auto&) {
-         return folderLink(e.path(), t.path() / "L1") && folderLink(e.path(), t.path() / "L2") &&
-                folderLink(t.path() / "L1", e.path() / "zurueck");
+         return folderLink(e.path(), t.path() / "L") && folderLink(e.path(), e.path() / "Kreis") &&
+                folderLink(t.path() / "A", e.path() / "zurueck");
      },
-     {"[V] A", "[D] A\\a.txt", "[V] L1", "[D] L1\\x.txt", "[V] L1\\zurueck", "[V] L2", "[V] Z",
+     {"[V] A", "[D] A\\a.txt", "[V] L", "[V] L\\Kreis", "[D] L\\x.txt", "[V] L\\zurueck", "[V] Z",
       "[D] Z\\z.txt"},
-     2},
-    {"SecondPathToASibling",
+     {{"L\\Kreis", NotEntered::LinkEnteredBefore}, {"L\\zurueck", NotEntered::LinkIntoTree}}},
+    // A second mount is a real folder: listed under both paths.
+    {"BindMountOfASibling",
      [](const TempDir& t, const TempDir&, auto& mounts) {
-         return secondPath(t.path() / "A", t.path() / "B", mounts);
+         return bindMount(t.path() / "A", t.path() / "B", mounts);
      },
-     {"[V] A", "[D] A\\a.txt", "[V] B", "[V] Z", "[D] Z\\z.txt"},
-     1},
-    {"TwoSecondPathsToAFolderElsewhere",
-     [](const TempDir& t, const TempDir& e, auto& mounts) {
-         return secondPath(e.path(), t.path() / "A" / "E", mounts) &&
-                secondPath(e.path(), t.path() / "Z" / "E", mounts);
+     {"[V] A", "[D] A\\a.txt", "[V] B", "[D] B\\a.txt", "[V] Z", "[D] Z\\z.txt"},
+     {}},
+    {"BindMountOfTheRootInsideIt",
+     [](const TempDir& t, const TempDir&, auto& mounts) {
+         return bindMount(t.path(), t.path() / "Z" / "Schleife", mounts);
      },
-     {"[V] A", "[D] A\\a.txt", "[V] A\\E", "[D] A\\E\\x.txt", "[V] Z", "[V] Z\\E", "[D] Z\\z.txt"},
-     1},
+     {"[V] A", "[D] A\\a.txt", "[V] Z", "[V] Z\\Schleife", "[D] Z\\z.txt"},
+     {{"Z\\Schleife", NotEntered::OwnAncestor}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Trees, FolderWalkManyPaths, testing::ValuesIn(kManyPaths),
+INSTANTIATE_TEST_SUITE_P(Trees, FolderWalkLinks, testing::ValuesIn(kLinkCases),
                          [](const auto& info) { return info.param.name; });
+
+// A file system that reports 0 as every folder's index: no folder is taken for another
+// (each is entered), and links are told by their resolved paths.
+TEST(FolderWalk, IdentityZeroEntersEveryFolderAndTellsLinksByPath) {
+    TempDir tree, elsewhere, catalogues;
+    for (const char* file : {"A/a.txt", "A/B/b.txt", "Z/z.txt"})
+        tree.write(file, "x");
+    elsewhere.write("x.txt", "x");
+    // Where links cannot be made, the real folders alone.
+    const bool links = folderLink(tree.path() / "A", tree.path() / "Z" / "zu A") &&
+                       folderLink(elsewhere.path(), tree.path() / "L1") &&
+                       folderLink(elsewhere.path(), tree.path() / "L2") &&
+                       folderLink(elsewhere.path(), elsewhere.path() / "Kreis");
+
+    WalkProbe probe;
+    std::vector<std::string> asked;
+    probe.identityOf = [&](std::string_view relative,
+                           const std::optional<platform::FolderIdentity>& reported) {
+        asked.emplace_back(relative);
+        return std::optional<platform::FolderIdentity>{{reported ? reported->volume : 7, 0}};
+    };
+    Recorder observer;
+    const WalkOutcome out = writeCatalogue(
+        WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer, probe);
+
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    const std::vector<std::string> withLinks{"[V] A",           "[D] A\\a.txt", "[V] A\\B",
+                                             "[D] A\\B\\b.txt", "[V] L1",       "[V] L1\\Kreis",
+                                             "[D] L1\\x.txt",   "[V] L2",       "[V] Z",
+                                             "[D] Z\\z.txt",    "[V] Z\\zu A"};
+    const std::vector<std::string> realOnly{"[V] A",           "[D] A\\a.txt", "[V] A\\B",
+                                            "[D] A\\B\\b.txt", "[V] Z",        "[D] Z\\z.txt"};
+    EXPECT_EQ(catalogues.read("k.sorvx"),
+              header(tree, std::nullopt) + lines(links ? withLinks : realOnly));
+    const NotEnteredList linksNotEntered{{"L1\\Kreis", NotEntered::LinkEnteredBefore},
+                                         {"L2", NotEntered::LinkEnteredBefore},
+                                         {"Z\\zu A", NotEntered::LinkIntoTree}};
+    EXPECT_EQ(observer.notEntered, links ? linksNotEntered : NotEnteredList{});
+    EXPECT_EQ(asked.front(), "");  // the root's own identity is asked too
+}
 
 // File systems told to the walk by path: the longest matching prefix of a relative path.
 FileSystemTypeOf typesByPrefix(std::vector<std::pair<std::string, platform::FileSystemType>> t) {
@@ -386,12 +506,12 @@ TEST(FolderWalk, PseudoFileSystemsBelowTheRootKeepTheirLineAndAreNotEntered) {
     Recorder observer;
     const WalkOutcome out =
         writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
-                       typesByPrefix({{"", kExt4},
-                                      {"proc", kProc},
-                                      {"sys", kSysfs},
-                                      {"dev", kDevtmpfs},
-                                      {"dev\\shm", kTmpfs},
-                                      {"mnt\\usb", kTmpfs}}));
+                       WalkProbe{typesByPrefix({{"", kExt4},
+                                                {"proc", kProc},
+                                                {"sys", kSysfs},
+                                                {"dev", kDevtmpfs},
+                                                {"dev\\shm", kTmpfs},
+                                                {"mnt\\usb", kTmpfs}})});
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
     EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
@@ -422,10 +542,10 @@ TEST(FolderWalk, PseudoRootIsWalkedButItsLinksStayInside) {
     Recorder observer;
     const WalkOutcome out =
         writeCatalogue(WalkRequest{root(tree), catalogues.file("k.sorvx"), std::nullopt}, observer,
-                       typesByPrefix({{"", kProc},
-                                      {"1\\root", kExt4},
-                                      {"fs\\cgroup", kTmpfs},
-                                      {"fs\\cgroup\\cpu", kCgroup}}));
+                       WalkProbe{typesByPrefix({{"", kProc},
+                                                {"1\\root", kExt4},
+                                                {"fs\\cgroup", kTmpfs},
+                                                {"fs\\cgroup\\cpu", kCgroup}})});
 
     ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
     EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({
@@ -439,8 +559,13 @@ TEST(FolderWalk, PseudoRootIsWalkedButItsLinksStayInside) {
                                                                            "[V] fs\\cgroup\\cpu",
                                                                            "[V] self",
                                                                        }));
-    EXPECT_EQ(out.foldersSeenBefore, 2u);  // 1\cwd (the root) and self (1)
-    EXPECT_EQ(out.pseudoFolders, 2u);      // 1\root (a link out) and fs\cgroup\cpu
+    EXPECT_EQ(observer.notEntered,
+              (NotEnteredList{{"1\\cwd", NotEntered::LinkIntoTree},
+                              {"1\\root", NotEntered::PseudoFileSystem},
+                              {"fs\\cgroup\\cpu", NotEntered::PseudoFileSystem},
+                              {"self", NotEntered::LinkIntoTree}}));
+    EXPECT_EQ(out.linksNotEntered, 2u);
+    EXPECT_EQ(out.pseudoFolders, 2u);
 }
 
 // The catalogue folder is listed while a walk writes into it (the list is reloaded by the
@@ -584,12 +709,12 @@ TEST(FolderWalk, FullDiskFailsEarlyAndLeavesTheOldCatalogue) {
 #endif  // __linux__
 
 #ifdef __linux__
-// The kernel's own trees, read in as a user would: the walk ends, every folder's entries
-// are listed once (no two folders with entries are the same folder) and no folder on
-// another pseudo file system is entered, so the catalogue grows with the folders there are.
+// The kernel's own trees, full of links into themselves, read in as a user would: the walk
+// ends, every folder with entries was reached on its real path (no link was entered: none
+// leads out of a pseudo root) and no folder on another pseudo file system is entered.
 class FolderWalkKernelTree : public testing::TestWithParam<const char*> {};
 
-TEST_P(FolderWalkKernelTree, EndsWithEachFolderListedOnce) {
+TEST_P(FolderWalkKernelTree, EndsAndListsEntriesOnlyUnderRealPaths) {
     const std::string top = GetParam();
     struct statfs topFs;
     if (!fs::is_directory(top) || ::statfs(top.c_str(), &topFs) != 0 ||
@@ -612,7 +737,6 @@ TEST_P(FolderWalkKernelTree, EndsWithEachFolderListedOnce) {
         all.push_back(line.substr(0, line.size() - 1));  // without the CR
     ASSERT_EQ(all.size(), 3 + out.folders + out.files);
 
-    std::set<std::pair<dev_t, ino_t>> listed;
     std::size_t checked = 0;
     for (std::size_t i = 3; i + 1 < all.size(); ++i) {
         if (all[i].rfind("[V] ", 0) != 0)
@@ -620,15 +744,16 @@ TEST_P(FolderWalkKernelTree, EndsWithEachFolderListedOnce) {
         const std::string rel = all[i].substr(4);
         const std::string next = all[i + 1].substr(std::min<std::size_t>(4, all[i + 1].size()));
         if (next.rfind(rel + "\\", 0) != 0)
-            continue;  // no entries (empty, seen before, pseudo, or unreadable)
-        std::string real = top + "/" + rel;
-        std::replace(real.begin(), real.end(), '\\', '/');
-        struct stat st;
+            continue;  // no entries (empty, not entered, or unreadable)
+        std::string path = top + "/" + rel;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
         struct statfs sfs;
-        if (::stat(real.c_str(), &st) != 0 || ::statfs(real.c_str(), &sfs) != 0)
+        if (ec || ::statfs(path.c_str(), &sfs) != 0)
             continue;  // gone meanwhile (a process that ended)
         ++checked;
-        EXPECT_TRUE(listed.emplace(st.st_dev, st.st_ino).second) << "listed twice: " << rel;
+        EXPECT_EQ(real.string(), path) << "entered through a link: " << rel;
         if (sfs.f_type != topFs.f_type) {
             EXPECT_FALSE(platform::isPseudoFileSystem(
                 {static_cast<std::uint64_t>(sfs.f_type) & 0xffffffffu, ""}))

@@ -20,10 +20,12 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
 #include "core/catalogue/folder_walk.h"
+#include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/control_table.h"
@@ -296,6 +298,43 @@ TEST_F(ReadDataTest, SavedCatalogueHasTheTreesExactBytes) {
         expectEmptyForm(*frm);
         fs::remove(catalogueDir.path() / "Urlaub.sorvx");
     }
+}
+
+// What the walk did not enter is counted in the success message and named in the debug
+// log; a folder gone before the save is named in its own message.
+TEST_F(ReadDataTest, SaveTellsWhatWasNotEnteredAndNamesAFolderItCannotOpen) {
+    const std::string root = smallTree();
+    std::error_code ec;
+    fs::create_directory_symlink("A", tree.path() / "Urlaub" / "Verweis", ec);
+    if (ec)
+        GTEST_SKIP() << "no links to folders here";
+    setDebugMode(true);
+    InitLog();
+    auto frm = listed(root);
+    frm->bitbtnSave->click();
+    const std::string log = logPath();
+    resetLog();
+    setDebugMode(false);
+    ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Hinweis",
+                                     "Die Verzeichnisliste wurde erfolgreich gespeichert.\r\n\r\n"
+                                     "Nicht durchsucht wurden: 1 Verknüpfung auf einen Ordner.",
+                                     diInfo, dbOK));
+    std::ifstream in(toPath(log), std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logText.find("nicht durchsucht (Verknüpfung auf einen Ordner im Archiv): Verweis"),
+              std::string::npos)
+        << logText;
+
+    dialogs.calls.clear();
+    auto gone = listed(root);
+    gone->lbledtArchiv->setText(q("Weg"));
+    fs::rename(tree.path() / "Urlaub", tree.path() / "Umbenannt");
+    gone->bitbtnSave->click();
+    ASSERT_TRUE(test::oneStartDialog(
+        dialogs.calls, "Fehler!",
+        "Das Verzeichnis \r\n" + root + "/\r\nkann nicht gelesen werden. Vorgang abgebrochen.",
+        diError, dbOK));
+    EXPECT_EQ(folderEntries(catalogues), std::vector<std::string>{"Urlaub.sorvx"});
 }
 
 TEST_F(ReadDataTest, TypedExtensionIsDroppedFromNameAndField) {

@@ -45,6 +45,20 @@ TEST(LocaleLevelSort, IgnoresCaseAndFoldsAccentsInTheUsersLocale) {
     QLocale::setDefault(before);
 }
 
+// The locale as the program takes it from LANG: under C and POSIX (the default of many
+// systems and containers) the order ignores case as under German.
+TEST(LocaleLevelSort, IgnoresCaseUnderEveryLocale) {
+    const QLocale before;
+    for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        QLocale::setDefault(QLocale(QString::fromLatin1(lang)));
+        EXPECT_EQ(sortedNames({"Zitrone.txt", "äpfel.txt", "Birne.txt", "apfel.txt"}),
+                  (std::vector<std::string>{"apfel.txt", "äpfel.txt", "Birne.txt", "Zitrone.txt"}));
+    }
+    EXPECT_EQ(QLocale(QStringLiteral("C.UTF-8")).language(), QLocale::C);
+    QLocale::setDefault(before);
+}
+
 class MainWindowRefresh : public test::SandboxTest {
 protected:
     TempDir tree;
