@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program on a private X display: main window caption,
 # second start refused with exit code 0, a killed first instance does not block, a copy
-# started by the elevated restart waits for the ending one.
+# started by the elevated restart waits for the ending one, no lock in a shared folder.
 set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
@@ -70,5 +70,20 @@ wait "$holder" 2>/dev/null || true
 win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$copy" --name '^Sorvinex 1\.7\.5 \(portable\)$' 2>/dev/null | head -n 1) || true
 [ -n "$win" ] || fail "the restarted copy did not start once the first had ended"
 kill "$copy"
+wait "$copy" 2>/dev/null || true
 echo "ok: a restarted copy waits for the ending program"
-echo "5 passed, 0 failed"
+
+# 6. Without a runtime folder the lock is not taken from a folder all users share: a file
+#    of the old lock name in the temporary folder does not stop the program.
+export TEMP="$work/tmp"
+mkdir -p "$TEMP"
+ln -s /nowhere "$TEMP/Auackxck_Pkbfyazuh-$(id -u).lock"
+(
+  unset XDG_RUNTIME_DIR
+  start
+  win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
+  [ -n "$win" ] || fail "no main window without a runtime folder and a foreign lock name in TEMP"
+  kill "$last"
+)
+echo "ok: starts without a runtime folder beside a foreign file of the old lock name"
+echo "6 passed, 0 failed"

@@ -89,35 +89,42 @@ TEST_F(SingleInstanceTest, PatienceWaitsForTheHolderToLetGo) {
 
 #ifndef _WIN32
 
-TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheTempFolder) {
-    test::TempDir temp;
+// Never the shared temp folder: another user could take the name there first. A planted
+// file of the old name in /tmp (here a link, which the lock refuses to open, as it refuses
+// another user's file) must not stop the program.
+TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheUsersConfigurationFolder) {
+    test::TempDir temp, config;
     test::EnvVar tempEnv("TEMP", temp.str());
+    test::EnvVar appDataEnv("APPDATA", config.file("neu"));
     const std::string name = uniqueName("where");
-    const std::string inTemp = name + "-" + std::to_string(getuid()) + ".lock";
+    std::filesystem::create_symlink(
+        "/nowhere",
+        std::filesystem::path(temp.str()) / (name + "-" + std::to_string(getuid()) + ".lock"));
     const std::string notAFolder = runtime_.write("plain file", "");
     const struct {
         std::optional<std::string> runtime;
         std::string folder;
-        std::string file;
     } cases[] = {
-        {runtime_.str(), runtime_.str(), name + ".lock"},
-        {std::nullopt, temp.str(), inTemp},
-        {"", temp.str(), inTemp},
-        {notAFolder, temp.str(), inTemp},
-        {runtime_.file("missing"), temp.str(), inTemp},
+        {runtime_.str(), runtime_.str()},
+        {std::nullopt, config.file("neu")},
+        {"", config.file("neu")},
+        {notAFolder, config.file("neu")},
+        {runtime_.file("missing"), config.file("neu")},
     };
     for (const auto& c : cases) {
         test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
         SingleInstance held(name);
         EXPECT_TRUE(held.acquired()) << c.runtime.value_or("(unset)");
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(c.folder) / c.file))
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(c.folder) / (name + ".lock")))
             << c.runtime.value_or("(unset)");
     }
+    EXPECT_EQ(std::filesystem::status(config.file("neu")).permissions(),
+              std::filesystem::perms::owner_all);
 }
 
 TEST_F(SingleInstanceTest, NotAcquiredWhenTheLockFileCannotBeMade) {
     test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", std::nullopt);
-    test::EnvVar tempEnv("TEMP", runtime_.file("no such folder"));
+    test::EnvVar appDataEnv("APPDATA", runtime_.file("no such folder/below"));
     SingleInstance held(uniqueName("nofolder"));
     EXPECT_FALSE(held.acquired());
 }

@@ -26,25 +26,32 @@ std::string safeFileName(const std::string& name) {
     return out;
 }
 
-// The runtime folder is per user. The temp folder may be shared by all users, so there the
-// user id goes into the name: one user's instance must not block another's.
+// The lock lives in a folder of the user's own: in a folder that all users share (/tmp)
+// another user could make the name first, and the program would then never start.
 std::string lockFilePath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder;
     if (isWritableFolder(runtime)) {
-        std::string folder = runtime;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        return folder + "/" + safeFileName(name) + ".lock";
+        folder = runtime;
+    } else {
+        folder = appDataFolder();
+        if (folder.empty())
+            return {};
+        ::mkdir(folder.c_str(), 0700);  // a fresh account may not have it yet
     }
-    return tempFolder() + "/" + safeFileName(name) + "-" + std::to_string(::getuid()) + ".lock";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/" + safeFileName(name) + ".lock";
 }
 
 }  // namespace
 
 void SingleInstance::tryAcquire(const std::string& name) {
     const std::string path = lockFilePath(name);
+    if (path.empty())
+        return;
     // O_CLOEXEC: a program started from here must not keep the lock alive after we quit.
-    // O_NOFOLLOW: in a shared temp folder the name could be a planted symlink.
+    // O_NOFOLLOW: never lock what a link points to.
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         return;
