@@ -122,12 +122,13 @@ void HitList::takeAll(HitList& other) {
     if (other.empty())
         return;
     const std::size_t spare = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
-    starts_.reserve(starts_.size() + other.size());
+    // Grown by doubling: reserving the exact size would copy all positions at every call.
+    if (const std::size_t n = starts_.size() + other.size(); n > starts_.capacity())
+        starts_.reserve(std::max(n, 2 * starts_.capacity()));
     if (other.textBytes_ <= spare || other.textBytes_ < kFirstBlock) {
         for (std::size_t i = 0; i < other.size(); ++i)
             append(other[i]);
     } else {
-        blocks_.reserve(blocks_.size() + other.blocks_.size());
         const std::uint64_t shift = std::uint64_t{blocks_.size()} << kOffsetBits;
         for (const std::uint64_t s : other.starts_)
             starts_.push_back(s + shift);
