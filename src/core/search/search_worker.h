@@ -1,6 +1,7 @@
 #pragma once
-// The search worker's body, free of any window toolkit: it searches every catalogue of the
-// catalogue folder on the calling (worker) thread and reaches the window only through a
+// The search worker's body, free of any window toolkit: run on the worker thread, it searches
+// the catalogues of the catalogue folder side by side on threads of its own, collects their
+// hits in listing order on the worker thread and reaches the window only through a
 // synchronous call into the main thread. A window layer derives from SearchWorker and
 // supplies the steps that run on the main thread.
 #include <atomic>
