@@ -1,13 +1,24 @@
-// The catalogue search over ~10,000,000 entry lines in 100 generated catalogues (~640 MB,
-// page cache warm), against `LC_ALL=C grep -F -i -c TERM` over the same files.
+// The window's search over ~10,000,000 entry lines in 100 generated catalogues (~640 MB,
+// page cache warm): the search worker as the main window starts it (its own thread, the
+// catalogues side by side, the hits handed over on the main thread 200 at a time into a
+// window that only counts them), beside the search of the same catalogues on one thread,
+// `rg -j2 -F -i -c TERM` (when ripgrep is installed: apt-get install ripgrep) and
+// `LC_ALL=C grep -F -i -c TERM` over the same files, as whole processes. Every run times
+// each of them once, in turn, so a pair shares the machine's state; the table gives medians
+// and the spread of the ratios. The hand-over into the real results view: handover_bench.
 //   search_bench [folder] [--kernel auto|avx2|sse2|scalar] [--chunk KiB] [--runs N]
-//                [--only TERM] [--bad-input]
-// --only runs just that term, without grep (for profiling). The data is made once in the folder
-// (default /tmp/sorvinex-search-bench) and reused.
+//                [--only TERM] [--whole-words] [--bad-input]
+// --kernel and --chunk apply to the search on one thread and to --bad-input; the window's
+// search runs as the program does.
+// Terms: qzxj (rare: no hit), konzert and reise (frequent), each with the folder option off
+// and on. --only runs just that term and only the window's search (for profiling). The data
+// is made once in the folder (default /tmp/sorvinex-search-bench) and reused.
 // --bad-input instead searches a catalogue with one 100 MB line, one of 100 MB of random
 // bytes and one that is only CRs, and reports time and peak memory.
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,8 +33,12 @@
 
 #include "bench_timing.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
+#include "core/search/type_filter.h"
 #include "core/util/fs_path.h"
+#include "ui/search/search_front_end.h"
+#include "ui/search/search_thread.h"
 
 namespace {
 
@@ -36,7 +51,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 100;
 constexpr std::size_t kEntriesPerFile = 100000;
 constexpr const char* kRareTerm = "konzert";  // in ~4 % of the file names
-constexpr const char* kNoTerm = "qzxj";
 
 const char* const kTop[] = {"Fotos",      "Musik",   "Dokumente", "Videos", "Projekte",
                             "Backup alt", "E-Books", "Downloads", "Bücher", "Spiele"};
@@ -151,6 +165,14 @@ long long runCounting(const std::string& cmd) {
     return sum;
 }
 
+// CPU seconds of this process (all its threads), or of its waited-for children.
+double cpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long peakRssMb() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
@@ -210,6 +232,72 @@ int badInput(const fs::path& folder, const ScanSettings& settings) {
     return 0;
 }
 
+// The main window reduced to what the worker's hand-over does in it: the lines are counted,
+// not shown.
+class CountingWindow final : public SearchFrontEnd {
+public:
+    void setStatusText(int, const std::string&) override {}
+    void appendResults(const HitList&, std::size_t from, std::size_t to) override {
+        shown += to - from;
+    }
+    int resultCount() const override { return static_cast<int>(shown); }
+    bool resultsShown() const override { return true; }
+    void applyTypeGroup(const HitList&) override {}
+    void showSearchIdle() override {}
+    void searchHandOverEnded() override { loop.quit(); }
+
+    std::size_t shown = 0;
+    QEventLoop loop;
+};
+
+// The worker with the moment its hand-over starts: every hit is in the raw-hit list then.
+class TimedWorker final : public TSearchThread {
+public:
+    using TSearchThread::TSearchThread;
+    void UpdateResults() override {
+        handOverAt = Clock::now();
+        TSearchThread::UpdateResults();
+    }
+    Clock::time_point handOverAt;
+};
+
+// Starts searches the way the main window does: a new worker over the catalogue folder
+// with the window's raw-hit list, which lives from search to search.
+class WindowSearch {
+public:
+    explicit WindowSearch(std::string folder) : folder_(std::move(folder)) {}
+
+    struct Times {
+        double search = 0;    // start to the hand-over: the raw hits complete
+        double handOver = 0;  // the hand-over, 200 lines between passes of event processing
+        double cpu = 0;       // CPU time of all threads, start to the end of the hand-over
+        std::size_t hits = 0;
+    };
+    Times run(const std::string& term, bool wholeWords, bool folderOption) {
+        OptNachVerzeichnissenSuchen.store(folderOption);
+        CountingWindow window;
+        SearchActive.store(true);
+        const double c0 = cpuSeconds(RUSAGE_SELF);
+        const auto t0 = Clock::now();
+        TimedWorker worker(window, term, folder_, raw_, wholeWords,
+                           GetAktiverFilterWert(kFileTypeFilter, 0));
+        worker.start();
+        window.loop.exec();
+        const auto t1 = Clock::now();
+        worker.wait();
+        Times t;
+        t.cpu = cpuSeconds(RUSAGE_SELF) - c0;
+        t.search = std::chrono::duration<double>(worker.handOverAt - t0).count();
+        t.handOver = std::chrono::duration<double>(t1 - worker.handOverAt).count();
+        t.hits = window.shown;
+        return t;
+    }
+
+private:
+    std::string folder_;
+    HitList raw_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +305,7 @@ int main(int argc, char** argv) {
     ScanSettings settings;
     int runs = 5;
     bool bad = false;
+    bool whole = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -230,11 +319,14 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (a == "--bad-input")
             bad = true;
+        else if (a == "--whole-words")
+            whole = true;
         else
             folder = a;
     }
     if (bad)
         return badInput(folder, settings);
+    QCoreApplication app(argc, argv);
 
     const std::vector<std::string> files = makeData(folder);
     std::uint64_t bytes = 0;
@@ -247,50 +339,78 @@ int main(int argc, char** argv) {
     const std::string list = shellFiles(files);
     (void)std::system(("cat" + list + " > /dev/null").c_str());  // warm the page cache
     std::vector<double> cat;
-    for (int r = 0; r < runs; ++r)
+    for (int r = 0; r < runs && only.empty(); ++r)
         cat.push_back(seconds([&] { (void)std::system(("cat" + list + " > /dev/null").c_str()); }));
-    std::printf("cat:  %7.1f ms  %5.2f GB/s\n\n", median(cat) * 1e3, gb / median(cat));
+    if (!cat.empty())
+        std::printf("cat:  %7.1f ms  %5.2f GB/s\n\n", median(cat) * 1e3, gb / median(cat));
 
-    const std::atomic<bool> off{false};
-    const std::atomic<bool> on{true};
-    std::printf("%-8s %-10s %-6s %9s %8s %9s %10s %7s\n", "term", "mode", "folder", "ms", "GB/s",
-                "hits", "grep ms", "ratio");
-    std::vector<std::string> terms{kNoTerm, kRareTerm};
+    const bool haveRg = std::system("rg --version > /dev/null 2>&1") == 0;
+    if (!haveRg)
+        std::printf("rg: not installed (apt-get install ripgrep), left out\n");
+    // Wall times are medians; the ratios are each run's pair, min to max; the last three
+    // columns are CPU times (a loaded machine stretches wall times, CPU times much less).
+    std::printf("%-8s %-6s %8s %8s %8s %8s %8s %8s %9s %9s %9s %6s %6s %6s\n", "term", "folder",
+                "hits", "window", "handover", "1 thread", "rg -j2", "grep", "win/rg", "win/grep",
+                "1thr/win", "win", "rg", "grep");
+    std::printf("%-8s %-6s %8s %8s %8s %8s %8s %8s %9s %9s %9s %6s %6s %6s\n", "", "", "", "ms",
+                "ms", "ms", "ms", "ms", "min-max", "min-max", "min-max", "cpu ms", "cpu ms",
+                "cpu ms");
+    std::vector<std::string> terms{"qzxj", "konzert", "reise"};
     if (!only.empty())
         terms = {only};
+    WindowSearch window(fromPath(folder));
+    const std::atomic<bool> never{false};
     for (const std::string& term : terms) {
-        std::vector<double> grep;
-        long long grepCount = 0;
-        const std::string grepCmd = "LC_ALL=C grep -F -i -c '" + term + "'" + list;
-        for (int r = 0; r < runs && only.empty(); ++r)
-            grep.push_back(seconds([&] { grepCount = runCounting(grepCmd); }));
-        const double g = only.empty() ? median(grep) : 0;
-        std::printf("grep -F -i -c %s: %.1f ms, %.2f GB/s, %lld lines\n", term.c_str(), g * 1e3,
-                    gb / g, grepCount);
-        for (const bool whole : {false, true}) {
-            for (const bool option : {false, true}) {
-                const SearchQuery q(term, whole);
-                std::vector<double> t;
-                std::size_t hits = 0;
-                for (int r = 0; r < runs; ++r) {
-                    HitList list;
-                    SearchSummary s;
-                    t.push_back(seconds([&] {
-                        s = searchCatalogues(files, q, {option ? on : off, off}, list, settings);
-                    }));
-                    if (s.searched != files.size()) {
-                        std::fprintf(stderr, "searched %zu of %zu\n", s.searched, files.size());
-                        return 1;
-                    }
-                    hits = list.size();
+        const std::string quoted = " -F -i -c '" + term + "'" + list;
+        for (const bool option : {false, true}) {
+            std::vector<double> win, hand, one, rg, grep, winCpu, rgCpu, grepCpu;
+            std::vector<double> winRg, winGrep, oneWin;
+            std::size_t hits = 0;
+            for (int r = 0; r < runs; ++r) {
+                const WindowSearch::Times t = window.run(term, whole, option);
+                win.push_back(t.search);
+                hand.push_back(t.handOver);
+                winCpu.push_back(t.cpu);
+                hits = t.hits;
+                if (!only.empty())
+                    continue;
+                const std::atomic<bool> opt{option};
+                HitList oneHits;
+                one.push_back(seconds([&] {
+                    searchCatalogues(files, SearchQuery(term, whole), {opt, never}, oneHits,
+                                     settings);
+                }));
+                if (oneHits.size() != hits) {
+                    std::fprintf(stderr, "%s: window %zu hits, one thread %zu\n", term.c_str(),
+                                 hits, oneHits.size());
+                    return 1;
                 }
-                const double m = median(t);
-                std::printf("%-8s %-10s %-6s %9.1f %8.2f %9zu %10.1f %7.2f\n", term.c_str(),
-                            whole ? "whole word" : "substring", option ? "on" : "off", m * 1e3,
-                            gb / m, hits, g * 1e3, m / g);
+                oneWin.push_back(one.back() / win.back());
+                if (haveRg) {
+                    rg.push_back(
+                        seconds([&] { (void)runCounting("rg -j2 --no-config" + quoted); }));
+                    winRg.push_back(win.back() / rg.back());
+                }
+                grep.push_back(seconds([&] { (void)runCounting("LC_ALL=C grep" + quoted); }));
+                winGrep.push_back(win.back() / grep.back());
             }
+            const auto ms = [](const std::vector<double>& v) {
+                return v.empty() ? 0.0 : median(v) * 1e3;
+            };
+            const auto spread = [](const std::vector<double>& v) {
+                char b[32] = "-";
+                if (!v.empty())
+                    std::snprintf(b, sizeof b, "%.2f-%.2f", *std::min_element(v.begin(), v.end()),
+                                  *std::max_element(v.begin(), v.end()));
+                return std::string(b);
+            };
+            std::printf(
+                "%-8s %-6s %8zu %8.1f %8.1f %8.1f %8.1f %8.1f %9s %9s %9s %6.0f %6.0f %6.0f\n",
+                term.c_str(), option ? "on" : "off", hits, ms(win), ms(hand), ms(one), ms(rg),
+                ms(grep), spread(winRg).c_str(), spread(winGrep).c_str(), spread(oneWin).c_str(),
+                ms(winCpu), ms(rgCpu), ms(grepCpu));
         }
-        std::printf("peak RSS so far: %ld MB\n", peakRssMb());
     }
+    std::printf("peak RSS: %ld MB\n", peakRssMb());
     return 0;
 }

@@ -290,16 +290,44 @@ bool CatalogueScanner::scanRegion(const char* b, std::size_t len, std::uint64_t 
     return true;
 }
 
+// The read buffer of the last catalogue this thread searched: a fresh one would take a page
+// fault for every few KiB read into it.
+struct SpareBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ~SpareBuffer() { std::free(data); }
+};
+thread_local SpareBuffer tSpare;
+
 ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const SearchControl& control,
                       const ScanSettings& settings) {
     const std::size_t chunk = std::max<std::size_t>(settings.chunkBytes, 1);
     std::size_t cap =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk, source.remainingHint() + 1));
     // malloc/realloc: a big buffer grows in place where the system can (no second copy).
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(cap)),
-                                                    &std::free);
+    std::unique_ptr<char, decltype(&std::free)> buf(nullptr, &std::free);
+    if (tSpare.data && tSpare.capacity >= cap && tSpare.capacity <= chunk) {
+        cap = tSpare.capacity;
+        buf.reset(tSpare.data);
+        tSpare.data = nullptr;
+    } else {
+        buf.reset(static_cast<char*>(std::malloc(cap)));
+    }
     if (!buf)
         return {ScanOutcome::Unreadable, 0};
+    // A buffer of no more than one chunk is kept for this thread's next catalogue.
+    struct KeepSpare {
+        std::unique_ptr<char, decltype(&std::free)>& buf;
+        const std::size_t& cap;
+        std::size_t chunk;
+        ~KeepSpare() {
+            if (cap > chunk || (tSpare.data && tSpare.capacity >= cap))
+                return;
+            std::free(tSpare.data);
+            tSpare.data = buf.release();
+            tSpare.capacity = cap;
+        }
+    } keepSpare{buf, cap, chunk};
     std::size_t len = 0;  // bytes in buf; buf[0] is a line start
     std::uint64_t base = 0;
     for (;;) {

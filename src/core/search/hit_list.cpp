@@ -1,28 +1,99 @@
 #include "core/search/hit_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace sorvinex {
 
 namespace {
+
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+constexpr int kSizes = 7;  // kFirstBlock, doubled up to kLargestBlock
+static_assert(kFirstBlock << (kSizes - 1) == kLargestBlock);
+
+int sizeClass(std::size_t capacity) noexcept {
+    for (int k = 0; k < kSizes; ++k) {
+        if (capacity == kFirstBlock << k)
+            return k;
+    }
+    return -1;
+}
+
+// Blocks of the standard sizes that lists no longer use; shared by all threads.
+class KeptBlocks {
+public:
+    char* take(int k) noexcept {
+        const std::lock_guard lock(m_);
+        if (free_[k].empty())
+            return nullptr;
+        char* p = free_[k].back();
+        free_[k].pop_back();
+        bytes_ -= kFirstBlock << k;
+        return p;
+    }
+    // False when the block is not kept (the caller frees it).
+    bool keep(char* p, int k) noexcept {
+        const std::lock_guard lock(m_);
+        const std::size_t size = kFirstBlock << k;
+        if (bytes_ + size > HitList::kKeptBlockBytes)
+            return false;
+        try {
+            free_[k].push_back(p);
+        } catch (...) {
+            return false;
+        }
+        bytes_ += size;
+        return true;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<char*> free_[kSizes];
+    std::size_t bytes_ = 0;
+};
+
+// Never destroyed: lists may go after the end of main.
+KeptBlocks& keptBlocks() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
 }  // namespace
+
+HitList::Block::~Block() {
+    if (!data)
+        return;
+    const int k = sizeClass(capacity);
+    if (k < 0 || !keptBlocks().keep(data, k))
+        std::free(data);
+}
 
 char* HitList::startLine(std::size_t n) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
         // Blocks double up to a limit; a longer line gets a block of its own size.
         const std::size_t grown =
             blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
-        Block b;
-        b.capacity = std::max(grown, n);
-        b.data.reset(new char[b.capacity]);
-        blocks_.push_back(std::move(b));
+        const std::size_t capacity = std::max(grown, n);
+        const int k = sizeClass(capacity);
+        char* p = k >= 0 ? keptBlocks().take(k) : nullptr;
+        if (!p)
+            p = static_cast<char*>(std::malloc(capacity));
+        if (!p)
+            throw std::bad_alloc();
+        try {
+            blocks_.emplace_back(p, capacity);
+        } catch (...) {
+            std::free(p);
+            throw;
+        }
     }
     Block& b = blocks_.back();
     starts_.push_back((std::uint64_t{blocks_.size() - 1} << kOffsetBits) | b.used);
-    char* at = b.data.get() + b.used;
+    char* at = b.data + b.used;
     b.used += n;
     textBytes_ += n;
     return at;
@@ -47,6 +118,27 @@ void HitList::appendResult(std::string_view drive, std::string_view path) {
         std::memcpy(at, path.data(), path.size());
 }
 
+void HitList::takeAll(HitList& other) {
+    if (other.empty())
+        return;
+    const std::size_t spare = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
+    // Grown by doubling: reserving the exact size would copy all positions at every call.
+    if (const std::size_t n = starts_.size() + other.size(); n > starts_.capacity())
+        starts_.reserve(std::max(n, 2 * starts_.capacity()));
+    if (other.textBytes_ <= spare || other.textBytes_ < kFirstBlock) {
+        for (std::size_t i = 0; i < other.size(); ++i)
+            append(other[i]);
+    } else {
+        const std::uint64_t shift = std::uint64_t{blocks_.size()} << kOffsetBits;
+        for (const std::uint64_t s : other.starts_)
+            starts_.push_back(s + shift);
+        for (Block& b : other.blocks_)
+            blocks_.push_back(std::move(b));
+        textBytes_ += other.textBytes_;
+    }
+    other.clear();
+}
+
 void HitList::truncate(std::size_t n) {
     if (n >= starts_.size())
         return;
@@ -59,7 +151,8 @@ void HitList::truncate(std::size_t n) {
         removed += (*this)[i].size();
     const std::size_t block = blockOf(starts_[n]);
     blocks_[block].used = offsetOf(starts_[n]);
-    blocks_.resize(block + 1);
+    while (blocks_.size() > block + 1)
+        blocks_.pop_back();
     starts_.resize(n);
     textBytes_ -= removed;
 }

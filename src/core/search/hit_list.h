@@ -1,10 +1,12 @@
 #pragma once
 // Result lines of a search, packed into large text blocks plus one 8-byte position per
 // line: millions of hits cost a few hundred allocations instead of one each, growing never
-// copies what is stored, and line i is a view in O(1).
+// copies what is stored, and line i is a view in O(1). Blocks of a list that is cleared or
+// destroyed are kept for the next lists, up to kKeptBlockBytes in all: a new search then
+// writes into memory the system has already handed over instead of taking a page fault
+// every few dozen hits.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +25,13 @@ public:
         const std::size_t end = i + 1 < starts_.size() && blockOf(starts_[i + 1]) == blockOf(s)
                                     ? offsetOf(starts_[i + 1])
                                     : b.used;
-        return std::string_view(b.data.get() + offsetOf(s), end - offsetOf(s));
+        return std::string_view(b.data + offsetOf(s), end - offsetOf(s));
     }
 
     void append(std::string_view line);
+    // Appends the lines of `other` and empties it. Its text blocks are moved, not copied,
+    // unless it is small.
+    void takeAll(HitList& other);
     // Adds the result line "[\"" + drive + "\"] " + path.
     void appendResult(std::string_view drive, std::string_view path);
     // Keeps the first n lines.
@@ -37,11 +42,22 @@ public:
     std::size_t textBytes() const noexcept { return textBytes_; }
     std::vector<std::string> toStrings() const;
 
+    // Block memory kept for later lists at most, all lists of the process together.
+    static constexpr std::size_t kKeptBlockBytes = std::size_t{128} << 20;
+
 private:
+    // Hands its memory to the kept blocks when it goes.
     struct Block {
-        std::unique_ptr<char[]> data;
+        Block(char* d, std::size_t c) noexcept : data(d), capacity(c) {}
+        Block(Block&& o) noexcept : data(o.data), used(o.used), capacity(o.capacity) {
+            o.data = nullptr;
+        }
+        Block& operator=(Block&&) = delete;
+        ~Block();
+
+        char* data;
         std::size_t used = 0;
-        std::size_t capacity = 0;
+        std::size_t capacity;
     };
     static constexpr int kOffsetBits = 40;
     static std::size_t blockOf(std::uint64_t s) noexcept {

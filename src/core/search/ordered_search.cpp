@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace {
 struct Slot {
     HitList hits;
     ScanResult result;
+    std::exception_ptr error;  // the search of this catalogue threw
     bool done = false;
 };
 
@@ -26,6 +28,7 @@ public:
 
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
     Slot& slot(std::size_t i) { return slots_[i]; }
+    std::size_t size() const noexcept { return slots_.size(); }
 
     // A worker thread: searches catalogues until none is left or the search stops.
     void work(const SearchQuery& query, const SearchControl& inner, const ScanSettings& settings) {
@@ -41,9 +44,13 @@ public:
                 i = next_++;
             }
             Slot& s = slots_[i];
-            s.result = inner.cancelled()
-                           ? ScanResult{ScanOutcome::Cancelled, 0}
-                           : searchCatalogueFile(paths_[i], query, inner, s.hits, settings);
+            try {
+                s.result = inner.cancelled()
+                               ? ScanResult{ScanOutcome::Cancelled, 0}
+                               : searchCatalogueFile(paths_[i], query, inner, s.hits, settings);
+            } catch (...) {
+                s.error = std::current_exception();
+            }
             {
                 std::lock_guard lock(m_);
                 s.done = true;
@@ -90,12 +97,38 @@ private:
     std::size_t handedOver_ = 0;
 };
 
+// After a cancel, with every thread gone: the catalogues from `i` on that were read to their
+// end, in order, then the hits of the first that was stopped in a line. Returns the index
+// of the first catalogue not handed over whole.
+std::size_t handOverStopped(InOrderSlots& slots, std::size_t i, const TakeCatalogueHits& take,
+                            const TakeStoppedHits& takeStopped, SearchSummary& summary) {
+    for (; i < slots.size(); ++i) {
+        Slot& s = slots.slot(i);
+        if (!s.done || s.error)
+            return i;
+        if (s.result.outcome == ScanOutcome::Cancelled) {
+            summary.stoppedAt = s.result.stoppedAt;
+            takeStopped(s.hits);
+            return i;
+        }
+        if (s.result.outcome == ScanOutcome::Unreadable) {
+            ++summary.skipped;
+        } else {
+            ++summary.searched;
+            if (!take(s.hits))
+                return i + 1;
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
                                       const SearchQuery& query, const SearchControl& control,
                                       const TakeCatalogueHits& take, unsigned threads,
-                                      const ScanSettings& settings) {
+                                      const ScanSettings& settings,
+                                      const TakeStoppedHits& takeStopped) {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths.size()));
@@ -110,6 +143,19 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
     const SearchControl inner{control.folderOption, FlagRef(stopped)};
 
     std::vector<std::thread> pool;
+    // Every way out, an exception included, stops and joins the threads first.
+    struct Joiner {
+        InOrderSlots& slots;
+        std::vector<std::thread>& pool;
+        void join() {
+            slots.halt();
+            for (std::thread& t : pool) {
+                if (t.joinable())
+                    t.join();
+            }
+        }
+        ~Joiner() { join(); }
+    } joiner{slots, pool};
     pool.reserve(threads);
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&] { slots.work(query, inner, settings); });
@@ -118,27 +164,29 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Slot& s = slots.slot(i);
         const bool done = slots.waitFor(i, control);
+        if (done && s.error) {
+            joiner.join();
+            std::rethrow_exception(s.error);
+        }
         if (!done || (s.result.outcome == ScanOutcome::Cancelled) || control.cancelled()) {
             summary.cancelled = true;
-            summary.stoppedIn = paths[i];
-            summary.stoppedAt = done ? s.result.stoppedAt : 0;
-            slots.halt();
+            joiner.join();
+            if (takeStopped)
+                i = handOverStopped(slots, i, take, takeStopped, summary);
+            summary.stoppedIn = i < paths.size() ? paths[i] : std::string();
             break;
         }
         if (s.result.outcome == ScanOutcome::Unreadable) {
             ++summary.skipped;
         } else {
             ++summary.searched;
-            if (!take(s.hits)) {
-                slots.halt();
+            if (!take(s.hits))
                 break;
-            }
         }
         s.hits = HitList();  // its memory goes back now, not at the end
         slots.handedOver(i);
     }
-    for (std::thread& t : pool)
-        t.join();
+    joiner.join();
     return summary;
 }
 

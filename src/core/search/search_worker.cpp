@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config/options_store.h"
+#include "core/search/ordered_search.h"
 #include "core/util/text.h"
 #include "platform/key_state.h"
 
@@ -59,13 +60,14 @@ void SearchWorker::Execute(MainThreadCall& mainThread) {
     mainThread.run([this] { UpdateStatus(); });
     FResults->clear();
 
-    // Read before every catalogue and every tested line; the Escape key counts as a cancel.
+    // Read before every catalogue and every tested line, on every searching thread; the
+    // Escape key counts as a cancel.
     auto stop = [this]() noexcept {
         if (IsCancelled())
             return true;
         if (!escapeKeyDown())
             return false;
-        escapePressed_ = true;
+        escapePressed_.store(true);
         FCancelled.store(true);
         return true;
     };
@@ -82,7 +84,7 @@ void SearchWorker::Execute(MainThreadCall& mainThread) {
         failure_ = kSearchFailedText;
     }
 
-    if (escapePressed_)
+    if (escapePressed_.load())
         mainThread.run([this] { HandleESCAbbruch(); });
     if (IsCancelled())
         mainThread.run([this] { finishCancelled(); });
@@ -91,7 +93,14 @@ void SearchWorker::Execute(MainThreadCall& mainThread) {
 }
 
 SearchSummary SearchWorker::searchAll(const SearchControl& control) {
-    return searchCatalogues(enumerateCatalogues(FDataPath), query_, control, *FResults);
+    HitList& results = *FResults;
+    return searchCataloguesInOrder(
+        enumerateCatalogues(FDataPath), query_, control,
+        [&results](HitList& hits) {
+            results.takeAll(hits);
+            return true;
+        },
+        threads_, {}, [&results](HitList& hits) { results.takeAll(hits); });
 }
 
 std::string searchEndedText(std::size_t skippedCatalogues) {

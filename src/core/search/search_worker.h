@@ -1,6 +1,7 @@
 #pragma once
-// The search worker's body, free of any window toolkit: it searches every catalogue of the
-// catalogue folder on the calling (worker) thread and reaches the window only through a
+// The search worker's body, free of any window toolkit: run on the worker thread, it searches
+// the catalogues of the catalogue folder side by side on threads of its own, collects their
+// hits in listing order on the worker thread and reaches the window only through a
 // synchronous call into the main thread. A window layer derives from SearchWorker and
 // supplies the steps that run on the main thread.
 #include <atomic>
@@ -38,6 +39,10 @@ public:
     SearchWorker(const SearchWorker&) = delete;
     SearchWorker& operator=(const SearchWorker&) = delete;
 
+    // Threads that search catalogues side by side; 0 (the start value): one per processor.
+    // Before Execute.
+    void setThreads(unsigned threads) noexcept { threads_ = threads; }
+
     // Any thread, any time.
     void CancelSearch() noexcept;
     bool IsCancelled() const noexcept;
@@ -70,12 +75,15 @@ protected:
     // Main thread: the ending of a search cancelled before its hand-over.
     virtual void finishCancelled() = 0;
 
-    // Worker thread: searches every catalogue of FDataPath into FResults.
+    // Worker thread: searches every catalogue of FDataPath into FResults, the catalogues
+    // side by side on threads of its own and their hits in listing order; a cancel keeps
+    // the hits found before the line where the search stopped.
     virtual SearchSummary searchAll(const SearchControl& control);
 
-    // Worker thread: a stop request of the thread itself, besides FCancelled.
+    // The two below are asked on the worker thread and on the threads it searches with.
+    // A stop request of the thread itself, besides FCancelled.
     virtual bool interruptionRequested() const noexcept { return false; }
-    // Worker thread: whether the Escape key is held down, asked before every tested line.
+    // Whether the Escape key is held down, asked before every tested line.
     virtual bool escapeKeyDown() const noexcept;
 
     std::atomic<bool> FCancelled{false};
@@ -87,7 +95,8 @@ private:
     std::unique_ptr<HitList> ownResults_;
     SearchSummary summary_;
     std::string failure_;
-    bool escapePressed_ = false;  // worker thread only
+    std::atomic<bool> escapePressed_{false};
+    unsigned threads_ = 0;
 };
 
 // Panel text of a search that ended normally.

@@ -25,13 +25,58 @@ bool partAt(std::string_view text, char sep, std::size_t index, std::string_view
 
 // Extension of the name part: from its last full stop, unless that stop opens the name.
 std::string_view extensionOf(std::string_view path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // fileNamePart, not find_last_of: that one costs a memchr per byte.
+    const std::string_view name = fileNamePart(path);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return {};
     return name.substr(dot);
 }
+
+// An extension list parsed once: its entries trimmed and lower-cased, so that a name costs
+// one comparison per entry and no allocation.
+class ExtensionList {
+public:
+    explicit ExtensionList(std::string_view filter) {
+        std::string_view rest = filter;
+        for (;;) {
+            const std::size_t k = rest.find(';');
+            const std::string_view entry = trimView(rest.substr(0, k));
+            if (!entry.empty()) {
+                std::string e = asciiLower(entry);
+                any_ = any_ || e == "*.*";
+                entries_.push_back(std::move(e));
+            }
+            if (k == std::string_view::npos)
+                break;
+            rest.remove_prefix(k + 1);
+        }
+    }
+
+    bool passes(std::string_view name) const {
+        if (any_)
+            return true;
+        const std::string_view ext = extensionOf(name);
+        for (const std::string& e : entries_) {
+            if (e.size() == ext.size() && equalsLowered(ext, e))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static bool equalsLowered(std::string_view text, std::string_view lower) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != lower[i])
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<std::string> entries_;
+    bool any_ = false;
+};
 
 }  // namespace
 
@@ -53,19 +98,7 @@ std::string GetAktiverFilterWert(std::string_view definition, int itemIndex) {
 }
 
 bool DateiPasstZumFilter(std::string_view Dateiname, std::string_view Filter) {
-    const std::string ext = asciiLower(extensionOf(Dateiname));
-    const std::string filter = asciiLower(Filter);
-    std::string_view rest = filter;
-    while (!rest.empty()) {
-        const std::size_t k = rest.find(';');
-        const std::string_view entry = trimView(rest.substr(0, k));
-        if (!entry.empty() && (entry == ext || entry == "*.*"))
-            return true;
-        if (k == std::string_view::npos)
-            break;
-        rest.remove_prefix(k + 1);
-    }
-    return false;
+    return ExtensionList(Filter).passes(Dateiname);
 }
 
 std::vector<std::size_t> linesPassingFilter(const HitList& lines, std::string_view filter) {
@@ -76,11 +109,12 @@ std::vector<std::size_t> linesPassingFilter(const HitList& lines, std::string_vi
         std::iota(keep.begin(), keep.end(), std::size_t{0});
         return keep;
     }
+    const ExtensionList extensions(list);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const std::size_t at = line.find("] ");
         const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
-        if (DateiPasstZumFilter(fileNamePart(path), list))
+        if (extensions.passes(fileNamePart(path)))
             keep.push_back(i);
     }
     return keep;

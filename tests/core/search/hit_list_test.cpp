@@ -37,5 +37,39 @@ TEST(SearchHitList, KeepsLinesInOrderAcrossBlocksAndTakesBackATail) {
     EXPECT_EQ(hits.textBytes(), bytes);
 }
 
+// Appending another list keeps every line and its order, whether its text is copied (small)
+// or its blocks are moved (large), and leaves the other list empty and usable.
+TEST(SearchHitList, TakeAllAppendsAnotherListAndEmptiesIt) {
+    struct Case {
+        int ours;    // lines already there
+        int theirs;  // lines taken over
+        std::size_t width;
+    };
+    const Case cases[] = {{0, 3, 10},    {0, 20000, 80},    {5, 3, 10}, {5, 20000, 80},
+                          {3000, 2, 20}, {3000, 9000, 100}, {7, 0, 10}, {1, 1, 70 << 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ours << " + " << c.theirs << " x " << c.width);
+        HitList ours;
+        HitList theirs;
+        std::vector<std::string> expected;
+        for (int i = 0; i < c.ours + c.theirs; ++i) {
+            const std::string path = std::to_string(i) + std::string(c.width, 'p');
+            (i < c.ours ? ours : theirs).appendResult("E: A", path);
+            expected.push_back("[\"E: A\"] " + path);
+        }
+        const std::size_t bytes = ours.textBytes() + theirs.textBytes();
+        ours.takeAll(theirs);
+        EXPECT_EQ(ours.toStrings(), expected);
+        EXPECT_EQ(ours.textBytes(), bytes);
+        EXPECT_TRUE(theirs.empty());
+        EXPECT_EQ(theirs.textBytes(), 0u);
+        theirs.append("neu");
+        ours.append("danach");
+        EXPECT_EQ(theirs.toStrings(), std::vector<std::string>{"neu"});
+        EXPECT_EQ(ours[ours.size() - 1], "danach");
+        EXPECT_EQ(ours.size(), expected.size() + 1);
+    }
+}
+
 }  // namespace
 }  // namespace sorvinex

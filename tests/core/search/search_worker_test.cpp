@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/config/options_store.h"
+#include "core/search/catalogue_search.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -81,7 +83,8 @@ public:
     // Main thread: at the status hand-over and after each chunk of the results.
     std::function<void()> onStatus;
     std::function<void(std::size_t)> onChunk;
-    // Worker thread: before every tested line; true means Esc is held down.
+    // Any searching thread: before every catalogue and every tested line; true means Esc
+    // is held down.
     std::function<bool()> probe;
     std::atomic<bool> interruption{false};
 
@@ -202,13 +205,7 @@ TEST_F(SearchWorkerTest, EmptyFolderHandsOverNothing) {
     expectEndedOnce(*w);
 }
 
-enum class CancelPoint {
-    BeforeFirstCatalogue,
-    ThreadInterruption,
-    BeforeLine,
-    EscapeKey,
-    DuringHandOver
-};
+enum class CancelPoint { BeforeFirstCatalogue, ThreadInterruption, DuringHandOver };
 
 struct CancelCase {
     const char* name;
@@ -222,8 +219,9 @@ struct CancelCase {
 class SearchWorkerCancel : public SearchWorkerTest,
                            public ::testing::WithParamInterface<CancelCase> {};
 
-// The cancel is requested from the main thread at each point, or by the Escape key on the
-// worker; each way ends once, inactive, with the texts of the cancelled ending.
+// The cancel is requested from the main thread at each point; each way ends once, inactive,
+// with the texts of the cancelled ending. A cancel or the Escape key during the scan: the
+// side-by-side table below.
 TEST_P(SearchWorkerCancel, EndsOnceWithTheCancelledEnding) {
     const CancelCase& c = GetParam();
     addCatalogue("big", "E: Gross", 1000);
@@ -235,17 +233,6 @@ TEST_P(SearchWorkerCancel, EndsOnceWithTheCancelledEnding) {
             break;
         case CancelPoint::ThreadInterruption:
             fw.onStatus = [&] { fw.interruption.store(true); };
-            break;
-        case CancelPoint::BeforeLine:
-            // Asked while line 3 is admitted; the worker stops before line 4.
-            fw.probe = [&] {
-                if (fw.FResults->size() == 2)
-                    main.run([&] { fw.CancelSearch(); });
-                return false;
-            };
-            break;
-        case CancelPoint::EscapeKey:
-            fw.probe = [&] { return fw.FResults->size() == 2; };
             break;
         case CancelPoint::DuringHandOver:
             fw.onChunk = [&](std::size_t shown) {
@@ -267,89 +254,175 @@ TEST_P(SearchWorkerCancel, EndsOnceWithTheCancelledEnding) {
 const std::string kRunning = "Suche läuft...";
 const std::string kCancelled = "Die Suche wurde abgebrochen!";
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, SearchWorkerCancel,
-    ::testing::Values(
-        CancelCase{"BeforeFirstCatalogue",
-                   CancelPoint::BeforeFirstCatalogue,
-                   0,
-                   0,
-                   {kRunning, kCancelled},
-                   false},
-        CancelCase{"ThreadInterruption",
-                   CancelPoint::ThreadInterruption,
-                   0,
-                   0,
-                   {kRunning, kCancelled},
-                   false},
-        CancelCase{"BeforeLine", CancelPoint::BeforeLine, 3, 0, {kRunning, kCancelled}, false},
-        CancelCase{"EscapeKey",
-                   CancelPoint::EscapeKey,
-                   2,
-                   0,
-                   {kRunning, "ESC gedrückt - Suche wird abgebrochen...", kCancelled},
-                   false},
-        CancelCase{"DuringHandOver",
-                   CancelPoint::DuringHandOver,
-                   1000,
-                   400,
-                   {kRunning, kCancelled},
-                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, SearchWorkerCancel,
+                         ::testing::Values(CancelCase{"BeforeFirstCatalogue",
+                                                      CancelPoint::BeforeFirstCatalogue,
+                                                      0,
+                                                      0,
+                                                      {kRunning, kCancelled},
+                                                      false},
+                                           CancelCase{"ThreadInterruption",
+                                                      CancelPoint::ThreadInterruption,
+                                                      0,
+                                                      0,
+                                                      {kRunning, kCancelled},
+                                                      false},
+                                           CancelCase{"DuringHandOver",
+                                                      CancelPoint::DuringHandOver,
+                                                      1000,
+                                                      400,
+                                                      {kRunning, kCancelled},
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
+// ---- side by side --------------------------------------------------------------------
+
+enum class Stop { None, Vanished, Cancel, Escape };
+
+struct SideBySideCase {
+    const char* name;
+    unsigned threads;
+    bool folderOption;
+    Stop stop;
+};
+
+class SearchWorkerSideBySide : public SearchWorkerTest,
+                               public ::testing::WithParamInterface<SideBySideCase> {
+protected:
+    // Looks at the Escape key before any catalogue is opened and before every tested line,
+    // on every searching thread: the cancels of the table come at this call.
+    static constexpr int kStopAtProbe = 700;
+};
+
+// Whatever the number of threads, the raw hits, their order and the counts are those of the
+// search on one thread over the same listing; after a cancel, those of the search on one
+// thread stopped where the worker says it stopped.
+TEST_P(SearchWorkerSideBySide, HandsOverTheHitsOfTheSearchOnOneThread) {
+    const SideBySideCase& c = GetParam();
+    for (int i = 0; i < 12; ++i) {
+        std::string text = "[Drive] E: Nr " + std::to_string(i) + "\r\n[Root] E:\\Nr " +
+                           std::to_string(i) + "\\\r\n\r\n";
+        for (int j = 0; j < 20 + 25 * i; ++j) {
+            text += "[V] Musik " + std::to_string(j) + " song live\r\n";
+            text += "[D] Musik " + std::to_string(j) + " song live\\song" + std::to_string(j) +
+                    ".mp3\r\n[D] Musik " + std::to_string(j) + " song live\\bild.jpg\r\n";
+        }
+        dir.write("k" + std::to_string(i) + ".sorvx", text);
+    }
+    const std::string victim = addCatalogue("vanishing", "V: Weg", 30);
+    std::size_t unreadable = 0;
 #ifndef _WIN32
-TEST_F(SearchWorkerTest, UnreadableCataloguesAreSkippedCountedAndTheSearchGoesOn) {
-    addCatalogue("a", "E: Eins", 2);
-    addCatalogue("b", "F: Zwei", 2);
     ASSERT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);
     fs::create_symlink(dir.file("nowhere"), dir.file("dangling.sorvx"));
+    unreadable = 2;
+#endif
     fs::create_directory(dir.file("x.sorvx"));
+    const std::vector<std::string> listing = enumerateCatalogues(dir.str());
+    OptNachVerzeichnissenSuchen.store(c.folderOption);
+    const std::atomic<bool> option{c.folderOption};
+    const std::atomic<bool> never{false};
+    const SearchQuery query("song", false);
+    HitList full;
+    searchCatalogues(listing, query, {option, never}, full);
 
-    // Of the two readable catalogues, the one listed second vanishes once the listing is
-    // taken.
-    std::string victim;
-    for (const std::string& p : enumerateCatalogues(dir.str())) {
-        if (const auto name = fs::path(p).filename(); name == "a.sorvx" || name == "b.sorvx")
-            victim = p;
-    }
-    auto w = worker();
+    HitList raw;
+    auto w = worker("song", &raw);
     FakeWindowWorker& fw = *w;
-    bool removed = false;
+    fw.setThreads(c.threads);
+    std::atomic<int> probes{0};
+    std::once_flag vanish;
     fw.probe = [&] {
-        if (!removed) {
-            removed = true;
-            main.run([&] { fs::remove(victim); });
-        }
-        return false;
+        if (c.stop == Stop::Vanished)
+            std::call_once(vanish, [&] { fs::remove(victim); });
+        const int n = ++probes;
+        if (c.stop == Stop::Cancel && n == kStopAtProbe)
+            fw.CancelSearch();
+        return c.stop == Stop::Escape && n >= kStopAtProbe;
     };
     fw.runOn(main);
 
-    EXPECT_EQ(fw.summary().skipped, 3u);  // the pipe, the dangling link, the removed file
-    EXPECT_EQ(fw.summary().searched, 1u);
-    EXPECT_EQ(fw.shown.size(), 2u);
-    EXPECT_EQ(fw.statusLog.back(), "Suche beendet (3 Archive übersprungen)");
+    const SearchSummary& s = fw.summary();
+    std::vector<std::string> searched = listing;
+    std::string stoppedPart;
+    const bool cancelled = c.stop == Stop::Cancel || c.stop == Stop::Escape;
+    if (cancelled) {
+        ASSERT_TRUE(s.cancelled);
+        // Empty when every catalogue was read to its end before the cancel came.
+        const auto in = s.stoppedIn.empty()
+                            ? listing.end()
+                            : std::find(listing.begin(), listing.end(), s.stoppedIn);
+        searched.assign(listing.begin(), in);
+        if (in != listing.end())
+            stoppedPart = dir.read(fs::path(*in).filename().string()).substr(0, s.stoppedAt);
+    }
+    HitList expected;
+    const SearchSummary one = searchCatalogues(searched, query, {option, never}, expected);
+    searchCatalogueBytes(stoppedPart, query, {option, never}, expected);
+
+    EXPECT_EQ(raw.toStrings(), expected.toStrings());
+    EXPECT_EQ(s.searched, one.searched);
+    EXPECT_EQ(s.skipped, one.skipped);
+    std::vector<std::string> stripped;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        stripped.emplace_back(StripPrefix(expected[i]));
+    if (cancelled) {
+        EXPECT_LT(raw.size(), full.size());
+        EXPECT_TRUE(fw.shown.empty());
+        EXPECT_EQ(fw.panel0, "bislang gefundene Dateien: 0");
+        std::vector<std::string> status{"Suche läuft..."};
+        if (c.stop == Stop::Escape)
+            status.push_back("ESC gedrückt - Suche wird abgebrochen...");
+        status.push_back("Die Suche wurde abgebrochen!");
+        EXPECT_EQ(fw.statusLog, status);
+    } else {
+        EXPECT_EQ(one.skipped, unreadable + (c.stop == Stop::Vanished ? 1 : 0));
+        if (c.stop == Stop::None) {
+            EXPECT_EQ(raw.size(), full.size());
+        }
+        EXPECT_EQ(fw.shown, stripped);
+        EXPECT_EQ(fw.panel0, "Gefundene Dateien: " + std::to_string(stripped.size()));
+        EXPECT_EQ(fw.statusLog,
+                  (std::vector<std::string>{"Suche läuft...", searchEndedText(one.skipped)}));
+    }
     expectEndedOnce(fw);
 }
-#endif
 
+INSTANTIATE_TEST_SUITE_P(
+    Threads, SearchWorkerSideBySide,
+    ::testing::Values(SideBySideCase{"OneThread", 1, false, Stop::None},
+                      SideBySideCase{"TwoThreads", 2, true, Stop::None},
+                      SideBySideCase{"SixteenThreads", 16, false, Stop::None},
+                      SideBySideCase{"VanishedCatalogue", 2, false, Stop::Vanished},
+                      SideBySideCase{"CancelInTheMiddle", 2, false, Stop::Cancel},
+                      SideBySideCase{"CancelInTheMiddleSixteenThreads", 16, true, Stop::Cancel},
+                      SideBySideCase{"EscapeKeyInTheMiddle", 2, false, Stop::Escape}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The option is read at every tested line, on whichever thread tests it.
 TEST_F(SearchWorkerTest, FolderOptionToggledDuringTheSearchAppliesToLaterLines) {
-    addCatalogue("m", "E: Musik", 3);
+    addCatalogue("m", "E: Musik", 1000);
     OptNachVerzeichnissenSuchen.store(true);
     auto w = worker();
     FakeWindowWorker& fw = *w;
-    bool toggled = false;
+    std::atomic<int> probes{0};
     fw.probe = [&] {
-        if (!toggled && fw.FResults->size() == 1) {
-            toggled = true;
-            main.run([] { OptNachVerzeichnissenSuchen.store(false); });
-        }
+        if (++probes == 500)
+            OptNachVerzeichnissenSuchen.store(false);
         return false;
     };
     fw.runOn(main);
 
-    EXPECT_EQ(fw.shown, (std::vector<std::string>{"[\"E: Musik\"] E:\\Musik\\m song1.mp3",
-                                                  "[\"E: Musik\"] m song2.mp3",
-                                                  "[\"E: Musik\"] m song3.mp3"}));
+    // Full paths up to some line, names alone from there on, every line once and in order.
+    ASSERT_EQ(fw.shown.size(), 1000u);
+    std::size_t firstName = 0;
+    while (firstName < fw.shown.size() && fw.shown[firstName].find("E:\\") != std::string::npos)
+        ++firstName;
+    EXPECT_GT(firstName, 0u);
+    EXPECT_LT(firstName, 1000u);
+    for (std::size_t i = 0; i < fw.shown.size(); ++i) {
+        const std::string name = "m song" + std::to_string(i + 1) + ".mp3";
+        EXPECT_EQ(fw.shown[i], "[\"E: Musik\"] " + (i < firstName ? "E:\\Musik\\" + name : name));
+    }
     expectEndedOnce(fw);
 }
 

@@ -50,7 +50,13 @@ class FilterMatch : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterMatch, NamePassesTheGroupOrNot) {
     const FilterCase& c = GetParam();
-    EXPECT_EQ(DateiPasstZumFilter(c.name, GetAktiverFilterWert(kFileTypeFilter, c.group)), c.passes)
+    const std::string filter = GetAktiverFilterWert(kFileTypeFilter, c.group);
+    EXPECT_EQ(DateiPasstZumFilter(c.name, filter), c.passes) << c.name << " in group " << c.group;
+    // The filter of the results view decides the same for the result line of that name (no
+    // group selected shows every line there).
+    HitList line;
+    line.appendResult("E: Archiv", c.name);
+    EXPECT_EQ(linesPassingFilter(line, filter).size(), c.passes || c.group < 0 ? 1u : 0u)
         << c.name << " in group " << c.group;
 }
 
