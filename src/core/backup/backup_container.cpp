@@ -103,7 +103,8 @@ std::string restoreTemporaryName(const std::string& folder, const std::string& n
 }  // namespace
 
 std::string catalogueFolderUnreadableText(const std::string& folder, std::error_code why) {
-    if (why == std::errc::no_such_file_or_directory || why == std::errc::not_a_directory)
+    std::error_code ec;
+    if (!fs::is_directory(toPath(folder), ec))
         return "Der Archivordner\r\n" + folder +
                "\r\nwurde nicht gefunden. Ist das Laufwerk angeschlossen?" + kNoBackupMade;
     return "Der Archivordner\r\n" + folder + "\r\nkonnte nicht gelesen werden:\r\n" +

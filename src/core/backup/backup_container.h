@@ -77,7 +77,8 @@ std::string displayName(std::string_view name);
 // Ends every message of a backup that failed before its file was written.
 inline constexpr const char* kNoBackupMade = "\r\n\r\nEs wurde keine Sicherung erstellt.";
 
-// Why the catalogue folder `folder` could not be backed up: missing or not readable.
+// Why the catalogue folder `folder` could not be backed up: not there (as a folder), or
+// not readable for the reason `why`.
 std::string catalogueFolderUnreadableText(const std::string& folder, std::error_code why);
 
 struct BackupReport {
