@@ -2,11 +2,13 @@
 // the same run, and the peak memory of each, also with one catalogue of 1 GB to show that
 // memory does not grow with the file size. Data go to a fresh folder (default: the temp
 // folder) that is removed at the end.
-//   backup_bench [total MB, default 600] [big catalogue MB, default 1024] [folder]
+//   backup_bench [total MB, default 600] [big catalogue MB, default 1024] [folder] [runs, 3]
+// Each line gives the median of the runs and, in brackets, the fastest and the slowest.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +80,7 @@ void clearFolder(const fs::path& p) {
 
 struct Ratios {
     Run ours, cat, catSync;
+    double oursMin = 0, oursMax = 0, catSyncMin = 0, catSyncMax = 0;  // the spread of the runs
 };
 
 // Median of `runs` alternating runs of ours and of cat (plain and with the output synced,
@@ -101,15 +104,20 @@ Ratios measure(int runs, const std::function<Run()>& ours, const std::string& ca
     r.ours.ms = median(o);
     r.cat.ms = median(c);
     r.catSync.ms = median(cs);
+    r.oursMin = *std::min_element(o.begin(), o.end());
+    r.oursMax = *std::max_element(o.begin(), o.end());
+    r.catSyncMin = *std::min_element(cs.begin(), cs.end());
+    r.catSyncMax = *std::max_element(cs.begin(), cs.end());
     return r;
 }
 
 void report(const char* what, const Ratios& r, double mb) {
     std::printf(
-        "%-8s ours %7.0f ms (%6.0f MB/s, peak %5ld KB) | cat %7.0f ms (peak %5ld KB) "
-        "ratio %.2f | cat+sync %7.0f ms ratio %.2f\n",
-        what, r.ours.ms, mb / (r.ours.ms / 1000), r.ours.peakKb, r.cat.ms, r.cat.peakKb,
-        r.ours.ms / r.cat.ms, r.catSync.ms, r.ours.ms / r.catSync.ms);
+        "%-8s ours %7.0f ms [%.0f-%.0f] (%6.0f MB/s, peak %5ld KB) | cat %7.0f ms (peak %5ld KB) "
+        "ratio %.2f | cat+sync %7.0f ms [%.0f-%.0f] ratio %.2f\n",
+        what, r.ours.ms, r.oursMin, r.oursMax, mb / (r.ours.ms / 1000), r.ours.peakKb, r.cat.ms,
+        r.cat.peakKb, r.ours.ms / r.cat.ms, r.catSync.ms, r.catSyncMin, r.catSyncMax,
+        r.ours.ms / r.catSync.ms);
 }
 
 }  // namespace
@@ -138,7 +146,7 @@ int main(int argc, char** argv) {
 
     const std::string bak = (out / "b.svbak").string();
     const std::string catOut = (out / "cat.out").string();
-    const int runs = 3;
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
 
     const Ratios backup = measure(
         runs, [&] { return inChild([&] { return writeCombinedBackup(kat.string(), bak).ok; }); },

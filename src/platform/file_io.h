@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sorvinex::platform {
 
@@ -101,6 +102,12 @@ private:
 
 // Flushes the closed file at `path` to the disk. POSIX: a link there is not followed.
 IoResult flushFile(const std::string& path);
+
+// Flushes the closed files `paths`, all directly in `folder`, to the disk and returns once
+// every one is there: a batch waits for the disk once, not once per file. POSIX flushes the
+// folder's file system in one go and then asks each file for an error its writing left
+// (links are not followed); Windows flushes each file.
+IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths);
 
 // Puts the complete file `from` in place of `to` in one step, replacing what is there (a
 // link at `to` is replaced, not followed). Windows writes the rename through.

@@ -467,5 +467,17 @@ TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
         2);
 }
 
+TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {
+    TempDir from, files;
+    writeCatalogues(from);
+    // A catalogue whose medium is gone: a link into nothing.
+    std::filesystem::create_symlink(from.path() / "weg", from.path() / "Extern.sorvx");
+    const Finished failed = cli({"--daten", from.str(), "sichern", files.file("s.svbak")});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find(from.file("Extern.sorvx")), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Es wurde keine Sicherung erstellt."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(files.path()));
+}
+
 }  // namespace
 }  // namespace sorvinex

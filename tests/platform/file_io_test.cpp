@@ -319,10 +319,17 @@ TEST(FileIo, FlushesFilesAndFolders) {
     const IoResult missing = flushFile(dir.file("none"));
     EXPECT_EQ(missing.error, IoError::System);
     EXPECT_FALSE(missing.systemText.empty());
+    // A batch: every file or the first that fails.
+    const std::string other = dir.write("Musik.sorvx", "y");
+    EXPECT_TRUE(flushFilesIn(dir.str(), {file, other}).ok());
+    EXPECT_TRUE(flushFilesIn(dir.str(), {}).ok());
+    EXPECT_EQ(flushFilesIn(dir.str(), {file, dir.file("none")}).error, IoError::System);
 #ifndef _WIN32
     EXPECT_EQ(flushFolder(dir.file("none")).error, IoError::System);
+    EXPECT_EQ(flushFilesIn(dir.file("none"), {file}).error, IoError::System);
     makeLinkToFile(dir);
     EXPECT_EQ(flushFile(dir.file("x.sorvx")).error, IoError::System);  // not followed
+    EXPECT_EQ(flushFilesIn(dir.str(), {dir.file("x.sorvx")}).error, IoError::System);
 #endif
 }
 

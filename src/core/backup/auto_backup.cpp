@@ -22,7 +22,22 @@ constexpr std::string_view kAutoPrefix = "Sorvinex-AutoBackup - ";
 constexpr std::string_view kAutoStamp = "####-##-##_##-##";
 
 bool dailyRunning = false;
-bool dailyFailed = false;
+
+// A run of the daily trigger that wrote nothing: its day and the folders it had.
+struct UnwrittenRun {
+    std::string day, catalogueFolder, backupFolder;
+};
+UnwrittenRun unwritten;
+// The day the trigger last showed an error.
+std::string messageDay;
+
+std::string backupDayNow() {
+    return formatDateTime(backupClockNow(), "yyyy-mm-dd");
+}
+
+bool foldersChangedSince(const UnwrittenRun& run) {
+    return run.catalogueFolder != OptPfadDatenbank || run.backupFolder != OptAutoBackupPath;
+}
 
 }  // namespace
 
@@ -76,30 +91,43 @@ void CleanupOldAutoBackups(const std::string& keep) {
         return;
     std::vector<std::string> list = listAutoBackups(OptAutoBackupPath);
     const std::string keepName = fromPath(toPath(keep).filename());
+    // An empty catalogue folder looks just like an empty mount point or a medium that is
+    // not there: its empty backup never pushes out one that holds catalogues.
+    std::error_code sizeEc;
+    const bool keepIsEmpty = fs::file_size(toPath(keep), sizeEc) == 0 && !sizeEc;
     std::size_t count = list.size();
     for (const std::string& path : list) {
         if (count <= static_cast<std::size_t>(OptMaxBackups))
             break;
         if (equalsIgnoreAsciiCase(fromPath(toPath(path).filename()), keepName))
             continue;
-        // A file that cannot be deleted still counts as removed.
         std::error_code ec;
+        if (keepIsEmpty && fs::file_size(toPath(path), ec) != 0)
+            continue;
+        // A file that cannot be deleted still counts as removed.
         fs::remove(toPath(path), ec);
         --count;
     }
     DebugLog("CleanupOldAutoBackups ausgeführt");
 }
 
-AutoBackupOutcome PerformAutoBackup() {
+AutoBackupOutcome PerformAutoBackup(bool showErrors) {
     if (!OptAutoBackup)
         return AutoBackupOutcome::Off;
+    const auto report = [showErrors](const std::string& text) {
+        DebugLog("Aktiv: PerformAutoBackup\r\n" + text);
+        if (showErrors)
+            dialogs().messageBox("Fehler", text, MessageIcon::Error);
+    };
     std::error_code ec;
     if (!fs::is_directory(toPath(OptAutoBackupPath), ec)) {
-        dialogs().messageBox("Fehler", "Backup-Ordner fehlt!", MessageIcon::Error);
+        report("Backup-Ordner fehlt!");
         return AutoBackupOutcome::FolderMissing;
     }
     const std::string target = autoBackupFileName(OptAutoBackupPath, backupClockNow());
-    if (!CreateCombinedBackup(target, false)) {
+    const BackupReport written = writeCombinedBackup(OptPfadDatenbank, target);
+    if (!written.ok) {
+        report(written.problem);
         DebugLog("AutoBackup fehlgeschlagen");
         return AutoBackupOutcome::Failed;
     }
@@ -109,27 +137,43 @@ AutoBackupOutcome PerformAutoBackup() {
 }
 
 bool dailyAutoBackupDue() {
-    return !dailyRunning && !dailyFailed &&
-           OptDateAutobackup != formatDateTime(platform::localNow(), "yyyy-mm-dd");
+    if (dailyRunning)
+        return false;
+    const std::string today = backupDayNow();
+    if (unwritten.day == today)
+        return foldersChangedSince(unwritten);
+    return OptDateAutobackup != today;
 }
 
 DailyAutoBackup DailyAutoBackupIfDue() {
     if (!dailyAutoBackupDue())
         return DailyAutoBackup::NotDue;
-    dailyRunning = true;
-    const AutoBackupOutcome outcome = PerformAutoBackup();
-    dailyRunning = false;
-    if (outcome == AutoBackupOutcome::Failed) {
-        dailyFailed = true;
-        return DailyAutoBackup::Failed;
+    const std::string today = backupDayNow();
+    const bool showErrors = messageDay != today;
+    AutoBackupOutcome outcome;
+    {
+        struct Running {
+            Running() { dailyRunning = true; }
+            ~Running() { dailyRunning = false; }
+        } running;
+        outcome = PerformAutoBackup(showErrors);
     }
+    const bool nothingWritten =
+        outcome == AutoBackupOutcome::Failed || outcome == AutoBackupOutcome::FolderMissing;
+    unwritten =
+        nothingWritten ? UnwrittenRun{today, OptPfadDatenbank, OptAutoBackupPath} : UnwrittenRun{};
+    if (nothingWritten && showErrors)
+        messageDay = today;
+    if (outcome == AutoBackupOutcome::Failed)
+        return DailyAutoBackup::Failed;
     SetAutobackupDate();
     return DailyAutoBackup::Done;
 }
 
 void resetDailyAutoBackupState() {
     dailyRunning = false;
-    dailyFailed = false;
+    unwritten = {};
+    messageDay.clear();
 }
 
 }  // namespace sorvinex

@@ -20,26 +20,29 @@ bool isAutoBackupName(std::string_view name);
 std::vector<std::string> listAutoBackups(const std::string& folder);
 
 // Deletes the oldest automatic backups of `OptAutoBackupPath` until at most
-// `OptMaxBackups` remain; `keep` (the backup just written) is never deleted. A maximum of
-// 0 or less deletes nothing.
+// `OptMaxBackups` remain; `keep` (the backup just written) is never deleted, and when it is
+// empty no backup that holds catalogues is. A maximum of 0 or less deletes nothing.
 void CleanupOldAutoBackups(const std::string& keep);
 
 enum class AutoBackupOutcome { Off, FolderMissing, Written, Failed };
 
 // The automatic backup: written under a temporary name, renamed into place, and only then
-// the rotation. A failure shows its error and deletes nothing.
-AutoBackupOutcome PerformAutoBackup();
+// the rotation. A failure deletes nothing; its error is shown when `showErrors`, and
+// logged either way.
+AutoBackupOutcome PerformAutoBackup(bool showErrors = true);
 
 enum class DailyAutoBackup { NotDue, Done, Failed };
 
-// The daily trigger of the main window's activation: at most one automatic backup per
-// calendar day. A failed run leaves the day unrecorded (the next start tries again) and is
-// not retried while the program runs, so its error appears once. Calls made while a run
-// is under way (a closed message box activates the window again) do nothing.
+// The daily trigger of the main window's activation: one automatic backup per calendar
+// day. A failed run leaves the day unrecorded; the trigger tries again on a later day, or
+// at once when the catalogue or backup folder has changed since a run that wrote nothing
+// (also one that found no backup folder). Its error is shown at most once a day. Calls
+// made while a run is under way (a closed message box activates the window again) do
+// nothing. The day comes from the backup clock (backupClockNow).
 DailyAutoBackup DailyAutoBackupIfDue();
 // Whether DailyAutoBackupIfDue would run now.
 bool dailyAutoBackupDue();
-// Forgets a failure of this run (tests).
+// Forgets what this run remembers about earlier days (tests).
 void resetDailyAutoBackupState();
 
 }  // namespace sorvinex

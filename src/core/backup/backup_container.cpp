@@ -7,10 +7,12 @@
 
 #include "core/backup/backup_io.h"
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/catalogue_names.h"
 #include "core/config/debug_log.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "core/util/utf8.h"
 
 namespace sorvinex {
 
@@ -36,68 +38,12 @@ std::string entryLabel(std::size_t number) {
     return "Eintrag " + std::to_string(number);
 }
 
-// Length of the UTF-8 sequence starting at s[i] when it is valid (shortest form, no
-// surrogates, at most U+10FFFF), else 0.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = b(0);
-    if (c < 0x80)
-        return 1;
-    std::size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    if (b(1) < lo || b(1) > hi)
-        return 0;
-    for (std::size_t k = 2; k < len; ++k)
-        if (b(k) < 0x80 || b(k) > 0xBF)
-            return 0;
-    return len;
-}
-
 // C0 controls, DEL, and the C1 controls U+0080..U+009F (C2 80..C2 9F).
 bool isControlAt(std::string_view s, std::size_t i, std::size_t len) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (len == 1)
         return c < 0x20 || c == 0x7F;
     return len == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
-}
-
-bool isWindowsReservedDevice(std::string_view name) {
-    std::string_view base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.remove_suffix(1);
-    static constexpr std::string_view plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (std::string_view p : plain)
-        if (equalsIgnoreAsciiCase(base, p))
-            return true;
-    if (base.size() >= 4 && (equalsIgnoreAsciiCase(base.substr(0, 3), "COM") ||
-                             equalsIgnoreAsciiCase(base.substr(0, 3), "LPT"))) {
-        const std::string_view rest = base.substr(3);
-        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9')
-            return true;
-        // Windows also reserves the superscript digits 1, 2 and 3.
-        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3")
-            return true;
-    }
-    return false;
 }
 
 // A backup file read through the reader while the content goes straight to its target.
@@ -142,7 +88,26 @@ private:
     std::uint64_t pos_ = 0;
 };
 
+// A temporary in the catalogue folder that never ends in ".sorvx" and that a later write
+// into the folder cleans up, whatever the restored name ends in (names near the limit get
+// a short one from temporaryNameBeside).
+std::string restoreTemporaryName(const std::string& folder, const std::string& name) {
+    if (endsWithIgnoreAsciiCase(name, kCatalogueExtension))
+        return temporaryNameBeside(joinPath(folder, name));
+    return temporaryNameBeside(
+        joinPath(folder, std::string("sorvinex-restore") + kCatalogueExtension));
+}
+
 }  // namespace
+
+std::string catalogueFolderUnreadableText(const std::string& folder, std::error_code why) {
+    std::error_code ec;
+    if (!fs::is_directory(toPath(folder), ec))
+        return "Der Archivordner\r\n" + folder +
+               "\r\nwurde nicht gefunden. Ist das Laufwerk angeschlossen?" + kNoBackupMade;
+    return "Der Archivordner\r\n" + folder + "\r\nkonnte nicht gelesen werden:\r\n" +
+           why.message() + kNoBackupMade;
+}
 
 std::string encodeEntryHeader(std::string_view name, std::int64_t size) {
     std::string h;
@@ -240,29 +205,6 @@ ReadStatus ContainerReader::next(EntryHeader& header, std::string& problem) {
     return ReadStatus::Entry;
 }
 
-bool isRestorableName(std::string_view name, bool windowsRules) {
-    if (name.empty() || name.size() > kMaxRestoredNameBytes || name == "." || name == "..")
-        return false;
-    if (!endsWithIgnoreAsciiCase(name, kCatalogueExtension))
-        return false;
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t len = utf8SequenceLength(name, i);
-        if (len == 0 || isControlAt(name, i, len))
-            return false;
-        if (len == 1) {
-            const char c = name[i];
-            if (c == '/' || c == '\\' || c == ':')
-                return false;
-            if (windowsRules && std::strchr("<>\"|?*", c) != nullptr)
-                return false;
-        }
-        i += len;
-    }
-    if (windowsRules && (isWindowsReservedDevice(name) || name.back() == '.' || name.back() == ' '))
-        return false;
-    return true;
-}
-
 std::string displayName(std::string_view name) {
     constexpr std::size_t kMaxShown = 80;
     std::string out;
@@ -287,16 +229,36 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     BackupReport report;
     // The names first: the listing is not kept open while the files are copied.
     std::vector<std::pair<std::string, std::string>> catalogues;  // name, path
-    forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
-        const std::string name = fromPath(entry.path().filename());
-        std::error_code ec;
-        if (!entry.is_regular_file(ec) || name.size() > 0xFFFF) {
-            report.notRegular.push_back(name);
-            DebugLog("Aktiv: CreateCombinedBackup\r\nKeine Datei, nicht gesichert: " + name);
-            return;
-        }
-        catalogues.emplace_back(name, fromPath(entry.path()));
-    });
+    std::string unreadable;  // the first catalogue whose kind could not be read, and why
+    const std::error_code listed =
+        forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
+            const std::string name = fromPath(entry.path().filename());
+            std::error_code ec;
+            const bool regular = entry.is_regular_file(ec);
+            if (ec && unreadable.empty()) {
+                // A link whose target is gone, an entry the system cannot describe.
+                unreadable = "Das Archiv\r\n" + fromPath(entry.path()) +
+                             "\r\nkonnte nicht gelesen werden:\r\n" + ec.message();
+            }
+            if (ec)
+                return;
+            if (!regular || name.size() > 0xFFFF) {
+                report.notRegular.push_back(name);
+                DebugLog("Aktiv: CreateCombinedBackup\r\nKeine Datei, nicht gesichert: " + name);
+                return;
+            }
+            catalogues.emplace_back(name, fromPath(entry.path()));
+        });
+    // A backup that lacks catalogues of the folder must not pass for one of the folder: an
+    // automatic backup would otherwise rotate good backups away.
+    if (listed) {
+        report.problem = catalogueFolderUnreadableText(catalogueFolder, listed);
+        return report;
+    }
+    if (!unreadable.empty()) {
+        report.problem = unreadable + kNoBackupMade;
+        return report;
+    }
 
     // What a stopped, killed or crashed backup left beside this one goes first.
     const std::string backupFolder = fromPath(toPath(backupFile).parent_path());
@@ -324,7 +286,8 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     for (const auto& [name, path] : catalogues) {
         backupio::InFile in;
         if (!in.open(path, why))
-            return fail("Das Archiv\r\n" + path + "\r\nkonnte nicht gelesen werden:\r\n" + why);
+            return fail("Das Archiv\r\n" + path + "\r\nkonnte nicht gelesen werden:\r\n" + why +
+                        kNoBackupMade);
         const std::string header = encodeEntryHeader(name, static_cast<std::int64_t>(in.size()));
         if (!out.write(header.data(), header.size(), why))
             return fail(writeFailed + why);
@@ -362,17 +325,20 @@ struct PendingRestores {
     static constexpr std::size_t kLimit = 64;
     std::vector<Entry> entries;
 
-    // Flushes the waiting files and moves them into place; false once one failed (the report
-    // says which).
-    bool commit(RestoreReport& report, std::string& why) {
-        bool ok = true;
-        for (const Entry& p : entries) {
-            if (ok && !backupio::flushFile(p.tmp, why)) {
-                ok = false;
-                report.problem =
-                    "Die Datei\r\n" + p.target + "\r\nkonnte nicht geschrieben werden:\r\n" + why;
-            }
-        }
+    // Flushes the waiting files with one wait for all of them, then moves them into place
+    // and flushes the folder once; false once one failed (the report says which).
+    bool commit(const std::string& folder, RestoreReport& report, std::string& why) {
+        if (entries.empty())
+            return true;
+        std::vector<std::string> files;
+        for (const Entry& p : entries)
+            files.push_back(p.tmp);
+        bool ok = backupio::flushFiles(folder, files, why);
+        if (!ok)
+            report.problem =
+                "Die wiederhergestellten Archive konnten nicht in den Archivordner\r\n" + folder +
+                "\r\ngeschrieben werden:\r\n" + why;
+        bool renamed = false;
         for (const Entry& p : entries) {
             // Something may have been put in the way while the content was copied.
             const backupio::PathKind kind = backupio::pathKind(p.target);
@@ -384,16 +350,18 @@ struct PendingRestores {
                     report.skipped.push_back(displayName(p.name));
                 continue;
             }
-            if (!backupio::replaceFile(p.tmp, p.target, why)) {
+            if (!backupio::replaceFile(p.tmp, p.target, why, false)) {
                 backupio::removeQuietly(p.tmp);
-                if (ok)
-                    report.problem =
-                        "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
+                report.problem =
+                    "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
                 ok = false;
                 continue;
             }
+            renamed = true;
             report.restored.push_back(p.name);
         }
+        if (renamed)
+            syncFolderOf(entries.front().target);
         entries.clear();
         return ok;
     }
@@ -407,7 +375,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
     removeStaleTemporaries(catalogueFolder, kCatalogueExtension);
     PendingRestores pending;
     std::string why;
-    const auto commitPending = [&]() { return pending.commit(report, why); };
+    const auto commitPending = [&]() { return pending.commit(catalogueFolder, report, why); };
     const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
         const bool committed = commitPending();
         report.outcome = committed ? o : RestoreReport::Outcome::Failed;
@@ -452,7 +420,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return failed(RestoreReport::Outcome::Failed,
                           aboutBackup("konnte nicht gelesen werden:\r\n" + why));
         };
-        if (!isRestorableName(entry.name)) {
+        if (fileNameProblem(entry.name) != NameProblem::None) {
             if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
                 return readFailed();
             continue;
@@ -463,7 +431,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                 return readFailed();
             continue;
         }
-        const std::string tmp = temporaryNameBeside(target);
+        const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
         auto held = std::make_shared<HeldTemporary>(tmp);
         backupio::OutFile out;
         if (!out.create(tmp, why))

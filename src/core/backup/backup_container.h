@@ -7,15 +7,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
-
-#include "core/catalogue/catalogue_ops.h"  // kWindowsNameRules
 
 namespace sorvinex {
 
 inline constexpr const char* kBackupExtension = ".svbak";
-// Longest name a restore accepts: what the common file systems allow in one name.
-inline constexpr std::size_t kMaxRestoredNameBytes = 255;
 
 // The bytes in front of an entry's content.
 std::string encodeEntryHeader(std::string_view name, std::int64_t size);
@@ -72,16 +69,17 @@ private:
     std::size_t number_ = 0;
 };
 
-// Whether a restore may write an entry of this name into the catalogue folder: a plain
-// catalogue file name (".sorvx", letter case ignored) of valid UTF-8 without control
-// bytes, separators or colons, at most 255 bytes; with `windowsRules` also no reserved
-// device name and none of the characters Windows forbids.
-bool isRestorableName(std::string_view name, bool windowsRules = kWindowsNameRules);
-
 // A name for messages: control bytes and broken UTF-8 become "?", long names are cut.
 std::string displayName(std::string_view name);
 
 // ---- writing and restoring ----------------------------------------------------------
+
+// Ends every message of a backup that failed before its file was written.
+inline constexpr const char* kNoBackupMade = "\r\n\r\nEs wurde keine Sicherung erstellt.";
+
+// Why the catalogue folder `folder` could not be backed up: not there (as a folder), or
+// not readable for the reason `why`.
+std::string catalogueFolderUnreadableText(const std::string& folder, std::error_code why);
 
 struct BackupReport {
     bool ok = false;
@@ -92,7 +90,10 @@ struct BackupReport {
 
 // Writes every "*.sorvx" file of `catalogueFolder` into `backupFile`, through a temporary
 // file beside it that replaces `backupFile` only when complete. Each entry holds exactly
-// the size it announces; a catalogue that shrinks while it is copied fails the backup.
+// the size it announces; a catalogue that shrinks while it is copied fails the backup, and
+// so does a folder that cannot be opened or read to its end, or an entry that cannot be
+// read: a backup that succeeds holds every catalogue. Entries that are no file (a folder
+// named like a catalogue) are left out and named in `notRegular`.
 BackupReport writeCombinedBackup(const std::string& catalogueFolder, const std::string& backupFile);
 
 struct RestoreReport {

@@ -146,14 +146,17 @@ void OutFile::close() noexcept {
     (void)file_.close();
 }
 
-bool flushFile(const std::string& path, std::string& why) {
-    return succeeded(platform::flushFile(path), why);
+bool flushFiles(const std::string& folder, const std::vector<std::string>& paths,
+                std::string& why) {
+    return succeeded(platform::flushFilesIn(folder, paths), why);
 }
 
-bool replaceFile(const std::string& tmp, const std::string& target, std::string& why) {
+bool replaceFile(const std::string& tmp, const std::string& target, std::string& why,
+                 bool syncFolder) {
     if (!succeeded(platform::replaceFile(tmp, target), why))
         return false;
-    syncFolderOf(target);
+    if (syncFolder)
+        syncFolderOf(target);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -48,7 +49,7 @@ public:
     // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
     // earlier (`shortRead` is then set) or on an error.
     bool copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
-    // Closes, flushing to the disk first when `sync` (else flushFile does it later).
+    // Closes, flushing to the disk first when `sync` (else flushFiles does it later).
     bool finish(std::string& why, bool sync = true);
     void close() noexcept;
 
@@ -62,10 +63,12 @@ private:
 };
 
 // Renames a completed `tmp` over `target`; a link at `target` is replaced, not followed.
-bool replaceFile(const std::string& tmp, const std::string& target, std::string& why);
+// The folder is flushed afterwards unless the caller does it once for several renames.
+bool replaceFile(const std::string& tmp, const std::string& target, std::string& why,
+                 bool syncFolder = true);
 
-// Flushes a closed file to the disk.
-bool flushFile(const std::string& path, std::string& why);
+// Flushes closed files, all directly in `folder`, to the disk with one wait for all.
+bool flushFiles(const std::string& folder, const std::vector<std::string>& paths, std::string& why);
 
 // What lies at `path` without following a link.
 enum class PathKind { Missing, RegularFile, Link, Folder, Other };

@@ -11,16 +11,16 @@ namespace sorvinex {
 
 namespace fs = std::filesystem;
 
-void forEachCatalogueEntry(
+std::error_code forEachCatalogueEntry(
     const std::string& folder,
     const std::function<void(const std::filesystem::directory_entry&)>& visit) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path("/").root_path() : toPath(folder),
-                              fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(folder.empty() ? fs::path("/").root_path() : toPath(folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (endsWithIgnoreAsciiCase(fromPath(it->path().filename()), kCatalogueExtension))
             visit(*it);
     }
+    return ec;
 }
 
 std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
@@ -28,7 +28,8 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
     removeStaleTemporaries(folder.empty() ? fromPath(fs::path("/").root_path()) : folder,
                            kCatalogueExtension);
     std::vector<CatalogueFileEntry> out;
-    forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
+    // What could be read is listed.
+    (void)forEachCatalogueEntry(folder, [&out](const fs::directory_entry& entry) {
         const std::string fileName = fromPath(entry.path().filename());
         CatalogueFileEntry e;
         e.name = fileName.substr(0, fileName.size() - std::string_view(kCatalogueExtension).size());

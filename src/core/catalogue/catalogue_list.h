@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace sorvinex {
@@ -19,9 +20,10 @@ struct CatalogueFileEntry {
 };
 
 // Calls `visit` for each entry directly in `folder` whose name ends in ".sorvx" in any
-// letter case, folders included, in the order the file system returns them. A missing or
-// unreadable folder has none; an empty folder path means the file system's root.
-void forEachCatalogueEntry(
+// letter case, folders included, in the order the file system returns them; an empty
+// folder path means the file system's root. Returns why the folder could not be opened or
+// read to its end (a missing folder too); the entries before that were visited.
+std::error_code forEachCatalogueEntry(
     const std::string& folder,
     const std::function<void(const std::filesystem::directory_entry&)>& visit);
 

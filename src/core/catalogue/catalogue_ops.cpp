@@ -16,34 +16,6 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-bool isWindowsDevice(std::string_view name) {
-    // The system treats "CON.txt" and "CON .txt" like "CON".
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.remove_suffix(1);
-    const std::string upper = asciiUpper(stem);
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
-        return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-           upper[3] >= '1' && upper[3] <= '9';
-}
-
-// The limit of one file name on the common file systems (ext4, NTFS, FAT long names).
-constexpr std::size_t kMaxFileNameUnits = 255;
-
-// Length as the file system counts it: bytes, or UTF-16 units on Windows.
-std::size_t fileNameUnits(std::string_view name, bool windows) {
-    if (!windows)
-        return name.size();
-    std::size_t units = 0;
-    for (const char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c & 0xC0) != 0x80)
-            units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 // Long names are shown by their end, so a message stays readable.
 std::string shownName(std::string_view name) {
     return KuerzePfad(name, 80);
@@ -82,26 +54,6 @@ std::string renameDialogName(std::string_view typed) {
     if (typed.ends_with(ext))
         typed.remove_suffix(ext.size());
     return std::string(typed);
-}
-
-NameProblem checkCatalogueName(std::string_view name, bool windowsRules) {
-    if (name.empty())
-        return NameProblem::Empty;
-    if (name == "." || name == "..")
-        return NameProblem::DotName;
-    for (char c : name) {
-        if (isSeparator(c))
-            return NameProblem::Separator;
-        if (c == '\0' || (windowsRules && static_cast<unsigned char>(c) < 0x20))
-            return NameProblem::ControlChar;
-        if (windowsRules && std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-            return NameProblem::WindowsChar;
-    }
-    if (windowsRules && isWindowsDevice(name))
-        return NameProblem::WindowsDevice;
-    if (fileNameUnits(std::string(name) + kCatalogueExtension, windowsRules) > kMaxFileNameUnits)
-        return NameProblem::TooLong;
-    return NameProblem::None;
 }
 
 std::string catalogueFilePath(std::string_view folder, std::string_view fileName) {

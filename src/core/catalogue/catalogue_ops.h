@@ -3,33 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalogue/catalogue_names.h"  // checkCatalogueName
+
 namespace sorvinex {
 
 // The name the rename dialog hands back for the typed text: a trailing ".sorvx" (exactly
 // in this letter case) is dropped.
 std::string renameDialogName(std::string_view typed);
-
-enum class NameProblem {
-    None,
-    Empty,
-    Separator,      // "/" or "\"
-    ControlChar,    // NUL or another control character (refused on Windows only, except NUL)
-    DotName,        // "." or ".."
-    WindowsChar,    // < > : " | ? *
-    WindowsDevice,  // CON, PRN, AUX, NUL, COM1-9, LPT1-9
-    TooLong,        // the file name beyond 255 bytes (Windows: UTF-16 units)
-};
-
-inline constexpr bool kWindowsNameRules =
-#ifdef _WIN32
-    true;
-#else
-    false;
-#endif
-
-// Whether `name` may become a catalogue's name: it must stay one file name inside the
-// catalogue folder.
-NameProblem checkCatalogueName(std::string_view name, bool windowsRules = kWindowsNameRules);
 
 // The file `fileName` in `folder`; an empty folder means the file system's root.
 std::string catalogueFilePath(std::string_view folder, std::string_view fileName);

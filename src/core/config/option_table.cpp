@@ -77,11 +77,14 @@ void readOption(const OptionRow& row, const IniFile& ini) {
         [&](auto* v) {
             using V = Target<decltype(v)>;
             if constexpr (std::is_same_v<V, std::string>) {
-                // The catalogue folder comes earlier in the table, so here it is as read.
-                *v = ini.readString(row.section, row.key,
-                                    (row.flags & ofBesideCatalogues)
-                                        ? backupFolderBeside(OptPfadDatenbank)
-                                        : std::string(std::get<const char*>(row.value)));
+                // The catalogue folder comes earlier in the table, so here it is as read;
+                // without one the standard folder is used.
+                *v = ini.readString(
+                    row.section, row.key,
+                    (row.flags & ofBesideCatalogues)
+                        ? backupFolderBeside(OptPfadDatenbank.empty() ? standardDataPath()
+                                                                      : OptPfadDatenbank)
+                        : std::string(std::get<const char*>(row.value)));
             } else if constexpr (std::is_same_v<V, int>) {
                 *v = ini.readInteger(row.section, row.key, std::get<int>(row.value));
             } else {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/app/dialogs.h"
+#include "core/backup/backup_restore.h"  // backupClockNow
 #include "core/backup/options_rotation.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
@@ -229,12 +230,20 @@ void loadKeptHistory() {
         host->setSearchHistoryDropDownCount(OptMaxHistoryEntries);
 }
 
-void settleManualBackupPath() {
-    if (!OptManualBackupPath.empty())
-        return;
-    OptManualBackupPath = backupFolderBeside(OptPfadDatenbank);
-    if (host)
-        host->showManualBackupPath(OptManualBackupPath);
+// A backup folder without a value of its own belongs to the catalogue folder in use, which
+// the drive check or an empty value may have replaced since the options were read.
+void settleBackupFolders(const IniFile& ini) {
+    for (const OptionRow& row : optionTable()) {
+        if (!(row.flags & ofBesideCatalogues) || !ini.readString(row.section, row.key, "").empty())
+            continue;
+        std::string& folder = *std::get<std::string*>(row.variable);
+        const std::string beside = backupFolderBeside(OptPfadDatenbank);
+        if (folder == beside)
+            continue;
+        folder = beside;
+        if (host && &folder == &OptManualBackupPath)
+            host->showManualBackupPath(folder);
+    }
 }
 
 void writeDump(const std::vector<std::string>& dump) {
@@ -282,7 +291,7 @@ void LoadOptions() {
     checkCatalogueDrive();
     settleEmptyCatalogueFolder();
     loadKeptHistory();
-    settleManualBackupPath();
+    settleBackupFolders(ini);
     writeDump(dump);
 }
 
@@ -319,7 +328,7 @@ void storeCatalogueFolder(const std::string& folder) {
 }
 
 void SetAutobackupDate() {
-    const std::string today = formatDateTime(platform::localNow(), "yyyy-mm-dd");
+    const std::string today = formatDateTime(backupClockNow(), "yyyy-mm-dd");
     const OptionRow& row = optionRow(&OptDateAutobackup);
     IniFile ini(optionsFile());
     ini.writeString(row.section, row.key, today);

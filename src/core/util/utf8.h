@@ -17,5 +17,10 @@ std::string_view utf8Left(std::string_view s, std::size_t count);
 std::string_view utf8Copy(std::string_view s, std::size_t start, std::size_t count);
 // The longest tail of `s` that has at most `maxBytes` bytes and starts on a character.
 std::string_view utf8TailBytes(std::string_view s, std::size_t maxBytes);
+// Length of the well-formed UTF-8 character starting at s[i] (shortest form, no surrogates,
+// at most U+10FFFF), else 0.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
+// Every byte belongs to a well-formed character.
+bool isValidUtf8(std::string_view s);
 
 }  // namespace sorvinex

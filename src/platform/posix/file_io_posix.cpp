@@ -162,6 +162,28 @@ IoResult flushFile(const std::string& path) {
     return openAndFlush(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
+IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return {};
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return lastFailure();
+    IoResult r;
+    if (::syncfs(fd) != 0)
+        r = lastFailure();
+    ::close(fd);
+    if (!r.ok())
+        return r;
+    // Nothing is left to write now, so these return at once; they report a write error
+    // that older kernels' syncfs keeps to itself.
+    for (const std::string& path : paths) {
+        r = flushFile(path);
+        if (!r.ok())
+            return r;
+    }
+    return {};
+}
+
 IoResult replaceFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return lastFailure();

@@ -149,6 +149,16 @@ IoResult flushFile(const std::string& path) {
     return r;
 }
 
+IoResult flushFilesIn(const std::string&, const std::vector<std::string>& paths) {
+    // A whole volume can only be flushed with administrator rights.
+    for (const std::string& path : paths) {
+        const IoResult r = flushFile(path);
+        if (!r.ok())
+            return r;
+    }
+    return {};
+}
+
 IoResult replaceFile(const std::string& from, const std::string& to) {
     if (!MoveFileExW(win32::toUtf16(from).c_str(), win32::toUtf16(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

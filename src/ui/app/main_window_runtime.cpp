@@ -8,6 +8,7 @@
 
 #include "core/app/dialogs.h"
 #include "core/app/runtime_rules.h"
+#include "core/backup/auto_backup.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/config/search_history.h"
@@ -85,11 +86,10 @@ void TfrmMain::FormActivate() {
             autoUpdateTriedOn_ = day;
     }
 
-    const std::string backupDay = today("yyyy-mm-dd");
-    if (OptDateAutobackup != backupDay) {
+    if (dailyAutoBackupDue()) {
         if (dailyAutoBackup) {
-            // The backup records the day itself: after a failure it stays unrecorded, so
-            // the next start tries again, and this run does not retry.
+            // The backup records the day itself: after a failure it stays unrecorded, and
+            // the trigger tries again on a later day or once the folders have changed.
             try {
                 dailyAutoBackup();
             } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
@@ -14,6 +15,7 @@
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "support/file_rights.h"
 #include "support/sandbox.h"
 
 #ifndef _WIN32
@@ -39,8 +41,9 @@ std::string stamped(int i) {
     return buf;
 }
 
+// The day as the backup clock tells it.
 std::string today() {
-    return formatDateTime(platform::localNow(), "yyyy-mm-dd");
+    return formatDateTime(backupClockNow(), "yyyy-mm-dd");
 }
 
 [[maybe_unused]] std::vector<std::string> names(const fs::path& folder) {
@@ -162,6 +165,114 @@ TEST_F(AutoBackup, EmptyCatalogueFolderGivesAnEmptyBackup) {
     EXPECT_EQ(fs::file_size(toPath(joinPath(backups, kNewName))), 0u);
 }
 
+// ---- a catalogue folder that cannot be backed up ------------------------------------
+
+struct FolderCase {
+    const char* label;
+    void (*spoil)(const fs::path& kat);  // what happens to the catalogue folder
+    bool fails;                          // else an empty backup is written
+    const char* messagePart;             // after the folder's path in the message
+};
+
+std::vector<FolderCase> folderCases() {
+    return {
+        {"Missing", [](const fs::path& kat) { fs::remove_all(kat); }, true,
+         "\r\nwurde nicht gefunden. Ist das Laufwerk angeschlossen?\r\n\r\nEs wurde keine "
+         "Sicherung erstellt."},
+        {"Renamed", [](const fs::path& kat) { fs::rename(kat, kat.string() + " alt"); }, true,
+         "\r\nwurde nicht gefunden."},
+        {"AFileInItsPlace",
+         [](const fs::path& kat) {
+             fs::remove_all(kat);
+             std::ofstream(kat) << "x";
+         },
+         true, "\r\nwurde nicht gefunden."},
+#ifndef _WIN32
+        {"Mode000", [](const fs::path& kat) { fs::permissions(kat, fs::perms::none); }, true,
+         "\r\nkonnte nicht gelesen werden:\r\nPermission denied\r\n\r\nEs wurde keine "
+         "Sicherung erstellt."},
+        {"CatalogueLinkIntoNothing",
+         [](const fs::path& kat) { fs::create_symlink(kat / "weg", kat / "b.sorvx"); }, true,
+         "/b.sorvx\r\nkonnte nicht gelesen werden:"},
+        {"UnreadableCatalogue",
+         [](const fs::path& kat) { fs::permissions(kat / "a.sorvx", fs::perms::none); }, true,
+         "/a.sorvx\r\nkonnte nicht gelesen werden:"},
+#endif
+        // Readable and empty, like an empty mount point: an empty backup that pushes out
+        // none of the three.
+        {"Empty", [](const fs::path& kat) { fs::remove(kat / "a.sorvx"); }, false, ""},
+    };
+}
+
+class UnreadableCatalogueFolder : public AutoBackup,
+                                  public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(UnreadableCatalogueFolder, KeepsThreeEarlierBackupsByteForByte) {
+    const FolderCase& c = GetParam();
+    OptMaxBackups = 3;
+    std::map<std::string, std::string> before;
+    for (int i = 1; i <= 3; ++i) {
+        before[stamped(i)] = "old " + std::to_string(i);
+        dir.write("auto/" + stamped(i), before[stamped(i)]);
+    }
+    const std::string manual = dir.file("manuell");
+    fs::create_directories(toPath(manual));
+    OptManualBackupPath = manual;
+    const fs::path kat = dir.path() / "kat";
+    c.spoil(kat);
+
+    AutoBackupOutcome automatic;
+    bool manualWritten;
+    {
+        const test::FileRightsApply rights;
+        std::error_code ec;
+        fs::directory_iterator probe(kat, ec);
+        if (std::string(c.label) == "Mode000" && !ec)
+            GTEST_SKIP() << "file rights do not apply to this process";
+        automatic = PerformAutoBackup();
+        manualWritten = StartBackup();
+    }
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(toPath(backups)))
+        after[fromPath(e.path().filename())] = dir.read("auto/" + fromPath(e.path().filename()));
+    if (c.fails) {
+        EXPECT_EQ(automatic, AutoBackupOutcome::Failed);
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(manualWritten);
+        EXPECT_TRUE(fs::is_empty(toPath(manual)));
+        EXPECT_TRUE(OptDateManualBackup.empty());
+        // The automatic and the manual backup each say which folder and why.
+        ASSERT_EQ(dialogs.calls.size(), 2u);
+        for (const auto& call : dialogs.calls) {
+            EXPECT_EQ(call.kind, "messageBox");
+            EXPECT_NE(call.text.find(c.messagePart), std::string::npos) << call.text;
+            EXPECT_NE(call.text.find(OptPfadDatenbank), std::string::npos) << call.text;
+        }
+    } else {
+        EXPECT_EQ(automatic, AutoBackupOutcome::Written);
+        before[kNewName] = "";
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(manualWritten);
+    }
+    std::error_code ec;
+    fs::permissions(kat, fs::perms::owner_all, ec);  // so that the sandbox can go
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableCatalogueFolder, ::testing::ValuesIn(folderCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(AutoBackup, EmptyBackupsMakeRoomOnlyAmongEmptyOnes) {
+    OptMaxBackups = 2;
+    dir.write("auto/" + stamped(1), "");
+    dir.write("auto/" + stamped(2), "voll 2");
+    dir.write("auto/" + stamped(3), "");
+    fs::remove(dir.path() / "kat" / "a.sorvx");
+    EXPECT_EQ(PerformAutoBackup(), AutoBackupOutcome::Written);
+    EXPECT_EQ(listAutoBackups(backups), (std::vector<std::string>{joinPath(backups, stamped(2)),
+                                                                  joinPath(backups, kNewName)}));
+}
+
 struct DayCase {
     const char* label;
     std::string stored;  // "today" stands for the current date
@@ -209,6 +320,65 @@ TEST_F(AutoBackup, SwitchedOffOrMissingFolderStillRecordsTheDay) {
     EXPECT_EQ(dialogs.calls[0].text, "Backup-Ordner fehlt!");
     EXPECT_EQ(dialogs.calls[0].icon, static_cast<int>(MessageIcon::Error));
     EXPECT_FALSE(fs::exists(dir.path() / "fehlt"));
+}
+
+// The clock of a program that stays open for days: 8:00 on day `day` of December 2026.
+int clockDay = 1;
+platform::LocalTime dayClock() {
+    return {2026, 12, clockDay, 8, 0, 0};
+}
+
+TEST_F(AutoBackup, AfterAFailureTriesAgainOnALaterDayOrAtOnceWhenTheFoldersChange) {
+    clockDay = 1;
+    setBackupClock(&dayClock);
+    const std::string kat = OptPfadDatenbank;
+    const auto messages = [&] { return dialogs.callsOf("messageBox").size(); };
+    const auto missing = [&] { OptPfadDatenbank = dir.file("fehlt"); };
+
+    missing();
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Failed);
+    EXPECT_EQ(messages(), 1u);
+    // Later activations of that day do nothing while the options stay as they are.
+    EXPECT_FALSE(dailyAutoBackupDue());
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::NotDue);
+
+    // Another backup folder: tried at once; the same failure is not shown again that day.
+    OptAutoBackupPath = dir.file("auto2");
+    fs::create_directories(toPath(OptAutoBackupPath));
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Failed);
+    EXPECT_EQ(messages(), 1u);
+    // Another catalogue folder: tried at once, and it works.
+    OptPfadDatenbank = kat;
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+    EXPECT_EQ(listAutoBackups(OptAutoBackupPath).size(), 1u);
+    EXPECT_EQ(OptDateAutobackup, "2026-12-01");
+    EXPECT_EQ(IniFile(dir.file("options.ini")).readString("Backup", "LastBackup", ""),
+              "2026-12-01");
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::NotDue);
+
+    // A new day fails again: its message is shown; the day after succeeds without any.
+    clockDay = 2;
+    missing();
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Failed);
+    EXPECT_EQ(messages(), 2u);
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::NotDue);
+    clockDay = 3;
+    OptPfadDatenbank = kat;
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+    EXPECT_EQ(messages(), 2u);
+
+    // A missing backup folder records the day; choosing one makes the backup at once.
+    clockDay = 4;
+    OptAutoBackupPath = dir.file("noch-nicht-da");
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+    EXPECT_EQ(dialogs.calls.back().text, "Backup-Ordner fehlt!");
+    EXPECT_EQ(OptDateAutobackup, "2026-12-04");
+    EXPECT_FALSE(dailyAutoBackupDue());
+    OptAutoBackupPath = backups;
+    EXPECT_TRUE(dailyAutoBackupDue());
+    EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+    EXPECT_EQ(listAutoBackups(backups).size(), 1u);
+    EXPECT_EQ(messages(), 3u);
 }
 
 #ifndef _WIN32

@@ -11,8 +11,11 @@
 
 #include "core/backup/backup_io.h"
 #include "core/backup/backup_restore.h"
+#include "core/catalogue/catalogue_names.h"
 #include "core/config/options_store.h"
+#include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
+#include "support/catalogue_names.h"
 #include "support/sandbox.h"
 
 #ifndef _WIN32
@@ -120,6 +123,20 @@ TEST_F(BackupFile, RestoreReplacesALongerCatalogueCompletelyAndKeepsOthers) {
               (std::map<std::string, std::string>{{"a.sorvx", "new"}, {"andere.sorvx", "other"}}));
 }
 
+// The renames of a restore reach the disk with one flush of the folder, after the last one.
+TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
+    const std::string file =
+        dir.write("x.svbak", entry("a.sorvx", "1") + entry("b.sorvx", "2") + entry("c.txt", "3"));
+    std::vector<std::map<std::string, std::string>> flushed;
+    setFolderSyncObserver(
+        [&](const std::string& folder) { flushed.push_back(snapshot(toPath(folder))); });
+    const RestoreReport r = restoreCombinedBackup(file, kat);
+    setFolderSyncObserver(nullptr);
+    EXPECT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
+    EXPECT_EQ(flushed, (std::vector<std::map<std::string, std::string>>{
+                           {{"a.sorvx", "1"}, {"b.sorvx", "2"}, {"c.txt", "3"}}}));
+}
+
 TEST_F(BackupFile, WriterLeavesOutEntriesThatAreNoFiles) {
     dir.write("kat/echt.sorvx", "x");
     fs::create_directories(dir.path() / "kat" / "ordner.sorvx");
@@ -176,7 +193,11 @@ struct HostileCase {
     const char* label;
     std::string bytes;        // placed between a good first and a good last entry
     bool damaged;             // the restore stops here (else the entry is skipped)
-    std::string messagePart;  // in the message shown
+    std::string messagePart;  // in the message shown when the entry is not restored
+    // The file the entry becomes where the system can hold its name: on POSIX every name
+    // but what no file can be called, on Windows less.
+    std::string restoredAs = {};
+    bool windowsRefuses = true;
 };
 
 std::vector<HostileCase> hostileCases() {
@@ -185,16 +206,18 @@ std::vector<HostileCase> hostileCases() {
         {"dotdot", entry("..", content), false, "Nicht wiederhergestellt"},
         {"dotdotpath", entry("../aus.sorvx", content), false, "Nicht wiederhergestellt"},
         {"slash", entry("a/b.sorvx", content), false, "a/b.sorvx"},
-        {"backslash", entry("a\\b.sorvx", content), false, "Nicht wiederhergestellt"},
-        {"colon", entry("C:x.sorvx", content), false, "C:x.sorvx"},
+        {"backslash", entry("a\\b.sorvx", content), false, "Nicht wiederhergestellt", "a\\b.sorvx"},
+        {"colon", entry("C:x.sorvx", content), false, "C:x.sorvx", "C:x.sorvx"},
         {"empty", entry("", content), false, "Nicht wiederhergestellt"},
         {"nul", entry(std::string("a\0b.sorvx", 9), content), false, "a?b.sorvx"},
-        {"control", entry("a\x1b.sorvx", content), false, "Nicht wiederhergestellt"},
-        {"badutf8", entry("\xff\xfe.sorvx", content), false, "Nicht wiederhergestellt"},
-        {"overlong", entry("\xc0\xaf.sorvx", content), false, "Nicht wiederhergestellt"},
+        {"control", entry("a\x1b.sorvx", content), false, "Nicht wiederhergestellt", "a\x1b.sorvx"},
+        {"badutf8", entry("\xff\xfe.sorvx", content), false, "Nicht wiederhergestellt",
+         "\xff\xfe.sorvx"},
+        {"overlong", entry("\xc0\xaf.sorvx", content), false, "Nicht wiederhergestellt",
+         "\xc0\xaf.sorvx"},
         {"toolong", entry(std::string(250, 'n') + ".sorvx", content), false,
          "Nicht wiederhergestellt"},
-        {"notsorvx", entry("autostart.sh", content), false, "autostart.sh"},
+        {"notsorvx", entry("autostart.sh", content), false, "", "autostart.sh", false},
         {"negative", encodeEntryHeader("neg.sorvx", -1), true, "Eintrag 2 („neg.sorvx“)"},
         {"pastend", encodeEntryHeader("weit.sorvx", 1000) + "kurz", true, "Eintrag 2"},
         {"namepastend", std::string("\xff\x7f", 2) + "abc", true, "Namenslänge"},
@@ -222,6 +245,9 @@ TEST_P(HostileContainer, GivesItsMessageAndTouchesNothingElse) {
                                                    {"erst.sorvx", "first"}};
     if (!c.damaged)
         expected["danach.sorvx"] = "last";
+    const bool restored = !c.restoredAs.empty() && !(kWindowsNameRules && c.windowsRefuses);
+    if (restored)
+        expected[c.restoredAs] = "EVIL";
     EXPECT_EQ(snapshot(toPath(kat)), expected);
     EXPECT_EQ(dir.read("aus.sorvx"), "outside");
     ASSERT_EQ(dialogs.calls.size(), 1u);
@@ -232,7 +258,10 @@ TEST_P(HostileContainer, GivesItsMessageAndTouchesNothingElse) {
     } else {
         EXPECT_EQ(shown.headline, "Wiederherstellung abgeschlossen");
     }
-    EXPECT_NE(shown.text.find(c.messagePart), std::string::npos) << shown.text;
+    if (restored)
+        EXPECT_EQ(shown.text, "Die Dateien wurden erfolgreich wiederhergestellt.");
+    else
+        EXPECT_NE(shown.text.find(c.messagePart), std::string::npos) << shown.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileContainer, ::testing::ValuesIn(hostileCases()),
@@ -284,9 +313,10 @@ struct NameCase {
 
 class RestorableName : public ::testing::TestWithParam<NameCase> {};
 
+// The restore refuses exactly what cannot be a file of its own in the catalogue folder.
 TEST_P(RestorableName, FollowsThePlatformRules) {
-    EXPECT_EQ(isRestorableName(GetParam().name, false), GetParam().posix);
-    EXPECT_EQ(isRestorableName(GetParam().name, true), GetParam().windows);
+    EXPECT_EQ(fileNameProblem(GetParam().name, false) == NameProblem::None, GetParam().posix);
+    EXPECT_EQ(fileNameProblem(GetParam().name, true) == NameProblem::None, GetParam().windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
@@ -294,13 +324,25 @@ INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
                              {"Fotos.sorvx", true, true},
                              {"Übersicht.SORVX", true, true},
                              {"a b (2).Sorvx", true, true},
-                             {std::string(249, 'x') + ".sorvx", true, true},
-                             {std::string(250, 'x') + ".sorvx", false, false},
+                             {"notiz.txt", true, true},
                              {".sorvx", true, true},
+                             {"...", true, false},
+                             {std::string(255, 'x'), true, true},
+                             {std::string(256, 'x'), false, false},
+                             {test::repeated("ä", 125) + ".sorvx", false, true},
+                             {test::repeated("😀", 124) + "x.sorvx", false, true},
+                             {test::repeated("😀", 125) + ".sorvx", false, false},
+                             {"", false, false},
+                             {".", false, false},
+                             {"..", false, false},
+                             {"a/b.sorvx", false, false},
+                             {"a\\b.sorvx", true, false},
+                             {std::string("a\0b.sorvx", 9), false, false},
                              {"CON.sorvx", true, false},
                              {"con .sorvx", true, false},
                              {"Lpt9.sorvx", true, false},
                              {"COM\xc2\xb9.sorvx", true, false},
+                             {"CONOUT$.sorvx", true, false},
                              {"COM10.sorvx", true, true},
                              {"CONSOLE.sorvx", true, true},
                              {"a<b.sorvx", true, false},
@@ -308,11 +350,57 @@ INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
                              {"a\"b.sorvx", true, false},
                              {"a|b.sorvx", true, false},
                              {"a*.sorvx", true, false},
-                             {"a\x7f.sorvx", false, false},
-                             {"a\xc2\x85.sorvx", false, false},
-                             {"\xed\xa0\x80.sorvx", false, false},
-                             {"a.sorvx.txt", false, false},
+                             {"C:x.sorvx", true, false},
+                             {"tab\t.sorvx", true, false},
+                             {"a\x7f.sorvx", true, true},
+                             {"a\xc2\x85.sorvx", true, true},
+                             {"\xed\xa0\x80.sorvx", true, false},
+                             {"\xff\xfe.sorvx", true, false},
+                             {"Ende.", true, false},
+                             {"Ende ", true, false},
                          }));
+
+// Every name that rename or read-in takes, on either system, is one the restore takes; and
+// on this system a backup of such catalogues gives every one of them back.
+TEST_F(BackupFile, EveryNameRenameOrReadInTakesComesBackFromABackup) {
+    for (const test::CatalogueNameCase& c : test::catalogueNameTable()) {
+        SCOPED_TRACE(c.label);
+        if (c.renamePosix) {
+            EXPECT_EQ(fileNameProblem(c.name + ".sorvx", false), NameProblem::None);
+        }
+        if (c.renameWindows) {
+            EXPECT_EQ(fileNameProblem(c.name + ".sorvx", true), NameProblem::None);
+        }
+    }
+
+    std::map<std::string, std::string> made;
+    for (const test::CatalogueNameCase& c : test::catalogueNameTable()) {
+        const bool renamed = kWindowsNameRules ? c.renameWindows : c.renamePosix;
+        // Windows would open a device for some names the read-in takes; Wine keeps names as
+        // UTF-8 on a host file system that allows 255 bytes.
+        if (!(renamed || (c.readIn && !kWindowsNameRules)) ||
+            (kWindowsNameRules && c.name.size() + 6 > 255))
+            continue;
+        const std::string file = c.name + ".sorvx";
+        {
+            std::ofstream out(toPath(kat) / test::utf8Path(file), std::ios::binary);
+            out << c.label;
+        }
+        std::error_code ec;
+        if (fs::exists(toPath(kat) / test::utf8Path(file), ec))
+            made[file] = c.label;
+        else
+            EXPECT_FALSE(renamed) << c.label << ": rename takes a name the system cannot hold";
+    }
+    const std::string backup = dir.file("namen.svbak");
+    ASSERT_TRUE(writeCombinedBackup(kat, backup).ok);
+    const std::string target = dir.file("neu");
+    fs::create_directories(toPath(target));
+    const RestoreReport r = restoreCombinedBackup(backup, target);
+    EXPECT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_EQ(snapshot(toPath(target)), made);
+}
 
 // ---- the reader on its own ----------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/util/fs_path.h"
+#include "support/catalogue_names.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -75,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(Names, CheckCatalogueName,
                              {umlauts(125), true, NameProblem::None},
                              {umlauts(125), false, NameProblem::TooLong},
                          }));
+
+class SharedNames : public ::testing::TestWithParam<test::CatalogueNameCase> {};
+
+// The rule on both systems, and a real rename on this one: the table's names are the ones
+// the restore must take back.
+TEST_P(SharedNames, RenameTakesExactlyTheNamesOfTheTable) {
+    const test::CatalogueNameCase& c = GetParam();
+    EXPECT_EQ(checkCatalogueName(c.name, false) == NameProblem::None, c.renamePosix);
+    EXPECT_EQ(checkCatalogueName(c.name, true) == NameProblem::None, c.renameWindows);
+
+    // Wine keeps Windows names as UTF-8 on a host file system that allows 255 bytes.
+    if (kWindowsNameRules && c.name.size() + 6 > 255)
+        return;
+    TempDir dir;
+    const std::string old = dir.write("Alt.sorvx", "inhalt");
+    const CatalogueOpResult r = renameCatalogue(dir.str(), old, c.name);
+    const bool taken = kWindowsNameRules ? c.renameWindows : c.renamePosix;
+    ASSERT_EQ(r.status, taken ? CatalogueOpStatus::Done : CatalogueOpStatus::Failed) << r.message;
+    if (taken)
+        EXPECT_EQ(dir.read(c.name + ".sorvx"), "inhalt");
+    else
+        EXPECT_EQ(dir.read("Alt.sorvx"), "inhalt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedNames, ::testing::ValuesIn(test::catalogueNameTable()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 class CatalogueOps : public ::testing::Test {
 protected:

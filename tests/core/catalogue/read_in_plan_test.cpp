@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/util/text.h"
+#include "support/catalogue_names.h"
 
 namespace sorvinex {
 namespace {
@@ -42,6 +43,20 @@ TEST(ReadInPlan, NameLosesItsExtensionCommentIsTrimmedAndBadNamesAreRefused) {
         EXPECT_EQ(plan.problem, c.problem);
     }
 }
+
+class ReadInNames : public ::testing::TestWithParam<test::CatalogueNameCase> {};
+
+// The names of the table that rename and restore are tested with (typed with an extension,
+// which the read-in drops).
+TEST_P(ReadInNames, TakesTheNamesOfTheSharedTable) {
+    const test::CatalogueNameCase& c = GetParam();
+    const ReadInPlan plan = planReadIn("/daten/kat", c.name + ".iso", "");
+    EXPECT_EQ(plan.name, c.name);
+    EXPECT_EQ(plan.problem == ReadInProblem::None, c.readIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadInNames, ::testing::ValuesIn(test::catalogueNameTable()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ReadInPlan, TextsForADialogAndForATerminal) {
     EXPECT_EQ(readInProblemText(ReadInProblem::None, "\r\n"), "");

@@ -11,6 +11,7 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
+#include "core/config/option_table.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/user_folders.h"
@@ -66,8 +67,9 @@ TEST_F(OptionsStore, MissingFileGivesOneMessageAndDefaults) {
                                      "Die options.ini wurde nicht gefunden", diError, dbOK));
 
     EXPECT_EQ(OptPfadDatenbank, dir.str() + kSep + "data");
-    EXPECT_EQ(OptAutoBackupPath, kSep + "backups");
-    EXPECT_EQ(OptManualBackupPath, kSep + "backups");
+    // Beside the catalogue folder in use, not at the root of the drive.
+    EXPECT_EQ(OptAutoBackupPath, dir.str() + kSep + "data" + kSep + "backups");
+    EXPECT_EQ(OptManualBackupPath, dir.str() + kSep + "data" + kSep + "backups");
     EXPECT_TRUE(OptFensterZentriert);
     EXPECT_FALSE(OptFensterpositionSpeichern);
     EXPECT_EQ(OptFensterLinks, 200);
@@ -143,11 +145,12 @@ TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
 }
 
 TEST_F(OptionsStore, EmptyDataPathFallsBackToStandardFolder) {
-    writeOptions("[Options]\r\nDataPath=\r\n[Backup]\r\nManualBackupPath=\r\n");
+    writeOptions("[Options]\r\nDataPath=\r\n[Backup]\r\nManualBackupPath=\r\nAutoBackupPath=\r\n");
     LoadOptions();
     EXPECT_EQ(OptPfadDatenbank, standardDataPath());
     // An empty stored backup folder follows the catalogue folder that was settled.
     EXPECT_EQ(OptManualBackupPath, standardDataPath() + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, standardDataPath() + kSep + "backups");
     EXPECT_EQ(host.shownBackupPath, OptManualBackupPath);
 }
 
@@ -310,6 +313,9 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
     EXPECT_EQ(host.terminations, GetParam().terminates ? 1 : 0);
     EXPECT_EQ(AllowOptionsSave, !GetParam().terminates);
     EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? "X:\\Kataloge" : standardDataPath());
+    // Backup folders without a value of their own follow the catalogue folder in use.
+    EXPECT_EQ(OptManualBackupPath, backupFolderBeside(OptPfadDatenbank));
+    EXPECT_EQ(OptAutoBackupPath, backupFolderBeside(OptPfadDatenbank));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,

@@ -15,6 +15,7 @@
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
 #include "core/config/debug_log.h"
+#include "core/config/ini_file.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/sandbox.h"
@@ -178,6 +179,60 @@ TEST_F(BackupCommands, DailyAutoBackupRunsOnceFromTheActivation) {
     EXPECT_FALSE(runDailyAutoBackupIfDue(*frm));
     EXPECT_EQ(listAutoBackups(manual()).size(), 1u);
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+int trayDay = 1;
+platform::LocalTime trayClock() {
+    return {2026, 12, trayDay, 9, 30, 0};
+}
+
+// The program stays open for ten days and is activated a few times each day; on day 5 the
+// catalogue folder is gone (a medium not plugged in).
+TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
+    const std::string autoFolder = programDir.file("auto");
+    fs::create_directories(toPath(autoFolder));
+    writeOptions("[Backup]\r\nAutoBackup=1\r\nAnzahlBackup=3\r\nAutoBackupPath=" + autoFolder +
+                 "\r\nManualBackupPath=" + manual() + "\r\n");
+    trayDay = 1;
+    setBackupClock(&trayClock);
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    const auto stamp = [](int day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Sorvinex-AutoBackup - 2026-12-%02d_09-30.svbak", day);
+        return std::string(name);
+    };
+    std::map<std::string, std::string> made;  // every backup, as it was written
+    std::string lastGoodDay;
+    for (int day = 1; day <= 10; ++day) {
+        SCOPED_TRACE(day);
+        trayDay = day;
+        programDir.write("kat/A.sorvx", "Tag " + std::to_string(day));
+        if (day == 5)
+            fs::rename(toPath(kat()), toPath(kat() + " weg"));
+        for (int i = 0; i < 3; ++i)
+            frm->FormActivate();
+        if (day == 5) {
+            fs::rename(toPath(kat() + " weg"), toPath(kat()));
+            ASSERT_EQ(dialogs.calls.size(), 1u);
+            EXPECT_EQ(dialogs.calls[0].kind, "messageBox");
+            EXPECT_NE(dialogs.calls[0].text.find(kat()), std::string::npos);
+        } else {
+            made[stamp(day)] = entry("A.sorvx", "Tag " + std::to_string(day));
+            lastGoodDay = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        }
+        // The three newest backups, each byte for byte as it was written.
+        std::map<std::string, std::string> expected;
+        for (auto it = made.rbegin(); it != made.rend() && expected.size() < 3; ++it)
+            expected.insert(*it);
+        std::map<std::string, std::string> present;
+        for (const auto& e : fs::directory_iterator(toPath(autoFolder)))
+            present[fromPath(e.path().filename())] =
+                programDir.read("auto/" + fromPath(e.path().filename()));
+        EXPECT_EQ(present, expected);
+        EXPECT_EQ(IniFile(programDir.file("options.ini")).readString("Backup", "LastBackup", ""),
+                  lastGoodDay);
+    }
+    EXPECT_EQ(dialogs.calls.size(), 1u);
 }
 
 }  // namespace
