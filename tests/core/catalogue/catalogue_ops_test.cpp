@@ -91,7 +91,7 @@ TEST_P(SharedNames, RenameTakesExactlyTheNamesOfTheTable) {
         return;
     TempDir dir;
     const std::string old = dir.write("Alt.sorvx", "inhalt");
-    const CatalogueOpResult r = renameCatalogue(dir.str(), old, c.name);
+    const CatalogueOpResult r = renameCatalogue(old, c.name);
     const bool taken = kWindowsNameRules ? c.renameWindows : c.renamePosix;
     ASSERT_EQ(r.status, taken ? CatalogueOpStatus::Done : CatalogueOpStatus::Failed) << r.message;
     if (taken)

@@ -227,8 +227,9 @@ TEST_P(RenameThen, TheFileStaysInItsFolderAndRewritable) {
     EXPECT_EQ(window->statusText(1), c.status);
     EXPECT_EQ(files(), (std::map<std::string, std::string>{{c.after, bytes}}));
     EXPECT_TRUE(dialogs.calls.empty()) << dialogs.calls[0].text;
-    if (c.folderChanged)
+    if (c.folderChanged) {
         EXPECT_TRUE(fs::is_empty(other));
+    }
     if (!c.rewrite)
         return;
 

@@ -237,8 +237,9 @@ TEST_P(MainEnding, TheCommandAsksFirst) {
     EXPECT_EQ(IniFile(programDir.file("history.ini")).readString("SearchHistory", "Search0", ""),
               yes ? "urlaub" : "");
     EXPECT_EQ(optionsValue("Options", "SearchFolders"), yes ? "1" : "<none>");
-    if (!yes)
+    if (!yes) {
         EXPECT_EQ(frm->inTray(), c.inTray);
+    }
     // Closing a box while the window is hidden must not end the program by itself.
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
