@@ -409,16 +409,16 @@ TEST_F(FreshCli, AMissingChosenFolderIsStillAnError) {
 // /media folder.
 TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     TempDir media, data;
-    test::LoopMedium medium(media, "FOTOS");
-    if (!medium.mountAt(media.file("alice/FOTOS")))
+    test::LoopMedium medium(media, "SVXCLI");
+    if (!medium.mountAt(media.file("alice/SVXCLI")))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;
-    fs::create_directories(media.path() / "alice/FOTOS/Urlaub/Tag1");
-    std::ofstream(media.path() / "alice/FOTOS/Urlaub/Tag1/Strand.jpg") << "x";
-    ASSERT_EQ(
-        cli({"--daten", data.str(), "einlesen", media.file("alice/FOTOS/Urlaub"), "Urlaub"}).status,
-        0);
+    fs::create_directories(media.path() / "alice/SVXCLI/Urlaub/Tag1");
+    std::ofstream(media.path() / "alice/SVXCLI/Urlaub/Tag1/Strand.jpg") << "x";
+    ASSERT_EQ(cli({"--daten", data.str(), "einlesen", media.file("alice/SVXCLI/Urlaub"), "Urlaub"})
+                  .status,
+              0);
     // The label is read from the device when no label links exist.
-    EXPECT_EQ(data.read("Urlaub.sorvx").substr(0, 18), "[Drive] /: FOTOS\r\n");
+    EXPECT_EQ(data.read("Urlaub.sorvx").substr(0, 19), "[Drive] /: SVXCLI\r\n");
     data.write("Stick.sorvx", "[Drive] /: \r\n[Root] " + media.file("weg") + "/\r\n\r\n");
 
     const auto places = [&] {
@@ -429,13 +429,13 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
         return rows;
     };
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
-                                                  "Urlaub " + media.file("alice/FOTOS/Urlaub/")}));
+                                                  "Urlaub " + media.file("alice/SVXCLI/Urlaub/")}));
     medium.unmount();
     EXPECT_EQ(places(),
               (std::vector<std::string>{"Stick nicht verfügbar", "Urlaub nicht verfügbar"}));
-    ASSERT_TRUE(medium.mountAt(media.file("bob/FOTOS")));
+    ASSERT_TRUE(medium.mountAt(media.file("bob/SVXCLI")));
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
-                                                  "Urlaub " + media.file("bob/FOTOS/Urlaub/")}));
+                                                  "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
 }
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {

@@ -538,21 +538,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefreshMoved,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same with a real stick: read in at one mount point, mounted at another.
+// The same with a real stick: read in at one mount point, mounted at another. Its label is
+// its own: the mount table is the whole system's, and tests run side by side.
 TEST_F(Refresh, ARealStickMountedElsewhereIsRefreshedFromThere) {
     TempDir media;
-    test::LoopMedium stick(media, "FOTOS");
-    if (!stick.mountAt(media.file("alice/FOTOS")))
+    test::LoopMedium stick(media, "SVXREFRESH");
+    if (!stick.mountAt(media.file("alice/SVXREFRESH")))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;
-    media.write("alice/FOTOS/Urlaub/Foto.jpg", "x");
-    const std::string stored = media.file("alice/FOTOS/Urlaub") + "/";
-    store.write("Alt.sorvx", lines({"[Drive] /: FOTOS", "[Root] " + stored, "[D] Alt.jpg"}));
-    ASSERT_TRUE(stick.mountAt(media.file("bob/FOTOS")));
+    media.write("alice/SVXREFRESH/Urlaub/Foto.jpg", "x");
+    const std::string stored = media.file("alice/SVXREFRESH/Urlaub") + "/";
+    store.write("Alt.sorvx", lines({"[Drive] /: SVXREFRESH", "[Root] " + stored, "[D] Alt.jpg"}));
+    ASSERT_TRUE(stick.mountAt(media.file("bob/SVXREFRESH")));
     options = RefreshOptions{};  // the system's labels and mounts
     dialogs.questionAnswers.push_back(0);
     EXPECT_EQ(run(), RefreshResult::Refreshed);
     EXPECT_EQ(store.read("Alt.sorvx"),
-              lines({"[Drive] /: FOTOS", "[Root] " + media.file("bob/FOTOS/Urlaub") + "/",
+              lines({"[Drive] /: SVXREFRESH", "[Root] " + media.file("bob/SVXREFRESH/Urlaub") + "/",
                      "[D] Foto.jpg"}));
 }
 #endif

@@ -26,16 +26,17 @@ protected:
 
     BrowserMovedMedium() { catalogues = catalogueDir.str(); }
 
-    // Read in under alice's /media folder.
-    void writeCatalogue() {
-        catalogueDir.write("Urlaub.sorvx", "[Drive] /: FOTOS\r\n[Root] " +
-                                               media.file("alice/FOTOS/Urlaub") +
+    // Read in under alice's /media folder. Each test has a label of its own: the mount table
+    // is the whole system's, and tests run side by side.
+    void writeCatalogue(const std::string& label) {
+        catalogueDir.write("Urlaub.sorvx", "[Drive] /: " + label + "\r\n[Root] " +
+                                               media.file("alice/" + label + "/Urlaub") +
                                                "/\r\n\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n");
     }
 
-    std::unique_ptr<TfrmMain> mainWindow() {
+    std::unique_ptr<TfrmMain> mainWindow(const std::string& label) {
         writeOptions();
-        writeCatalogue();
+        writeCatalogue(label);
         return std::make_unique<TfrmMain>(std::vector<std::string>{});
     }
 
@@ -56,20 +57,21 @@ protected:
 };
 
 TEST_F(BrowserMovedMedium, OpensTheFileWhereTheStickIsMountedNow) {
-    test::LoopMedium stick(media, "FOTOS");
-    if (!stick.mountAt(media.file("bob/FOTOS")))
+    test::LoopMedium stick(media, "SVXBROWSE1");
+    if (!stick.mountAt(media.file("bob/SVXBROWSE1")))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;
-    media.write("bob/FOTOS/Urlaub/Tag2/Strand.jpg", "x");
-    auto frm = mainWindow();
+    media.write("bob/SVXBROWSE1/Urlaub/Tag2/Strand.jpg", "x");
+    auto frm = mainWindow("SVXBROWSE1");
     frm->bitbtnArchivBrowserClick();
     QPointer<TfrmArchivBrowser> browser = frm->frmArchivBrowser;
     ASSERT_TRUE(browser);
     doubleClickStrand(*browser);
     EXPECT_EQ(opened.paths,
-              std::vector<std::string>{media.file("bob/FOTOS/Urlaub/Tag2/Strand.jpg")});
+              std::vector<std::string>{media.file("bob/SVXBROWSE1/Urlaub/Tag2/Strand.jpg")});
     EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_EQ(frm->statusText(1), "Geöffnet vom Datenträger \"FOTOS\" an seinem jetzigen Ort: " +
-                                      media.file("bob/FOTOS/Urlaub") + "/");
+    EXPECT_EQ(frm->statusText(1),
+              "Geöffnet vom Datenträger \"SVXBROWSE1\" an seinem jetzigen Ort: " +
+                  media.file("bob/SVXBROWSE1/Urlaub") + "/");
 
     // Unmounted: the message of a missing drive, as before.
     stick.unmount();
@@ -82,21 +84,23 @@ TEST_F(BrowserMovedMedium, OpensTheFileWhereTheStickIsMountedNow) {
 }
 
 TEST_F(BrowserMovedMedium, TwoSticksWithTheLabelGiveAChoice) {
-    test::LoopMedium first(media, "FOTOS"), second(media, "FOTOS");
-    if (!first.mountAt(media.file("bob/FOTOS")) || !second.mountAt(media.file("bob/FOTOS1")))
+    test::LoopMedium first(media, "SVXBROWSE2"), second(media, "SVXBROWSE2");
+    if (!first.mountAt(media.file("bob/SVXBROWSE2")) ||
+        !second.mountAt(media.file("bob/SVXBROWSE21")))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;
-    media.write("bob/FOTOS/Urlaub/Tag2/Strand.jpg", "1");
-    media.write("bob/FOTOS1/Urlaub/Tag2/Strand.jpg", "2");
-    auto frm = mainWindow();
+    media.write("bob/SVXBROWSE2/Urlaub/Tag2/Strand.jpg", "1");
+    media.write("bob/SVXBROWSE21/Urlaub/Tag2/Strand.jpg", "2");
+    auto frm = mainWindow("SVXBROWSE2");
     frm->bitbtnArchivBrowserClick();
     ASSERT_TRUE(frm->frmArchivBrowser);
     dialogs.questionAnswers = {1, 0};  // "Nein" to the first place, "Ja" to the second
     doubleClickStrand(*frm->frmArchivBrowser);
     const auto questions = dialogs.callsOf("question");
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_NE(questions[1].text.find(media.file("bob/FOTOS1/Urlaub") + "/"), std::string::npos);
+    EXPECT_NE(questions[1].text.find(media.file("bob/SVXBROWSE21/Urlaub") + "/"),
+              std::string::npos);
     EXPECT_EQ(opened.paths,
-              std::vector<std::string>{media.file("bob/FOTOS1/Urlaub/Tag2/Strand.jpg")});
+              std::vector<std::string>{media.file("bob/SVXBROWSE21/Urlaub/Tag2/Strand.jpg")});
 }
 
 }  // namespace
