@@ -1,30 +1,33 @@
 // The backup container reader and the restore's name rules on arbitrary bytes: every
 // length is bounded by what remains, every entry is consumed exactly, and a name the
-// restore accepts can only name a plain catalogue file inside the catalogue folder.
+// restore accepts can only name a plain file inside the catalogue folder.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "core/backup/backup_container.h"
+#include "core/catalogue/catalogue_names.h"
 #include "targets/fuzz_input.h"
 
 namespace {
 
 using sorvinex::fuzz::check;
 
-bool plainCatalogueName(std::string_view n) {
-    if (n.empty() || n.size() > sorvinex::kMaxRestoredNameBytes || n == "." || n == "..")
+// One name directly in the catalogue folder: no way up or out of it. On Windows also no
+// backslash, no drive or stream colon, and no control character.
+bool plainFileName(std::string_view n, bool windows) {
+    if (n.empty() || n == "." || n == "..")
         return false;
-    for (const char c : n)
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+    if (!windows && n.size() > sorvinex::kMaxFileNameUnits)
+        return false;
+    for (const char c : n) {
+        if (c == '/' || c == '\0')
             return false;
-    if (n.size() < 6)
-        return false;
-    std::string ext(n.substr(n.size() - 6));
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext == ".sorvx";
+        if (windows && (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,11 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(before - source.remaining() == 10 + header.name.size());
         check(header.size <= source.remaining());
 
-        const bool posix = isRestorableName(header.name, false);
-        const bool windows = isRestorableName(header.name, true);
+        const bool posix = fileNameProblem(header.name, false) == NameProblem::None;
+        const bool windows = fileNameProblem(header.name, true) == NameProblem::None;
         check(!windows || posix);  // the Windows rules only add refusals
         if (posix)
-            check(plainCatalogueName(header.name));
+            check(plainFileName(header.name, false));
+        if (windows)
+            check(plainFileName(header.name, true));
         const std::string shown = displayName(header.name);
         for (const char c : shown)
             check(static_cast<unsigned char>(c) >= 0x20);

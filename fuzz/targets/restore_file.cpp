@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/backup/backup_container.h"
+#include "core/catalogue/catalogue_names.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "targets/fuzz_input.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         const std::string_view content = source.take(static_cast<std::size_t>(header.size));
-        if (isRestorableName(header.name))
+        if (fileNameProblem(header.name) == NameProblem::None)
             stored[header.name] = std::string(content);
     }
 
