@@ -85,11 +85,6 @@ std::string movedMediumQuestion(const RefreshState& state, const std::string& st
            "\r\n\r\nSoll das Archiv von dort aktualisiert werden?";
 }
 
-bool isFolderPath(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(toPath(path), ec);
-}
-
 void keptUnchanged(WalkHost& host) {
     host.setStatusText(1, "Die Datenbank wurde nicht verändert!");
 }
@@ -141,11 +136,11 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
     // The medium may be mounted at another place now (another user's folder, another
     // letter): refreshed from there only when the user says so.
     MediumPlace place;
-    if (!state.DriveName.empty() && !storedRoot.empty() && !isFolderPath(storedRoot))
+    if (!state.DriveName.empty() && !storedRoot.empty() && !isExistingFolder(storedRoot))
         place = findMediumPlace(
             storedRoot, state.DriveName,
             options.mountedVolumes ? options.mountedVolumes() : platform::mountedVolumes(),
-            isFolderPath);
+            isExistingFolder);
     if (!place.roots.empty()) {
         const auto chosen =
             std::find_if(place.roots.begin(), place.roots.end(), [&](const std::string& now) {

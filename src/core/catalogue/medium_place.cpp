@@ -73,7 +73,9 @@ std::vector<std::string> rootsToTry(std::string_view storedRoot, std::string_vie
     return tries;
 }
 
-bool isFolder(const std::string& path) {
+}  // namespace
+
+bool isExistingFolder(const std::string& path) {
     try {
         std::error_code ec;
         return std::filesystem::is_directory(toPath(path), ec);
@@ -81,8 +83,6 @@ bool isFolder(const std::string& path) {
         return false;  // text that names no possible path
     }
 }
-
-}  // namespace
 
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel,
                             const std::vector<platform::MountedVolume>& volumes,
@@ -129,13 +129,13 @@ MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullP
 }
 
 MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath) {
-    return findMovedItem(cataloguePath, fullPath, platform::mountedVolumes(), isFolder);
+    return findMovedItem(cataloguePath, fullPath, platform::mountedVolumes(), isExistingFolder);
 }
 
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel) {
-    if (storedLabel.empty() || isFolder(std::string(storedRoot)))
+    if (storedLabel.empty() || isExistingFolder(std::string(storedRoot)))
         return {};
-    return findMediumPlace(storedRoot, storedLabel, platform::mountedVolumes(), isFolder);
+    return findMediumPlace(storedRoot, storedLabel, platform::mountedVolumes(), isExistingFolder);
 }
 
 }  // namespace sorvinex

@@ -23,6 +23,9 @@ struct MediumPlace {
     std::vector<std::string> roots;  // current roots in the stored root's form
 };
 
+// A folder exists at `path`; text that names no possible path names none.
+bool isExistingFolder(const std::string& path);
+
 // `storedRoot` as the root line holds it ("/media/a/FOTOS/Urlaub/" or "E:\Urlaub\"),
 // `storedLabel` as the drive line holds it. Only volumes whose label equals the stored
 // label exactly are candidates; a candidate counts when `folderExists` says the resulting
