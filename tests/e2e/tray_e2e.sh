@@ -63,11 +63,17 @@ echo "ok: tray icon click restores the window"
 # 2. Tray menu "Sorvinex beenden", answered "Nein": still running, still in the tray.
 minimise_to_tray
 end_from_tray() {  # key that answers the question
-  xdotool mousemove --window "$(tray_icon)" 5 5 click 3
-  sleep 1
-  # The last item of the tray menu is the end command.
-  xdotool key Up Return
-  box=$(wait_window '^Programm beenden$' 10) || fail "no end question"
+  local box="" try
+  # On a loaded machine the menu may not be open yet when the keys come: try again.
+  for try in 1 2 3; do
+    xdotool mousemove --window "$(tray_icon)" 5 5 click 3
+    sleep 1
+    # The last item of the tray menu is the end command.
+    xdotool key Up Return
+    box=$(wait_window '^Programm beenden$' 10) && break
+    xdotool key Escape
+  done
+  [ -n "$box" ] || fail "no end question"
   xdotool mousemove --window "$box" 10 10
   sleep 0.5
   xdotool key "$@"
