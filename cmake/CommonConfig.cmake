@@ -17,6 +17,14 @@ if(SORVINEX_SANITIZE)
   target_link_options(sorvinex_flags INTERFACE -fsanitize=${SORVINEX_SANITIZE})
 endif()
 
+# Debian's hardening flags in every plain build, so that test.sh packages the build it tested
+# (sanitizer and fuzz builds leave them out: the sanitizers replace what they guard).
+if(NOT MSVC AND NOT WIN32 AND NOT SORVINEX_SANITIZE AND NOT SORVINEX_BUILD_FUZZ)
+  target_compile_options(sorvinex_flags INTERFACE -fstack-protector-strong -Wformat
+    -Werror=format-security $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  target_link_options(sorvinex_flags INTERFACE -Wl,-z,relro)
+endif()
+
 # Rebuilds of a fresh tree (worktrees, CI on a kept machine) reuse earlier objects.
 find_program(SORVINEX_CCACHE ccache)
 if(SORVINEX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)

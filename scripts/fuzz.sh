@@ -22,7 +22,9 @@ if [ -f build-fuzz/CMakeCache.txt ] &&
   ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$cxx" build-fuzz/CMakeCache.txt; then
   rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
 fi
+# -O1 with line tables: OSS-Fuzz's choice, readable findings at a fraction of -O2 -g's build time.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_COMPILER="$cxx" -DSORVINEX_BUILD_FUZZ=ON -DSORVINEX_BUILD_UI=OFF \
   -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF \
   -DSORVINEX_SANITIZE=address,undefined >/dev/null

@@ -6,11 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh >&2
 ./scripts/install-deps.sh dpkg-dev fakeroot file >&2
-build="$PWD/build-package"
+# SORVINEX_PACKAGE_BUILD: package an existing plain build instead (test.sh's, so that the
+# tested program is the packaged one and is not compiled twice; its flags harden it too).
+build=$PWD/build-package
+[ -z "${SORVINEX_PACKAGE_BUILD:-}" ] || build=$(cd "$SORVINEX_PACKAGE_BUILD" && pwd)
 
-eval "$(dpkg-buildflags --export=sh)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF "$@" >&2
+if [ -z "${SORVINEX_PACKAGE_BUILD:-}" ]; then
+  eval "$(dpkg-buildflags --export=sh)"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF "$@" >&2
+fi
 cmake --build "$build" -j"$(nproc)" >&2
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >&2)

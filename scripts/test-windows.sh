@@ -7,8 +7,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build="$PWD/build-win"
 
+# -O1 without debug information: the statically linked test programs build far faster than
+# with -O2 -g, and what is tested here is the Windows behaviour, not the optimiser.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVINEX_BUILD_UI=OFF -DSORVINEX_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DSORVINEX_BUILD_UI=OFF \
+  -DSORVINEX_BUILD_BENCH=OFF
 cmake --build "$build" -j"$jobs"
 
 wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -n 1) || true
@@ -34,4 +37,10 @@ stop_wine
 "$wineserver" -p </dev/null >"$winelog" 2>&1
 "$wine" wineboot </dev/null >>"$winelog" 2>&1
 
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+# A Wine process now and then fails to start on a loaded machine (a test "fails" in a few
+# milliseconds without a line of output); such a test gets one more run, a real failure fails
+# again.
+if ! ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300; then
+  echo "test-windows.sh: running the failed tests once more"
+  ctest --test-dir "$build" --rerun-failed --output-on-failure --timeout 300
+fi

@@ -13,8 +13,10 @@ before=$(ls -A "$progdir")
 first=$!
 pids+=("$first")
 # A first start has no options.ini yet: its notice is answered until the window shows.
-wait_window '^Sorvinex 1\.7\.5$' 30 '^Datei nicht gefunden$' >/dev/null ||
+wait_window '^Sorvinex 1\.7\.5$' 30 '^Datei nicht gefunden$' >/dev/null || {
+  cat "$work/first.log"
   fail "main window 'Sorvinex 1.7.5' (installed mode) did not appear"
+}
 [ -z "$(find_window 'portable')" ] || fail "a window says portable"
 echo "ok: installed-mode caption"
 

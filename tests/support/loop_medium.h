@@ -34,8 +34,11 @@ public:
         return !mounted_.empty();
     }
     void unmount() {
-        if (!mounted_.empty())
-            (void)std::system(("umount '" + mounted_ + "'").c_str());
+        if (!mounted_.empty()) {
+            // A failed unmount leaves only a test image mounted; nothing to do about it here.
+            const int status = std::system(("umount '" + mounted_ + "'").c_str());
+            (void)status;
+        }
         mounted_.clear();
     }
 
