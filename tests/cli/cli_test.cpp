@@ -8,16 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/catalogue/folder_walk.h"
-#include "core/search/catalogue_search.h"
-#include "core/search/type_filter.h"
 #include "core/util/text.h"
+#include "platform/drives.h"
 #include "support/loop_medium.h"
 #include "support/temp_dir.h"
 
@@ -126,23 +125,28 @@ void writeCatalogues(const TempDir& data) {
     data.write("leer.sorvx", "");
 }
 
-std::vector<std::string> expectedLines(const std::string& folder, const std::string& term,
-                                       bool whole, bool folders, int group) {
-    const std::atomic<bool> option{folders}, off{false};
-    HitList hits;
-    searchCatalogues(enumerateCatalogues(folder), SearchQuery(term, whole), {option, off}, hits);
-    std::vector<std::string> out;
-    for (std::size_t i : linesPassingFilter(hits, GetAktiverFilterWert(kFileTypeFilter, group)))
-        out.emplace_back(hits[i]);
-    return out;
-}
-
 struct SearchCase {
     std::string term;
     bool whole;
     bool folders;
     int group;
+    // The result lines of each catalogue, as the rules give them.
+    std::vector<std::string> urlaub;
+    std::vector<std::string> musik;
 };
+
+// The catalogues come in the order the folder lists them.
+std::vector<std::string> inListingOrder(const TempDir& data, const SearchCase& c) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(data.path())) {
+        const std::string name = entry.path().filename().string();
+        const auto& lines = name == "Urlaub.sorvx"  ? c.urlaub
+                            : name == "musik.SORVX" ? c.musik
+                                                    : std::vector<std::string>{};
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
 
 class CliSearch : public ::testing::TestWithParam<SearchCase> {};
 
@@ -159,23 +163,44 @@ TEST_P(CliSearch, PrintsTheResultLinesOfTheProgramInItsOrder) {
     args.push_back(std::to_string(c.group));
     args.push_back(c.term);
     const Finished r = cli(args);
-    const auto expected = expectedLines(data.str(), c.term, c.whole, c.folders, c.group);
+    const auto expected = inListingOrder(data, c);
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
     EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, CliSearch,
-                         ::testing::ValuesIn(std::vector<SearchCase>{
-                             {"strand", false, false, 0},
-                             {"live", true, false, 0},
-                             {"live", false, true, 0},
-                             {"Ärger", false, false, 0},
-                             {"ärger", true, true, 5},
-                             {"2020", false, true, 2},
-                             {"s", false, false, 1},
-                             {"qzx", false, false, 0},
-                         }));
+// Without the folder option only the file name is tested and shown; lower-casing maps A to Z
+// alone; the path delimiter and the full stop are no word separators.
+INSTANTIATE_TEST_SUITE_P(
+    Terms, CliSearch,
+    ::testing::ValuesIn(std::vector<SearchCase>{
+        {"strand",
+         false,
+         false,
+         0,
+         {"[\"E: FOTOS\"] Strand.jpg", "[\"E: FOTOS\"] strand-party.MP4"},
+         {}},
+        {"live", true, false, 0, {}, {"[\"/:\"] Live Song.flac", "[\"/:\"] Track_live_1.ogg"}},
+        {"live",
+         false,
+         true,
+         0,
+         {"[\"E: FOTOS\"] E:\\Bilder\\Urlaub 2020\\Ärger live\\song.mp3"},
+         {"[\"/:\"] /media/usb/Musik/Live Song.flac",
+          "[\"/:\"] /media/usb/Musik/live/Track_live_1.ogg"}},
+        {"Ärger", false, false, 0, {}, {}},
+        {"Ärger",
+         false,
+         true,
+         0,
+         {"[\"E: FOTOS\"] E:\\Bilder\\Urlaub 2020\\Ärger live\\song.mp3"},
+         {}},
+        {"ärger", false, false, 5, {}, {"[\"/:\"] ärger.mp3"}},
+        {"ärger", true, true, 5, {}, {}},
+        {"2020", false, true, 2, {"[\"E: FOTOS\"] E:\\Bilder\\Urlaub 2020\\Strand.jpg"}, {}},
+        {"t", false, false, 1, {"[\"E: FOTOS\"] notiz.txt"}, {}},
+        {"qzx", false, false, 0, {}, {}},
+    }));
 
 TEST(Cli, SearchLinesAreExactAndFilteredByGroupName) {
     TempDir data;
@@ -185,21 +210,38 @@ TEST(Cli, SearchLinesAreExactAndFilteredByGroupName) {
     EXPECT_EQ(lines(r.out),
               (std::vector<std::string>{"[\"/:\"] Live Song.flac", "[\"/:\"] Track_live_1.ogg"}));
     const Finished count = cli({"--daten", data.str(), "search", "--anzahl", "live"});
-    EXPECT_EQ(count.out,
-              std::to_string(expectedLines(data.str(), "live", false, false, 0).size()) + "\n");
+    EXPECT_EQ(count.out, "2\n");
     EXPECT_EQ(count.status, 0);
 }
 
+// A file's modification time set to a local time.
+void setModified(const fs::path& file, int year, int month, int day, int hour, int minute,
+                 int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(
+                                  std::chrono::system_clock::from_time_t(std::mktime(&tm))));
+}
+
+// The date in whole seconds rounded down to even ones, and without a time at midnight.
 TEST(Cli, ListShowsEachCatalogueWithItsDate) {
     TempDir data;
     writeCatalogues(data);
-    auto rows = lines(cli({"list", "--daten", data.str()}).out);
+    setModified(data.path() / "Urlaub.sorvx", 2026, 3, 4, 9, 8, 7);
+    setModified(data.path() / "musik.SORVX", 2025, 12, 31, 23, 59, 59);
+    setModified(data.path() / "leer.sorvx", 2026, 1, 2, 0, 0, 1);
+    const Finished r = cli({"list", "--daten", data.str()});
+    EXPECT_EQ(r.status, 0);
+    auto rows = lines(r.out);
     std::sort(rows.begin(), rows.end());
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].substr(0, rows[0].find('\t')), "Urlaub");
-    EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), "leer");
-    EXPECT_EQ(rows[2].substr(0, rows[2].find('\t')), "musik");
-    EXPECT_EQ(rows[0].size(), std::string("Urlaub\tdd.mm.yyyy hh:nn:ss").size());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Urlaub\t04.03.2026 09:08:06", "leer\t02.01.2026",
+                                              "musik\t31.12.2025 23:59:58"}));
 }
 
 TEST(Cli, ErrorsGiveStatusTwoAndAMessage) {
@@ -228,15 +270,8 @@ TEST(Cli, ErrorsGiveStatusTwoAndAMessage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 3);
 }
 
-class NoStop final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
-
 TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
-    TempDir src, data, ref;
+    TempDir src, data;
     src.write("Fotos/Urlaub/Strand.jpg", "x");
     src.write("Fotos/urlaub.txt", "");
     src.write("Musik/Ärger live/song.mp3", "");
@@ -246,14 +281,21 @@ TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
     const Finished r = cli(
         {"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar", "  Mein Test "});
     ASSERT_EQ(r.status, 0) << r.err;
-    NoStop observer;
-    ASSERT_EQ(writeCatalogue({withTrailingDelimiter(src.str()), ref.file("Neu.sorvx"),
-                              std::string("Mein Test")},
-                             observer)
-                  .result,
-              WalkResult::Complete);
+    // Names of one level sorted together without regard to case, each folder followed by
+    // what it holds; the comment trimmed.
     const std::string written = data.read("Neu.sorvx");
-    EXPECT_EQ(written, ref.read("Neu.sorvx"));
+    EXPECT_EQ(written, "[Drive] /: " + platform::volumeLabel(src.str()) + "\r\n[Root] " +
+                           withTrailingDelimiter(src.str()) +
+                           "\r\n[K] Mein Test\r\n\r\n"
+                           "[D] b.txt\r\n"
+                           "[V] Fotos\r\n"
+                           "[V] Fotos\\Urlaub\r\n"
+                           "[D] Fotos\\Urlaub\\Strand.jpg\r\n"
+                           "[D] Fotos\\urlaub.txt\r\n"
+                           "[V] leer\r\n"
+                           "[V] Musik\r\n"
+                           "[V] Musik\\Ärger live\r\n"
+                           "[D] Musik\\Ärger live\\song.mp3\r\n");
 
     src.write("neu.txt", "");
     const Finished again = cli({"--daten", data.str(), "einlesen", src.str(), "Neu"});

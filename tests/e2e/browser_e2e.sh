@@ -8,7 +8,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 for tool in twm xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
 source "$(dirname "$0")/sandbox.sh"

@@ -341,10 +341,11 @@ TEST(FileIo, WriteAllowedFollowsTheRightsOrTheReadOnlyAttribute) {
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 #ifndef _WIN32
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
-#endif
+    // Root may write it all the same, and is told so.
+    EXPECT_EQ(writeAllowed(path), ::geteuid() == 0);
+#else
     EXPECT_FALSE(writeAllowed(path));
+#endif
 }
 
 }  // namespace

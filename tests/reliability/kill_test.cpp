@@ -116,6 +116,9 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
         only ? 1u : static_cast<unsigned>(envNumber("SORVINEX_KILL_ITERATIONS").value_or(60));
 
     unsigned sawOld = 0, sawNew = 0, leftovers = 0;
+    // Kills that left a temporary: they came between its creation and the rename, the
+    // moment these tests are about.
+    unsigned midWrite = 0;
     unsigned killsAfter[3] = {};  // iterations by finished writes
     for (unsigned n = 0; n < iterations; ++n) {
         const unsigned i = only ? static_cast<unsigned>(*only) : n;
@@ -185,6 +188,7 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
             ++left;
         }
         leftovers += left;
+        midWrite += left > 0 ? 1 : 0;
         // ...and the next start (its catalogue listing; every other time) or the next write
         // into the folder (back to the old version) removes it.
         if (i % 2 == 0) {
@@ -204,9 +208,14 @@ TEST_P(KilledWrite, LeavesTheOldOrTheNewFileWhole) {
     }
     std::printf(
         "[ kill     ] %s: seed %llu, %u iterations, kill points after 0/1/2 writes %u/%u/%u "
-        "plus 0..%lld µs; old file %u, new file %u, temporary files left and cleaned %u\n",
+        "plus 0..%lld µs; old file %u, new file %u, killed mid-write %u, temporary files left "
+        "and cleaned %u\n",
         w.name, seed, iterations, killsAfter[0], killsAfter[1], killsAfter[2], writeUs, sawOld,
-        sawNew, leftovers);
+        sawNew, midWrite, leftovers);
+    // A run of kills that all fell before or after the writes would prove nothing.
+    if (!only && iterations >= 20) {
+        EXPECT_GT(midWrite, 0u) << "no kill landed between a temporary's creation and its rename";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, KilledWrite, ::testing::ValuesIn(test::allWriters()),

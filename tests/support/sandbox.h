@@ -52,8 +52,8 @@ public:
     static void resetState() {
         resetOptionsToProgramStart();
         resetLog();
+        setLogClock(nullptr);
         setOptionsHost(nullptr);
-        setDriveExistsFunction(nullptr);
         setStandardDataPath("");
     }
 };

@@ -50,7 +50,11 @@ bool HatSchreibrechte(const std::string& pfad) {
 }
 
 std::string GetKompilierDatum() {
-    auto t = platform::fileModificationTime(platform::programFile());
+    return versionDateOf(platform::programFile());
+}
+
+std::string versionDateOf(const std::string& file) {
+    auto t = platform::fileModificationTime(file);
     if (!t)
         return {};
     return formatDateTime(platform::localTimeOf(*t), "dd.mm.yyyy");

@@ -22,5 +22,7 @@ bool HatSchreibrechte(const std::string& pfad);
 bool canCreateAndDelete(const std::string& prefix);
 // Last-modification date of the program file as "DD.MM.YYYY"; empty when unknown.
 std::string GetKompilierDatum();
+// The same for any file.
+std::string versionDateOf(const std::string& file);
 
 }  // namespace sorvinex

@@ -170,6 +170,10 @@ DailyAutoBackup DailyAutoBackupIfDue() {
     return DailyAutoBackup::Done;
 }
 
+void skipDailyAutoBackupToday() {
+    OptDateAutobackup = backupDayNow();
+}
+
 void resetDailyAutoBackupState() {
     dailyRunning = false;
     unwritten = {};

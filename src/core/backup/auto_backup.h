@@ -44,5 +44,8 @@ DailyAutoBackup DailyAutoBackupIfDue();
 bool dailyAutoBackupDue();
 // Forgets what this run remembers about earlier days (tests).
 void resetDailyAutoBackupState();
+// After a run that broke off: no further try today in this run, and options.ini keeps
+// the day of the last backup that was made, so the next start tries again.
+void skipDailyAutoBackupToday();
 
 }  // namespace sorvinex

@@ -26,6 +26,12 @@ std::atomic<bool> LogAktiv{false};
 std::string LogPfad;
 std::FILE* LogDatei = nullptr;
 std::unique_ptr<std::mutex> LogLock;
+std::atomic<platform::LocalTime (*)()> LogClock{nullptr};
+
+platform::LocalTime logNow() {
+    const auto now = LogClock.load();
+    return now ? now() : platform::localNow();
+}
 
 std::FILE* openForAppend(const std::string& path) {
 #ifdef _WIN32
@@ -61,7 +67,7 @@ void InitLog() {
         withTrailingDelimiter(joinPath(platform::appDataFolder(), kProgramName));
     std::error_code ec;
     std::filesystem::create_directories(toPath(folder), ec);
-    const platform::LocalTime now = platform::localNow();
+    const platform::LocalTime now = logNow();
     const std::string path = folder + "Sorvinex_" + formatDateTime(now, "yyyymmdd") + ".log";
 
     std::FILE* f = nullptr;
@@ -91,7 +97,11 @@ void DebugLog(const std::string& msg) {
     std::lock_guard<std::mutex> guard(*LogLock);
     if (!LogDatei)
         return;
-    writeLine(formatDateTime(platform::localNow(), "hh:nn:ss") + " - " + msg);
+    writeLine(formatDateTime(logNow(), "hh:nn:ss") + " - " + msg);
+}
+
+void setLogClock(platform::LocalTime (*now)()) {
+    LogClock = now;
 }
 
 void resetLog() {

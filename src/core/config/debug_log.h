@@ -3,6 +3,8 @@
 // mode and only after InitLog succeeded.
 #include <string>
 
+#include "platform/local_time.h"
+
 namespace sorvinex {
 
 // Debug mode as chosen on the command line; DebugLog writes nothing while it is off.
@@ -16,5 +18,7 @@ bool logActive();
 std::string logPath();
 // Closes the log and forgets it (for a fresh start in tests).
 void resetLog();
+// Replaces the clock of the file name and the entry times (tests); nullptr restores it.
+void setLogClock(platform::LocalTime (*now)());
 
 }  // namespace sorvinex

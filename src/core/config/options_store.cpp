@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 
 #include "core/app/dialogs.h"
 #include "core/backup/backup_restore.h"  // backupClockNow
@@ -63,8 +62,6 @@ std::vector<const OptionRow*> rowsBy(int OptionRow::*order) {
     return rows;
 }
 
-std::function<bool(char)> driveCheck;
-
 }  // namespace
 
 void saveConfigIni(const IniFile& ini) {
@@ -88,9 +85,6 @@ const std::string& standardDataPath() {
 }
 void setProgramFolder(const std::string& folder) {
     programFolderOverride = folder;
-}
-void setDriveExistsFunction(std::function<bool(char)> check) {
-    driveCheck = std::move(check);
 }
 
 std::string programFolder() {
@@ -140,7 +134,7 @@ std::string GetConfigPath() {
 }
 
 bool DriveExists(char driveLetter) {
-    return driveCheck ? driveCheck(driveLetter) : platform::driveExists(driveLetter);
+    return platform::driveExists(driveLetter);
 }
 
 namespace {

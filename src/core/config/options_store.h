@@ -2,7 +2,6 @@
 // The options store: process-wide option variables, "options.ini" and "history.ini" in
 // the configuration folder, installed or portable mode.
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,9 +82,6 @@ std::string programFolder();  // with trailing delimiter
 
 // Restores every variable to its value at program start.
 void resetOptionsToProgramStart();
-
-// Replaces the system's drive check (for machines whose drives tests cannot remove).
-void setDriveExistsFunction(std::function<bool(char)> check);
 
 bool setupFlagExists();
 // The standard catalogue folder for a mode: "data" in the configuration folder when

@@ -94,7 +94,7 @@ void TfrmMain::FormActivate() {
                 dailyAutoBackup();
             } catch (const std::exception& e) {
                 dialogs().messageBox("Fehler", e.what(), MessageIcon::Error);
-                SetAutobackupDate();
+                skipDailyAutoBackupToday();
             }
         } else {
             SetAutobackupDate();

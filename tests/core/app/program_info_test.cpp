@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
-#include <regex>
+
+#include "core/util/fs_path.h"
+#include "platform/user_folders.h"
 
 #include "support/temp_dir.h"
 
@@ -46,9 +50,54 @@ TEST(ProgramInfo, WriteTestLeavesTheUsersFilesAlone) {
 #endif
 }
 
+// The local day of a file's modification time, through the standard library alone.
+std::string shownDay(std::time_t t) {
+    std::tm local = *std::localtime(&t);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+    return text;
+}
+
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+void setModified(const std::filesystem::path& file, std::time_t t) {
+    namespace chr = std::chrono;
+    std::filesystem::last_write_time(file,
+                                     chr::file_clock::from_sys(chr::system_clock::from_time_t(t)));
+}
+
+TEST(ProgramInfo, VersionDateIsTheFilesLocalDay) {
+    struct Case {
+        std::time_t modified;
+        const char* shown;
+    };
+    const Case cases[] = {{localTime(2026, 3, 4, 9, 8, 7), "04.03.2026"},
+                          {localTime(2025, 12, 31, 23, 59, 59), "31.12.2025"},
+                          {localTime(2026, 1, 1, 0, 0, 1), "01.01.2026"}};
+    TempDir dir;
+    const std::string file = dir.write("sorvinex", "x");
+    for (const Case& c : cases) {
+        setModified(toPath(file), c.modified);
+        EXPECT_EQ(versionDateOf(file), c.shown);
+    }
+    EXPECT_EQ(versionDateOf(dir.file("fehlt")), "");
+}
+
 TEST(ProgramInfo, VersionDateIsTheProgramFilesDay) {
-    EXPECT_TRUE(std::regex_match(GetKompilierDatum(), std::regex(R"(\d\d\.\d\d\.\d{4})")))
-        << GetKompilierDatum();
+    const auto modified = std::filesystem::last_write_time(toPath(platform::programFile()));
+    const auto sys = std::chrono::file_clock::to_sys(modified);
+    EXPECT_EQ(GetKompilierDatum(), shownDay(std::chrono::system_clock::to_time_t(
+                                       std::chrono::time_point_cast<std::chrono::seconds>(sys))));
 }
 
 }  // namespace

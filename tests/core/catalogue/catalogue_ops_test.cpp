@@ -1,16 +1,15 @@
 #include "core/catalogue/catalogue_ops.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/util/fs_path.h"
 #include "support/catalogue_names.h"
+#include "support/file_rights.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -192,11 +191,11 @@ TEST_F(CatalogueOps, AFolderNamedLikeACatalogueIsNeverRenamedOrDeleted) {
 
 #ifndef _WIN32
 TEST_F(CatalogueOps, ReadOnlyFolderRefusesRenameAndDelete) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    std::optional<test::FileRightsApply> rights(std::in_place);
     const CatalogueOpResult renamed = renameCatalogue(urlaub, "Neu");
     const CatalogueOpResult deleted = deleteCatalogue(urlaub);
+    rights.reset();
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(renamed.status, CatalogueOpStatus::Failed);
     EXPECT_NE(renamed.message.find("Keine Schreibrechte"), std::string::npos) << renamed.message;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "core/util/fs_path.h"
 #include "support/sandbox.h"
@@ -21,22 +20,26 @@ protected:
     }
 };
 
+// Day and month differ, and so do hours, minutes and seconds: a swap shows.
+platform::LocalTime fixedClock() {
+    return platform::LocalTime{2026, 3, 4, 9, 8, 7};
+}
+
 TEST_F(DebugLogTest, WritesStartLineAndTimedEntries) {
     DebugLog("dropped before the log is open");
+    setLogClock(fixedClock);
     setDebugMode(true);
     InitLog();
     ASSERT_TRUE(logActive());
-    const std::string name = std::filesystem::path(logPath()).filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Sorvinex_\d{8}\.log)"))) << name;
-    EXPECT_EQ(std::filesystem::path(logPath()).parent_path(), appData.path() / "Sorvinex");
+    EXPECT_EQ(std::filesystem::path(logPath()),
+              appData.path() / "Sorvinex" / "Sorvinex_20260304.log");
 
     DebugLog("Aktiv: SL_Options / LoadOptions\r\nzweite Zeile");
     DebugLog("eins");
-    const std::regex expected(
-        R"(--- Programmstart: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d ---\r\n)"
-        R"(\d\d:\d\d:\d\d - Aktiv: SL_Options / LoadOptions\r\nzweite Zeile\r\n)"
-        R"(\d\d:\d\d:\d\d - eins\r\n)");
-    EXPECT_TRUE(std::regex_match(logText(), expected)) << logText();
+    EXPECT_EQ(logText(),
+              "--- Programmstart: 2026-03-04 09:08:07 ---\r\n"
+              "09:08:07 - Aktiv: SL_Options / LoadOptions\r\nzweite Zeile\r\n"
+              "09:08:07 - eins\r\n");
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(appData.path() / "Sorvinex" / "test.tmp"));
 }

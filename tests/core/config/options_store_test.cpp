@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <variant>
 
+#include "core/backup/backup_restore.h"
 #include "core/config/debug_log.h"
 #include "core/config/ini_file.h"
 #include "core/config/option_table.h"
@@ -280,11 +282,22 @@ TEST_F(OptionsStore, SaveSearchHistoryWritesOrRemovesTheSection) {
 
 TEST_F(OptionsStore, SetAutobackupDateWritesTodayOnly) {
     writeOptions("[Backup]\r\nAutoBackup=1\r\n");
+    setBackupClock([] { return platform::LocalTime{2026, 3, 4, 23, 59, 58}; });
     SetAutobackupDate();
-    ASSERT_EQ(OptDateAutobackup.size(), 10u);
-    EXPECT_EQ(OptDateAutobackup[4], '-');
-    EXPECT_EQ(dir.read("options.ini"),
-              "[Backup]\r\nAutoBackup=1\r\nLastBackup=" + OptDateAutobackup + "\r\n");
+    setBackupClock(nullptr);
+    EXPECT_EQ(OptDateAutobackup, "2026-03-04");
+    EXPECT_EQ(dir.read("options.ini"), "[Backup]\r\nAutoBackup=1\r\nLastBackup=2026-03-04\r\n");
+}
+
+#ifdef _WIN32
+// A drive letter the system does not know, or 0.
+char missingDriveLetter() {
+    const DWORD present = GetLogicalDrives();
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+        if ((present & (1u << (letter - 'A'))) == 0)
+            return letter;
+    }
+    return 0;
 }
 
 struct DriveAnswer {
@@ -294,9 +307,13 @@ struct DriveAnswer {
 
 class DriveWarning : public OptionsStore, public ::testing::WithParamInterface<DriveAnswer> {};
 
+// Only drive letters can be missing, so the question is asked on Windows alone.
 TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
-    writeOptions("[Options]\r\nDataPath=X:\\Kataloge\r\n");
-    setDriveExistsFunction([](char c) { return c != 'X'; });
+    const char letter = missingDriveLetter();
+    if (letter == 0)
+        GTEST_SKIP() << "every drive letter is in use";
+    const std::string path = std::string(1, letter) + ":\\Kataloge";
+    writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
     dlg.questionAnswers = {GetParam().answer};
     AllowOptionsSave = true;
     LoadOptions();
@@ -305,14 +322,16 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
         test::questionCall(
             "Warnung",
             "Die Datenbanken sind auf einem nicht erreichbaren Laufwerk gespeichert!\r\n\r\n"
-            "Bitte aktivieren Sie das Laufwerk X und starten das Programm neu.\r\n\r\n"
-            "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
-            "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
-            "Standardpfad fortgesetzt!",
+            "Bitte aktivieren Sie das Laufwerk " +
+                std::string(1, letter) +
+                " und starten das Programm neu.\r\n\r\n"
+                "Soll das Programm jetzt beendet werden, damit Sie das Laufwerk aktivieren "
+                "können?\r\n\r\nFalls Sie \"Nein\" auswählen, wird das Programm mit dem "
+                "Standardpfad fortgesetzt!",
             MessageIcon::Warning, {"Ja", "Nein"})));
     EXPECT_EQ(host.terminations, GetParam().terminates ? 1 : 0);
     EXPECT_EQ(AllowOptionsSave, !GetParam().terminates);
-    EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? "X:\\Kataloge" : standardDataPath());
+    EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? path : standardDataPath());
     // Backup folders without a value of their own follow the catalogue folder in use.
     EXPECT_EQ(OptManualBackupPath, backupFolderBeside(OptPfadDatenbank));
     EXPECT_EQ(OptAutoBackupPath, backupFolderBeside(OptPfadDatenbank));
@@ -321,30 +340,25 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
                          ::testing::Values(DriveAnswer{0, true}, DriveAnswer{1, false},
                                            DriveAnswer{-1, false}));
-
-// Without a replaced check the system decides; only drive letters can be missing.
-TEST_F(OptionsStore, SystemDriveCheckWarnsOnlyAboutMissingDriveLetters) {
-#ifdef _WIN32
-    const DWORD present = GetLogicalDrives();
-    char missing = 0;
-    for (char letter = 'A'; letter <= 'Z' && missing == 0; ++letter) {
-        if ((present & (1u << (letter - 'A'))) == 0)
-            missing = letter;
-    }
-    if (missing == 0)
-        GTEST_SKIP() << "every drive letter is in use";
-    const std::string path = std::string(1, missing) + ":\\Kataloge";
-    const size_t questions = 1;
 #else
-    const std::string path = "X:\\Kataloge";
-    const size_t questions = 0;
-#endif
-    writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
-    dlg.questionAnswers = {1};
-    LoadOptions();
-    EXPECT_EQ(dlg.calls.size(), questions);
-    EXPECT_EQ(OptPfadDatenbank, questions ? standardDataPath() : path);
+// Without drive letters no drive is missing: a catalogue folder on a medium that is not
+// there now is kept as stored, and nothing is asked.
+TEST_F(OptionsStore, NoDriveWarningWithoutDriveLetters) {
+    for (const std::string path : {std::string("X:\\Kataloge"), std::string("\\\\server\\kat"),
+                                   dir.file("nicht/eingesteckt/Kataloge")}) {
+        SCOPED_TRACE(path);
+        writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
+        dlg.calls.clear();
+        dlg.questionAnswers = {1};
+        AllowOptionsSave = true;
+        LoadOptions();
+        EXPECT_TRUE(dlg.calls.empty());
+        EXPECT_EQ(OptPfadDatenbank, path);
+        EXPECT_TRUE(AllowOptionsSave);
+        EXPECT_EQ(host.terminations, 0);
+    }
 }
+#endif
 
 TEST_F(OptionsStore, InstalledModeKeepsFilesInThePerUserFolder) {
     dir.write("setup.flag", "");
@@ -378,8 +392,10 @@ TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
         SCOPED_TRACE(installed);
         TempDir appData;
         test::EnvVar env("APPDATA", appData.str());
+        if (installed)
+            dir.write("setup.flag", "");
         resetOptionsToProgramStart();
-        OptInstalled = installed;
+        OptInstalled = setupFlagExists();
         OptPfadDatenbank = "/k";
         OptManualBackupPath = "/m";
         OptAutoBackupPath = "/a";
@@ -448,19 +464,6 @@ std::string sampleText(const OptionRow& row) {
     return kKat + kSep + row.name;
 }
 
-std::string startText(const OptionRow& row) {
-    return std::visit(
-        [](auto v) -> std::string {
-            if constexpr (std::is_same_v<decltype(v), bool>)
-                return v ? "1" : "0";
-            else if constexpr (std::is_same_v<decltype(v), int>)
-                return std::to_string(v);
-            else
-                return v;
-        },
-        row.value);
-}
-
 // Puts `text` into whatever `target` points to: a variable or a field of `window`.
 template <class Target>
 void setText(const Target& target, const std::string& text, OptionsWindowValues* window) {
@@ -488,6 +491,68 @@ void setText(const Target& target, const std::string& text, OptionsWindowValues*
         target);
 }
 
+// Every option as the rules name it, written out here and not taken from the program's
+// table: where options.ini keeps it and its value at program start.
+enum class Kept { Always, InstalledOnly, ReadOnly, NotStored };
+struct ListedOption {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* start;
+    Kept kept;
+};
+const ListedOption kListedOptions[] = {
+    {"OptNachVerzeichnissenSuchen", "Options", "SearchFolders", "0", Kept::Always},
+    {"OptFensterZentriert", "WindowPosition", "StartCentered", "1", Kept::Always},
+    {"OptFensterLinks", "WindowPosition", "Left", "200", Kept::Always},
+    {"OptFensterTop", "WindowPosition", "Top", "200", Kept::Always},
+    {"OptMinimierenInSystray", "Options", "MinimizeToTray", "0", Kept::Always},
+    {"OptSuchhistorySpeichern", "Options", "SaveHistory", "0", Kept::Always},
+    {"OptMaxHistoryEntries", "Options", "SearchLimit", "10", Kept::Always},
+    {"OptPfadDatenbank", "Options", "DataPath", "", Kept::Always},
+    {"OptStartscreen", "Options", "Startscreen", "1", Kept::Always},
+    {"OptShowAdminOptions", "Options", "ShowAdminOptions", "1", Kept::Always},
+    {"OptSaveFolderSearch", "Options", "SaveFolderSearch", "1", Kept::Always},
+    {"OptRegistryEntry", "Options", "RegistryEntry", "0", Kept::InstalledOnly},
+    {"OptAutoBackup", "Backup", "AutoBackup", "0", Kept::Always},
+    {"OptMaxBackups", "Backup", "AnzahlBackup", "5", Kept::Always},
+    {"OptManualBackupPath", "Backup", "ManualBackupPath", "", Kept::Always},
+    {"OptAutoBackupPath", "Backup", "AutoBackupPath", "", Kept::Always},
+    {"OptDateAutobackup", "Backup", "LastBackup", "", Kept::ReadOnly},
+    {"OptDateManualBackup", "Backup", "LastManualBackup", "", Kept::Always},
+    {"OptAutoUpdate", "Update", "AutoUpdate", "0", Kept::Always},
+    {"OptUpdateIntervall", "Update", "UpdateIntervall", "1", Kept::Always},
+    {"OptLastUpdate", "Update", "LastUpdate", "", Kept::ReadOnly},
+    {"OptInstalled", nullptr, nullptr, "0", Kept::NotStored},
+    {"OptFensterpositionSpeichern", nullptr, nullptr, "0", Kept::NotStored},
+    {"AllowOptionsSave", nullptr, nullptr, "0", Kept::NotStored},
+    {"OptSearchWholeWords", nullptr, nullptr, "0", Kept::NotStored},
+    {"SearchActive", nullptr, nullptr, "0", Kept::NotStored},
+};
+
+// The program's row of a listed option, for its variable only.
+const OptionRow& rowOf(const ListedOption& option) {
+    for (const OptionRow& row : optionTable()) {
+        if (std::string(row.name) == option.name)
+            return row;
+    }
+    throw std::runtime_error(std::string("no such option: ") + option.name);
+}
+
+std::string listedName(const ::testing::TestParamInfo<ListedOption>& info) {
+    return info.param.name;
+}
+
+TEST(OptionTable, HoldsExactlyTheListedOptions) {
+    std::set<std::string> listed;
+    for (const ListedOption& option : kListedOptions)
+        listed.insert(option.name);
+    std::set<std::string> inTable;
+    for (const OptionRow& row : optionTable())
+        inTable.insert(row.name);
+    EXPECT_EQ(inTable, listed);
+}
+
 std::vector<OptionRow> rowsWhere(bool (*wanted)(const OptionRow&)) {
     std::vector<OptionRow> rows;
     for (const OptionRow& row : optionTable()) {
@@ -502,45 +567,47 @@ std::string rowName(const ::testing::TestParamInfo<OptionRow>& info) {
 }
 
 class OptionTableRows : public OptionsStore, public ::testing::WithParamInterface<OptionRow> {};
-class StoredOptionRows : public OptionTableRows {};
 class WindowOptionRows : public OptionTableRows {};
 class DumpedOptionRows : public OptionTableRows {};
+class ListedOptions : public OptionsStore, public ::testing::WithParamInterface<ListedOption> {};
+class StoredOptions : public ListedOptions {};
 
-TEST_P(OptionTableRows, ResetGivesTheStartValue) {
-    const OptionRow& row = GetParam();
+TEST_P(ListedOptions, ResetGivesTheStartValue) {
+    const OptionRow& row = rowOf(GetParam());
     setText(row.variable, sampleText(row), nullptr);
     ASSERT_EQ(optionText(row), sampleText(row));
     resetOptionsToProgramStart();
-    EXPECT_EQ(optionText(row), startText(row));
+    EXPECT_EQ(optionText(row), GetParam().start);
 }
 
 // Saved and loaded again in both modes; keys that the save never writes are read all
 // the same, and installed-only keys are neither read nor written in portable mode.
-TEST_P(StoredOptionRows, RoundTripsThroughSaveAndLoad) {
-    const OptionRow& row = GetParam();
+TEST_P(StoredOptions, RoundTripThroughSaveAndLoad) {
+    const ListedOption& option = GetParam();
+    const OptionRow& row = rowOf(option);
     setOptionsHost(nullptr);
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed);
         if (installed)
             dir.write("setup.flag", "");
-        const bool inMode = installed || !(row.flags & ofInstalledOnly);
-        const bool written = inMode && !(row.flags & ofNeverWritten);
+        const bool inMode = installed || option.kept != Kept::InstalledOnly;
+        const bool written = inMode && option.kept != Kept::ReadOnly;
         resetOptionsToProgramStart();
-        OptInstalled = installed;
+        OptInstalled = setupFlagExists();
         const std::string file = GetConfigPath() + "options.ini";
         setText(row.variable, sampleText(row), nullptr);
         AllowOptionsSave = true;
         SaveOptions();
         IniFile ini(file);
-        EXPECT_EQ(ini.value(row.section, row.key),
+        EXPECT_EQ(ini.value(option.section, option.key),
                   written ? std::optional(sampleText(row)) : std::nullopt);
         if (!written) {
-            ini.writeString(row.section, row.key, sampleText(row));
+            ini.writeString(option.section, option.key, sampleText(row));
             ASSERT_TRUE(ini.save());
         }
         resetOptionsToProgramStart();
         LoadOptions();
-        EXPECT_EQ(optionText(row), inMode ? sampleText(row) : startText(row));
+        EXPECT_EQ(optionText(row), inMode ? sampleText(row) : option.start);
     }
     EXPECT_TRUE(dlg.calls.empty());
 }
@@ -575,9 +642,16 @@ TEST_P(DumpedOptionRows, DebugDumpShowsTheLoadedValue) {
         << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, OptionTableRows, ::testing::ValuesIn(optionTable()), rowName);
-INSTANTIATE_TEST_SUITE_P(Options, StoredOptionRows, ::testing::ValuesIn(rowsWhere(isStored)),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(Options, ListedOptions, ::testing::ValuesIn(kListedOptions), listedName);
+INSTANTIATE_TEST_SUITE_P(Options, StoredOptions, ::testing::ValuesIn([] {
+                             std::vector<ListedOption> stored;
+                             for (const ListedOption& option : kListedOptions) {
+                                 if (option.kept != Kept::NotStored)
+                                     stored.push_back(option);
+                             }
+                             return stored;
+                         }()),
+                         listedName);
 INSTANTIATE_TEST_SUITE_P(Options, WindowOptionRows,
                          ::testing::ValuesIn(rowsWhere([](const OptionRow& row) {
                              return !std::holds_alternative<std::monostate>(row.window);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,8 +74,9 @@ public:
 
     // Window state (main thread).
     bool searchActive = true;
-    std::vector<std::string> statusLog;  // panel 1 texts in order
-    std::string panel0;
+    std::vector<std::string> statusLog;  // the worker's panel 1 texts in order
+    // Which ending the front-end was given; its texts are the window's, tested with it.
+    enum class Ending { None, Ended, Cancelled } ending = Ending::None;
     std::vector<std::string> shown;
     int endings = 0;
     bool handedOver = false;
@@ -125,15 +127,14 @@ protected:
         }
         ++endings;
         searchActive = false;
-        panel0 = "Gefundene Dateien: " + std::to_string(shown.size());
+        ending = Ending::Ended;
         statusLog.push_back(searchEndedText(summary().skipped));
     }
     void finishCancelled() override {
         stepThreads.push_back(std::this_thread::get_id());
         ++endings;
         searchActive = false;
-        panel0 = "bislang gefundene Dateien: " + std::to_string(shown.size());
-        statusLog.push_back("Die Suche wurde abgebrochen!");
+        ending = Ending::Cancelled;
     }
     bool interruptionRequested() const noexcept override { return interruption.load(); }
     bool escapeKeyDown() const noexcept override { return probe && probe(); }
@@ -172,15 +173,19 @@ TEST_F(SearchWorkerTest, ResultLinesFollowTheFileOrderAcrossCatalogues) {
     addCatalogue("c", "G: Drei", 1);
     dir.write("notes.txt", "[D] song.mp3\r\n");
 
+    // The catalogues come in the order the folder lists them.
+    const std::map<std::string, std::vector<std::string>> linesOf = {
+        {"a", {"[\"E: Eins\"] a song1.mp3", "[\"E: Eins\"] a song2.mp3"}},
+        {"b",
+         {"[\"F: Zwei\"] b song1.mp3", "[\"F: Zwei\"] b song2.mp3", "[\"F: Zwei\"] b song3.mp3"}},
+        {"c", {"[\"G: Drei\"] c song1.mp3"}}};
     std::vector<std::string> expected;
-    for (const std::string& path : enumerateCatalogues(dir.str())) {
-        const std::string name = fs::path(path).stem().string();
-        const int songs = name == "a" ? 2 : name == "b" ? 3 : 1;
-        const std::string drive = name == "a" ? "E: Eins" : name == "b" ? "F: Zwei" : "G: Drei";
-        for (int i = 1; i <= songs; ++i)
-            expected.push_back("[\"" + drive + "\"] " + name + " song" + std::to_string(i) +
-                               ".mp3");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const auto found = linesOf.find(entry.path().stem().string());
+        if (found != linesOf.end())
+            expected.insert(expected.end(), found->second.begin(), found->second.end());
     }
+    ASSERT_EQ(expected.size(), 6u);
 
     HitList raw;
     auto w = worker("SONG", &raw);
@@ -192,7 +197,7 @@ TEST_F(SearchWorkerTest, ResultLinesFollowTheFileOrderAcrossCatalogues) {
     EXPECT_EQ(w->shown, expected);
     EXPECT_TRUE(w->handedOver);
     EXPECT_EQ(w->statusLog, (std::vector<std::string>{"Suche läuft...", "Suche beendet"}));
-    EXPECT_EQ(w->panel0, "Gefundene Dateien: 6");
+    EXPECT_EQ(w->ending, FakeWindowWorker::Ending::Ended);
     expectEndedOnce(*w);
 }
 
@@ -200,7 +205,8 @@ TEST_F(SearchWorkerTest, EmptyFolderHandsOverNothing) {
     auto w = worker();
     w->runOn(main);
     EXPECT_TRUE(w->handedOver);
-    EXPECT_EQ(w->panel0, "Gefundene Dateien: 0");
+    EXPECT_TRUE(w->shown.empty());
+    EXPECT_EQ(w->ending, FakeWindowWorker::Ending::Ended);
     EXPECT_EQ(w->statusLog.back(), "Suche beendet");
     expectEndedOnce(*w);
 }
@@ -246,34 +252,21 @@ TEST_P(SearchWorkerCancel, EndsOnceWithTheCancelledEnding) {
     EXPECT_EQ(fw.shown.size(), c.shown);
     EXPECT_EQ(fw.statusLog, c.status);
     EXPECT_EQ(fw.handedOver, c.handedOver);
-    EXPECT_EQ(fw.panel0, "bislang gefundene Dateien: " + std::to_string(c.shown));
+    EXPECT_EQ(fw.ending, FakeWindowWorker::Ending::Cancelled);
     expectEndedOnce(fw);
     EXPECT_EQ(fw.FResults->size(), c.raw);
 }
 
 const std::string kRunning = "Suche läuft...";
-const std::string kCancelled = "Die Suche wurde abgebrochen!";
 
-INSTANTIATE_TEST_SUITE_P(Points, SearchWorkerCancel,
-                         ::testing::Values(CancelCase{"BeforeFirstCatalogue",
-                                                      CancelPoint::BeforeFirstCatalogue,
-                                                      0,
-                                                      0,
-                                                      {kRunning, kCancelled},
-                                                      false},
-                                           CancelCase{"ThreadInterruption",
-                                                      CancelPoint::ThreadInterruption,
-                                                      0,
-                                                      0,
-                                                      {kRunning, kCancelled},
-                                                      false},
-                                           CancelCase{"DuringHandOver",
-                                                      CancelPoint::DuringHandOver,
-                                                      1000,
-                                                      400,
-                                                      {kRunning, kCancelled},
-                                                      true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, SearchWorkerCancel,
+    ::testing::Values(
+        CancelCase{
+            "BeforeFirstCatalogue", CancelPoint::BeforeFirstCatalogue, 0, 0, {kRunning}, false},
+        CancelCase{"ThreadInterruption", CancelPoint::ThreadInterruption, 0, 0, {kRunning}, false},
+        CancelCase{"DuringHandOver", CancelPoint::DuringHandOver, 1000, 400, {kRunning}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- side by side --------------------------------------------------------------------
 
@@ -368,11 +361,10 @@ TEST_P(SearchWorkerSideBySide, HandsOverTheHitsOfTheSearchOnOneThread) {
     if (cancelled) {
         EXPECT_LT(raw.size(), full.size());
         EXPECT_TRUE(fw.shown.empty());
-        EXPECT_EQ(fw.panel0, "bislang gefundene Dateien: 0");
+        EXPECT_EQ(fw.ending, FakeWindowWorker::Ending::Cancelled);
         std::vector<std::string> status{"Suche läuft..."};
         if (c.stop == Stop::Escape)
             status.push_back("ESC gedrückt - Suche wird abgebrochen...");
-        status.push_back("Die Suche wurde abgebrochen!");
         EXPECT_EQ(fw.statusLog, status);
     } else {
         EXPECT_EQ(one.skipped, unreadable + (c.stop == Stop::Vanished ? 1 : 0));
@@ -380,7 +372,7 @@ TEST_P(SearchWorkerSideBySide, HandsOverTheHitsOfTheSearchOnOneThread) {
             EXPECT_EQ(raw.size(), full.size());
         }
         EXPECT_EQ(fw.shown, stripped);
-        EXPECT_EQ(fw.panel0, "Gefundene Dateien: " + std::to_string(stripped.size()));
+        EXPECT_EQ(fw.ending, FakeWindowWorker::Ending::Ended);
         EXPECT_EQ(fw.statusLog,
                   (std::vector<std::string>{"Suche läuft...", searchEndedText(one.skipped)}));
     }

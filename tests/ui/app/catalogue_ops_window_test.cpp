@@ -471,8 +471,12 @@ class HelpCases : public CatalogueOpsWindow, public ::testing::WithParamInterfac
 
 TEST_P(HelpCases, OpenTheFileOrOfferTheOnlineHelp) {
     const HelpCase& c = GetParam();
+    if (c.installed) {
+        programDir.write("setup.flag", "");
+        writeOptions(appData, "", "Sorvinex/");
+    }
     open();
-    OptInstalled = c.installed;
+    ASSERT_EQ(OptInstalled, c.installed);
     const std::string file = programDir.file(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm");
     if (c.fileThere)
         programDir.write(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm", "chm");

@@ -44,6 +44,13 @@ protected:
                                     QString(ch), Qt::NoModifier);
         }
     }
+    // Types `term` into the search box, presses Enter and waits for the search to end.
+    void searchWithEnter(const std::string& term) {
+        focus(window->coboSearchFile);
+        typeKeys(window->coboSearchFile, toQ(term));
+        QTest::keyClick(window->coboSearchFile, Qt::Key_Return);
+        waitForSearchEnd();
+    }
     // Moves the keyboard focus as a click or Tab would.
     static void focus(QWidget* w) {
         w->setFocus(Qt::TabFocusReason);
@@ -192,8 +199,12 @@ TEST_F(MainWindowSearch, TypingEnablesTheButtonAndLeavingTheBoxSetsTheHistoryCom
     showAndActivate();
     for (const bool withHistory : {false, true}) {
         SCOPED_TRACE(withHistory);
-        if (withHistory)
-            window->AddNewSearchTerm("Foto");
+        if (withHistory) {
+            searchWithEnter("Foto");
+            QTest::keyClick(window->coboSearchFile, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window->coboSearchFile, Qt::Key_Backspace);
+            ASSERT_EQ(history(), Lines{"Foto"});
+        }
         focus(window->coboSearchFile);
         focus(window->fcbSearchFile);
         EXPECT_EQ(window->sbtnClearSearchHistory->isEnabled(), withHistory);
@@ -279,27 +290,32 @@ TEST_F(MainWindowSearch, HistoryTermsKeepTheirBlanks) {
     EXPECT_EQ(history(), (Lines{"bar", " foo "}));
 }
 
-// "Ja" returns to the list with everything emptied; "Nein" and closing change nothing.
+// "Ja" returns to the list with everything emptied; "Nein" and closing change nothing. The
+// commands are there once a searched term is in the history and the focus has left the box.
 TEST_F(MainWindowSearch, ClearingTheHistoryAsksFirst) {
     addCatalogue("Musik", songs(2));
     for (const int answer : {1, -1, 0}) {
         SCOPED_TRACE(answer);
         open();
-        window->AddNewSearchTerm("Foto");
-        searchFor("song");
-        window->sbtnClearSearchHistory->setEnabled(true);
+        showAndActivate();
+        searchWithEnter("song");
+        focus(window->fcbSearchFile);
+        ASSERT_TRUE(window->sbtnClearSearchHistory->isEnabled());
+        ASSERT_TRUE(window->pomClearSearchHistory->isEnabled());
         dialogs.calls.clear();
         dialogs.questionAnswers = {answer};
 
-        window->pomClearSearchHistory->setEnabled(true);
-        window->pomClearSearchHistory->trigger();
+        if (answer == 1)
+            window->pomClearSearchHistory->trigger();
+        else
+            QTest::mouseClick(window->sbtnClearSearchHistory, Qt::LeftButton);
 
         ASSERT_TRUE(test::oneCall(
             dialogs.calls,
             test::questionCall("Warnung", "Soll die History wirklich gelöscht werden?",
                                MessageIcon::Warning, {"Ja", "Nein"})));
         if (answer != 0) {
-            EXPECT_EQ(history(), Lines{"Foto"});
+            EXPECT_EQ(history(), Lines{"song"});
             EXPECT_EQ(shownLines().size(), 2u);
             EXPECT_FALSE(window->memSearchResults->isHidden());
             continue;
@@ -318,7 +334,8 @@ struct DeleteCase {
     const char* name;
     const char* typed;
     int picked;                  // entry picked in the drop-down list, -1 none
-    std::optional<Lines> after;  // nothing: the warning and no change
+    bool offered;                // the command is enabled
+    std::optional<Lines> after;  // nothing: no change (and the warning when offered)
 };
 
 class DeleteHistoryEntry : public MainWindowSearch,
@@ -330,19 +347,22 @@ TEST_P(DeleteHistoryEntry, RemovesTheSelectedOrMatchingEntry) {
     programDir.write("history.ini", "[SearchHistory]\r\nSearch0=Foto\r\nSearch1=Musik\r\n");
     addCatalogue("Musik", songs(1));
     open();
+    EXPECT_TRUE(window->sbtnClearSearchHistory->isEnabled());
     if (c.picked >= 0)
         window->coboSearchFile->setCurrentIndex(c.picked);
     else
         type(c.typed);
-    window->sbtnClearSearchHistory->setEnabled(true);
     dialogs.calls.clear();
 
-    window->pomDeleteActiveEntry->setEnabled(true);
+    EXPECT_EQ(window->pomDeleteActiveEntry->isEnabled(), c.offered);
     window->pomDeleteActiveEntry->trigger();
 
     if (!c.after) {
-        ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler!",
-                                         "Es wurde kein Eintrag ausgewählt.", diWarning, dbOK));
+        if (c.offered)
+            ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler!",
+                                             "Es wurde kein Eintrag ausgewählt.", diWarning, dbOK));
+        else
+            EXPECT_TRUE(dialogs.calls.empty());
         EXPECT_EQ(history(), (Lines{"Foto", "Musik"}));
         return;
     }
@@ -355,21 +375,23 @@ TEST_P(DeleteHistoryEntry, RemovesTheSelectedOrMatchingEntry) {
     EXPECT_TRUE(window->sbtnClearSearchHistory->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, DeleteHistoryEntry,
-                         ::testing::Values(DeleteCase{"TypedInOtherCase", "mUSIK", -1,
-                                                      Lines{"Foto"}},
-                                           DeleteCase{"PickedFromTheList", "", 0, Lines{"Musik"}},
-                                           DeleteCase{"NoMatch", "Fotos", -1, std::nullopt},
-                                           DeleteCase{"EmptyBox", "", -1, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DeleteHistoryEntry,
+    ::testing::Values(DeleteCase{"TypedInOtherCase", "mUSIK", -1, true, Lines{"Foto"}},
+                      DeleteCase{"PickedFromTheList", "", 0, true, Lines{"Musik"}},
+                      DeleteCase{"NoMatch", "Fotos", -1, true, std::nullopt},
+                      DeleteCase{"EmptyBox", "", -1, false, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowSearch, DeletingTheLastEntryDisablesClearing) {
+    writeOptions("SaveHistory=1\r\n");
+    programDir.write("history.ini", "[SearchHistory]\r\nSearch0=Foto\r\n");
     addCatalogue("Musik", songs(1));
     open();
-    window->AddNewSearchTerm("Foto");
-    window->sbtnClearSearchHistory->setEnabled(true);
+    ASSERT_TRUE(window->sbtnClearSearchHistory->isEnabled());
     type("foto");
-    window->pomDeleteActiveEntryClick();
+    ASSERT_TRUE(window->pomDeleteActiveEntry->isEnabled());
+    window->pomDeleteActiveEntry->trigger();
     EXPECT_TRUE(history().empty());
     EXPECT_FALSE(window->sbtnClearSearchHistory->isEnabled());
 }

@@ -119,6 +119,12 @@ TEST_F(MainRunTime, FailingBackupIsReportedAndNotRepeated) {
     EXPECT_EQ(backups, 1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].text, "Datenträger voll");
+    // The failed day is not recorded: the next start tries again.
+    EXPECT_EQ(optionsValue("Backup", "LastBackup"), "<none>");
+    frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    frm->dailyAutoBackup = [this] { ++backups; };
+    frm->FormActivate();
+    EXPECT_EQ(backups, 2);
 }
 
 TEST_F(MainRunTime, DueUpdateCheckRunsOnceEvenWhenTheDayCannotBeStored) {

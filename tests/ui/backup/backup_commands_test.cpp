@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/backup/auto_backup.h"
 #include "core/backup/backup_container.h"
@@ -18,6 +19,7 @@
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
+#include "support/file_rights.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
@@ -187,7 +189,8 @@ platform::LocalTime trayClock() {
 }
 
 // The program stays open for ten days and is activated a few times each day; on day 5 the
-// catalogue folder is gone (a medium not plugged in).
+// catalogue folder is gone (a medium not plugged in), on day 7 the backup folder cannot be
+// written. A day without a backup is not recorded in options.ini.
 TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
     const std::string autoFolder = programDir.file("auto");
     fs::create_directories(toPath(autoFolder));
@@ -209,13 +212,23 @@ TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
         programDir.write("kat/A.sorvx", "Tag " + std::to_string(day));
         if (day == 5)
             fs::rename(toPath(kat()), toPath(kat() + " weg"));
+        std::optional<test::FileRightsApply> rights;
+        if (day == 7) {
+            rights.emplace();
+            fs::permissions(toPath(autoFolder), fs::perms::owner_read | fs::perms::owner_exec);
+        }
         for (int i = 0; i < 3; ++i)
             frm->FormActivate();
+        rights.reset();
+        fs::permissions(toPath(autoFolder), fs::perms::owner_all);
         if (day == 5) {
             fs::rename(toPath(kat() + " weg"), toPath(kat()));
             ASSERT_EQ(dialogs.calls.size(), 1u);
             EXPECT_EQ(dialogs.calls[0].kind, "messageBox");
             EXPECT_NE(dialogs.calls[0].text.find(kat()), std::string::npos);
+        } else if (day == 7) {
+            ASSERT_EQ(dialogs.calls.size(), 2u);
+            EXPECT_EQ(dialogs.calls[1].kind, "messageBox");
         } else {
             made[stamp(day)] = entry("A.sorvx", "Tag " + std::to_string(day));
             lastGoodDay = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
@@ -232,7 +245,7 @@ TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
         EXPECT_EQ(IniFile(programDir.file("options.ini")).readString("Backup", "LastBackup", ""),
                   lastGoodDay);
     }
-    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls.size(), 2u);
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ protected:
         return w;
     }
     IniFile options() const { return IniFile(programDir.file("options.ini")); }
+    // The mode as the program settles it, from setup.flag beside the program, and that
+    // mode's options loaded (installed: with the file-manager integration on).
+    void startIn(bool installed) {
+        fs::remove(programDir.path() / "setup.flag");
+        if (installed) {
+            programDir.write("setup.flag", "");
+            writeOptions(appData, "RegistryEntry=1\r\n", "Sorvinex/");
+        } else {
+            writeOptions();
+        }
+        resetOptionsToProgramStart();
+        LoadOptions();
+        ASSERT_EQ(OptInstalled, installed);
+        ASSERT_EQ(OptRegistryEntry, installed);
+        dialogs.calls.clear();
+    }
 };
 
 bool activate(QWidget& w) {
@@ -176,8 +192,7 @@ TEST_F(OptionsWindowTest, LaterActivationsKeepTheUnsavedChangesAndCloseStillAsks
     QWidget other;
     other.show();
     for (const auto& c : cases) {
-        OptInstalled = c.installed;
-        OptRegistryEntry = c.installed;
+        startIn(c.installed);
         const auto w = shown();
         ASSERT_TRUE(activate(*w)) << c.name;
         c.change(*w);
@@ -198,7 +213,7 @@ TEST_F(OptionsWindowTest, LaterActivationsKeepTheUnsavedChangesAndCloseStillAsks
     }
 
     // The first activation after the next show starts afresh.
-    OptInstalled = false;
+    startIn(false);
     const auto w = shown();
     w->cbStartScreen->click();
     w->hide();
@@ -223,7 +238,7 @@ TEST_F(OptionsWindowTest, SavingStripsOneTrailingDelimiterButNotFromARoot) {
 }
 
 TEST_F(OptionsWindowTest, PortableModeOffersNoAdministratorOptions) {
-    OptInstalled = false;
+    startIn(false);
     const auto w = shown();
     EXPECT_FALSE(w->cbShowAdminOptions->isChecked());
     EXPECT_FALSE(w->cbShowAdminOptions->isEnabled());
@@ -236,8 +251,7 @@ TEST_F(OptionsWindowTest, PortableModeOffersNoAdministratorOptions) {
 
 #ifndef _WIN32
 TEST_F(OptionsWindowTest, InstalledSaveWritesOrRemovesTheIntegration) {
-    OptInstalled = true;
-    OptRegistryEntry = true;
+    startIn(true);
     const auto w = shown();
     EXPECT_TRUE(w->pnlExplorerLabel->isVisible());
     EXPECT_FALSE(w->pnlRestartAsAdmin->isVisible());
