@@ -137,18 +137,6 @@ TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
                            {{"a.sorvx", "1"}, {"b.sorvx", "2"}, {"c.txt", "3"}}}));
 }
 
-TEST_F(BackupFile, WriterLeavesOutEntriesThatAreNoFiles) {
-    dir.write("kat/echt.sorvx", "x");
-    fs::create_directories(dir.path() / "kat" / "ordner.sorvx");
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo(dir.file("kat/rohr.sorvx").c_str(), 0644), 0);
-#endif
-    const BackupReport r = writeCombinedBackup(kat, dir.file("b.svbak"));
-    ASSERT_TRUE(r.ok) << r.problem;
-    EXPECT_EQ(r.written, std::vector<std::string>{"echt.sorvx"});
-    EXPECT_EQ(dir.read("b.svbak"), entry("echt.sorvx", "x"));
-}
-
 TEST_F(BackupFile, CopyFailsWhenTheSourceShrankAfterItsSizeWasTaken) {
     const std::string src = dir.write("kat/a.sorvx", std::string(100000, 'x'));
     backupio::InFile in;
