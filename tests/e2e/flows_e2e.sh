@@ -160,11 +160,16 @@ options=$(wait_window '^Programm-Optionen$' 15) || fail "options window did not 
 point "$options"
 xdotool key alt+v alt+p
 shot 08-options-changed
-xdotool key alt+e
-for _ in $(seq 50); do
-  ini=$(tr -d '\r' <"$work/prog/options.ini")
-  ! grep -qx SaveFolderSearch=0 <<<"$ini" || break
-  sleep 0.1
+# On a loaded machine a key may come before the window takes keys again: pressed anew
+# until the file changes (saving twice writes the same).
+for _ in $(seq 5); do
+  point "$options"
+  xdotool key alt+e
+  for _ in $(seq 20); do
+    ini=$(tr -d '\r' <"$work/prog/options.ini")
+    ! grep -qx SaveFolderSearch=0 <<<"$ini" || break 2
+    sleep 0.1
+  done
 done
 for line in SaveFolderSearch=0 StartCentered=0 "DataPath=$work/prog/data" \
   "ManualBackupPath=$work/backup"; do
