@@ -10,7 +10,7 @@ packages=("$@")
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-  trayer twm xfonts-base
+  trayer twm xfonts-base xclip
 )
 
 missing=()

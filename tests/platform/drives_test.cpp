@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/drives.h"
-#include "support/temp_dir.h"
+#include "support/fake_mounts.h"
 
 #ifdef _WIN32
 #include "platform/user_folders.h"
@@ -22,41 +22,24 @@ TEST(DriveExists, IsTrueForEveryLetterWithoutDriveLetters) {
         EXPECT_TRUE(driveExists(letter)) << letter;
 }
 
-// A fake /dev with device files and a by-label folder of relative links, as udev makes them.
 class MountLabelFixture : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* device : {"sda1", "sdb1", "sdc1", "sdd1", "sde1", "my disk"})
-            dir_.write(std::string("dev/") + device, "");
-        std::filesystem::create_directories(dir_.path() / "dev/disk/by-label");
-        link("SYSTEM", "sda1");
-        link("USB\\x20STICK", "sdb1");
-        link("Backup", "sdc1");
-        link("A\\x2fB\\x5cC", "sde1");
-        link("Spaced", "my disk");
+            mounts_.device(device);
+        mounts_.label("SYSTEM", "sda1");
+        mounts_.label("USB\\x20STICK", "sdb1");
+        mounts_.label("Backup", "sdc1");
+        mounts_.label("A\\x2fB\\x5cC", "sde1");
+        mounts_.label("Spaced", "my disk");
         // sdd1 has no label
     }
 
-    void link(const std::string& label, const std::string& device) {
-        std::filesystem::create_symlink("../../" + device,
-                                        dir_.path() / "dev/disk/by-label" / label);
-    }
-
-    std::string device(const std::string& name) const { return dir_.file("dev/" + name); }
-    std::string byLabel() const { return dir_.file("dev/disk/by-label"); }
-
-    // Source and mount point as the kernel writes them: blank as \040.
-    static std::string escaped(const std::string& s) {
-        std::string out;
-        for (const char c : s)
-            out += c == ' ' ? std::string("\\040") : std::string(1, c);
-        return out;
-    }
-
-    std::string line(int id, const std::string& mountPoint, const std::string& fsType,
-                     const std::string& source, const std::string& optional = "shared:1") const {
-        return std::to_string(id) + " 1 8:" + std::to_string(id) + " / " + escaped(mountPoint) +
-               " rw,relatime " + optional + " - " + fsType + " " + escaped(source) + " rw\n";
+    std::string device(const std::string& name) const { return mounts_.device(name); }
+    std::string byLabel() const { return mounts_.byLabel(); }
+    static std::string line(int id, const std::string& mountPoint, const std::string& fsType,
+                            const std::string& source, const std::string& optional = "shared:1") {
+        return test::FakeMounts::line(id, mountPoint, fsType, source, optional);
     }
 
     std::string mountinfo() const {
@@ -69,7 +52,7 @@ protected:
                line(28, "/srv/odd", "xfs", device("sde1"));
     }
 
-    test::TempDir dir_;
+    test::FakeMounts mounts_;
 };
 
 TEST_F(MountLabelFixture, LabelOfTheMountHoldingThePath) {
@@ -99,7 +82,7 @@ TEST_F(MountLabelFixture, LabelOfTheMountHoldingThePath) {
 
 TEST_F(MountLabelFixture, EmptyWithoutTableOrLabelFolder) {
     EXPECT_EQ(volumeLabelFrom("/media/usb", "", byLabel()), "");
-    EXPECT_EQ(volumeLabelFrom("/media/usb", mountinfo(), dir_.file("dev/disk/missing")), "");
+    EXPECT_EQ(volumeLabelFrom("/media/usb", mountinfo(), mounts_.file("dev/disk/missing")), "");
     EXPECT_EQ(volumeLabelFrom("/media/usb", "garbage line\n\n21 1 8:1 /\n", byLabel()), "");
 }
 

@@ -65,4 +65,23 @@ inline const std::vector<CatalogueNameCase>& catalogueNameTable() {
     return table;
 }
 
+// What rename refuses in a folder holding Urlaub.sorvx (the one renamed) and Musik.sorvx,
+// and the part of the reason it gives; for the rename itself and for its window.
+struct RenameRefusal {
+    const char* label;
+    std::string typed;
+    const char* reason;
+};
+
+inline const std::vector<RenameRefusal>& renameRefusalTable() {
+    static const std::vector<RenameRefusal> table = {
+        {"Taken", "Musik", "Es gibt bereits eine Datei mit diesem Namen."},
+        {"IntoAFolder", "sub/a", "nicht erlaubt"},
+        {"DotDot", "..", "nicht erlaubt"},
+        {"Dot", ".", "nicht erlaubt"},
+        {"TooLong", std::string(300, 'n'), "Der Name ist zu lang."},
+    };
+    return table;
+}
+
 }  // namespace sorvinex::test

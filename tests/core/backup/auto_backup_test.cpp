@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
@@ -19,9 +20,8 @@
 #include "support/sandbox.h"
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <unistd.h>
-#include <csignal>
+#include "support/file_size_limit.h"
 #endif
 
 namespace sorvinex {
@@ -390,20 +390,15 @@ TEST_F(AutoBackup, FailureKeepsEveryOlderBackupReportsOnceAndLeavesTheDayOpen) {
     const std::vector<std::string> before = names(toPath(backups));
     // A read-only folder; for root, which may write anyway, a file size limit as well.
     fs::permissions(toPath(backups), fs::perms::owner_read | fs::perms::owner_exec);
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1 << 20;
+    std::optional<test::FileSizeLimit> limit;
     if (::geteuid() == 0)
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        limit.emplace(1 << 20);
 
     std::vector<DailyAutoBackup> runs;
     for (int i = 0; i < 3; ++i)
         runs.push_back(DailyAutoBackupIfDue());
 
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.reset();
     fs::permissions(toPath(backups), fs::perms::owner_all);
 
     EXPECT_EQ(runs, (std::vector<DailyAutoBackup>{DailyAutoBackup::Failed, DailyAutoBackup::NotDue,

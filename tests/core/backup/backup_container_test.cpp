@@ -19,9 +19,7 @@
 #include "support/sandbox.h"
 
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <csignal>
+#include "support/file_size_limit.h"
 #endif
 
 namespace sorvinex {
@@ -137,18 +135,6 @@ TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
                            {{"a.sorvx", "1"}, {"b.sorvx", "2"}, {"c.txt", "3"}}}));
 }
 
-TEST_F(BackupFile, WriterLeavesOutEntriesThatAreNoFiles) {
-    dir.write("kat/echt.sorvx", "x");
-    fs::create_directories(dir.path() / "kat" / "ordner.sorvx");
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo(dir.file("kat/rohr.sorvx").c_str(), 0644), 0);
-#endif
-    const BackupReport r = writeCombinedBackup(kat, dir.file("b.svbak"));
-    ASSERT_TRUE(r.ok) << r.problem;
-    EXPECT_EQ(r.written, std::vector<std::string>{"echt.sorvx"});
-    EXPECT_EQ(dir.read("b.svbak"), entry("echt.sorvx", "x"));
-}
-
 TEST_F(BackupFile, CopyFailsWhenTheSourceShrankAfterItsSizeWasTaken) {
     const std::string src = dir.write("kat/a.sorvx", std::string(100000, 'x'));
     backupio::InFile in;
@@ -172,15 +158,10 @@ TEST_F(BackupFile, FailedBackupKeepsTheEarlierFileOfThatNameAndLeavesNoTemporary
 #ifndef _WIN32
     // A write that fails half-way (file size limit, effective for root too).
     dir.write("kat/gross.sorvx", std::string(3 << 20, 'g'));
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1 << 20;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const BackupReport cut = writeCombinedBackup(kat, file);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const BackupReport cut = [&] {
+        const test::FileSizeLimit limit(1 << 20);
+        return writeCombinedBackup(kat, file);
+    }();
     EXPECT_FALSE(cut.ok);
     EXPECT_EQ(snapshot(dir.path() / "out"),
               (std::map<std::string, std::string>{{"b.svbak", "earlier backup"}}));

@@ -14,26 +14,6 @@ namespace {
 
 using test::TempDir;
 
-std::vector<std::string> sortedNames(const std::vector<CatalogueFileEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& e : entries)
-        names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(CatalogueList, MatchesTheExtensionInAnyCaseAndNothingElse) {
-    TempDir dir;
-    for (const char* f : {"Urlaub 2020.sorvx", "x.SORVX", "a.b.sorvx", "x.sorvx.bak", "notes.txt",
-                          ".sorvx", "sub/inner.sorvx"})
-        dir.write(f, "[Drive] E: \r\n");
-    std::filesystem::create_directory(dir.path() / "y.sorvx");
-    const auto found = findCatalogueFiles(dir.str());
-    EXPECT_EQ(sortedNames(found), (std::vector<std::string>{"", "Urlaub 2020", "a.b", "x", "y"}));
-    for (const auto& e : found)
-        EXPECT_TRUE(e.modified.has_value()) << e.name;
-}
-
 TEST(CatalogueList, EachRowKeepsItsRealFileAndKind) {
     TempDir dir;
     dir.write("x.SORVX", "");
@@ -46,6 +26,8 @@ TEST(CatalogueList, EachRowKeepsItsRealFileAndKind) {
     EXPECT_TRUE(found[0].regularFile);
     EXPECT_EQ(std::filesystem::path(found[1].path), dir.path() / "y.sorvx");
     EXPECT_FALSE(found[1].regularFile);
+    for (const auto& e : found)
+        EXPECT_TRUE(e.modified.has_value()) << e.name;
 }
 
 TEST(CatalogueList, MissingOrEmptyFolderGivesNothing) {

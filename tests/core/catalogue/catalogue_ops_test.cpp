@@ -119,30 +119,20 @@ protected:
     }
 };
 
-struct RefusedRename {
-    std::string newName;
-    std::string reason;
-};
-
-class RefusedRenames : public CatalogueOps, public ::testing::WithParamInterface<RefusedRename> {};
+class RefusedRenames : public CatalogueOps,
+                       public ::testing::WithParamInterface<test::RenameRefusal> {};
 
 TEST_P(RefusedRenames, ChangeNothingAndSayWhy) {
     const auto before = contents();
-    const CatalogueOpResult r = renameCatalogue(urlaub, GetParam().newName);
+    const CatalogueOpResult r = renameCatalogue(urlaub, GetParam().typed);
     EXPECT_EQ(r.status, CatalogueOpStatus::Failed);
     EXPECT_NE(r.message.find(GetParam().reason), std::string::npos) << r.message;
     EXPECT_EQ(contents(), before);
     EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefusedRenames,
-                         ::testing::ValuesIn(std::vector<RefusedRename>{
-                             {"Musik", "Es gibt bereits eine Datei mit diesem Namen."},
-                             {"sub/a", "nicht erlaubt"},
-                             {"..", "nicht erlaubt"},
-                             {".", "nicht erlaubt"},
-                             {std::string(300, 'n'), "Der Name ist zu lang."},
-                         }));
+INSTANTIATE_TEST_SUITE_P(Names, RefusedRenames, ::testing::ValuesIn(test::renameRefusalTable()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CatalogueOps, RenameResults) {
     EXPECT_EQ(renameCatalogue(urlaub, "Urlaub").status, CatalogueOpStatus::Identical);

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 
 #include "platform/posix/mount_labels.h"
+#include "support/fake_mounts.h"
 #include "support/loop_medium.h"
 #endif
 
@@ -450,19 +451,16 @@ struct MountCase {
 class RefreshMountLabel : public Refresh, public ::testing::WithParamInterface<MountCase> {};
 
 TEST_P(RefreshMountLabel, OtherFileSystemAsksFirst) {
-    TempDir devices;
-    const std::string system = devices.write("sda1", "");
-    const std::string stick = devices.write("sdb1", "");
-    fs::create_directories(devices.path() / "by-label");
-    fs::create_symlink(system, devices.path() / "by-label" / "SYSTEM");
-    fs::create_symlink(stick, devices.path() / "by-label" / "STICK");
-    const std::string canonicalRoot = fs::canonical(tree.path()).string();
-    std::string mountinfo = "21 1 8:1 / / rw - ext4 " + system + " rw\n";
+    const test::FakeMounts devices;
+    devices.label("SYSTEM", "sda1");
+    devices.label("STICK", "sdb1");
+    std::string mountinfo = devices.line(21, "/", "ext4", devices.device("sda1"));
     if (GetParam().mounted)
-        mountinfo += "40 21 8:17 / " + canonicalRoot + " rw - vfat " + stick + " rw\n";
+        mountinfo +=
+            devices.line(40, fs::canonical(tree.path()).string(), "vfat", devices.device("sdb1"));
     options.volumeLabel = [&](const std::string& folder) {
         return platform::volumeLabelFrom(fs::canonical(folder).string(), mountinfo,
-                                         devices.file("by-label"));
+                                         devices.byLabel());
     };
     makeTree({"Foto.jpg"});
     writeCatalogue("/: STICK", {"[D] Alt.jpg"});

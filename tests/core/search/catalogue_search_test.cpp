@@ -15,6 +15,7 @@
 
 #include "core/search/ordered_search.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_catalogues.h"
 
 namespace sorvinex {
 namespace {
@@ -177,16 +178,10 @@ TEST(CatalogueSearch, CataloguesInListingOrderWithHitsInLineOrder) {
     const char* const names[] = {"b.sorvx", "a.SORVX", "c.sorvx", "Zweite Platte.sorvx"};
     for (const char* name : names)
         dir.write(name, randomCatalogue(rng, 300));
-    dir.write("notes.txt", "[D] song\r\n");
-    dir.write("d.sorvx.bak", "[D] song\r\n");
-    fs::create_directories(dir.path() / "x.sorvx");
 
     std::vector<std::string> listed;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string n = e.path().filename().string();
-        if (std::find(std::begin(names), std::end(names), n) != std::end(names))
-            listed.push_back(dir.file(n));
-    }
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        listed.push_back(dir.file(e.path().filename().string()));
     const std::vector<std::string> found = enumerateCatalogues(dir.str());
     EXPECT_EQ(found, listed);
 
@@ -218,12 +213,7 @@ TEST(CatalogueSearch, BadCataloguesEndNormallyAndUnreadableOnesAreCounted) {
     dir.write("cr only.sorvx", "[Drive] C: \r[D] song\r[D] song\r");
     dir.write("empty.sorvx", "");
     dir.write("vanishing.sorvx", "[D] song\r\n");
-    std::size_t unreadable = 1;  // the vanishing one
-#ifndef _WIN32
-    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.sorvx");
-    ASSERT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);  // must not block
-    unreadable += 2;
-#endif
+    const std::size_t unreadable = 1 + test::addUnreadableCatalogues(dir.path());  // + vanishing
     fs::create_directories(dir.path() / "x.sorvx");
 
     const std::vector<std::string> found = enumerateCatalogues(dir.str());

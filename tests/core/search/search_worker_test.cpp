@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +19,7 @@
 #include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_catalogues.h"
 
 namespace sorvinex {
 namespace {
@@ -303,12 +300,7 @@ TEST_P(SearchWorkerSideBySide, HandsOverTheHitsOfTheSearchOnOneThread) {
         dir.write("k" + std::to_string(i) + ".sorvx", text);
     }
     const std::string victim = addCatalogue("vanishing", "V: Weg", 30);
-    std::size_t unreadable = 0;
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo(dir.file("pipe.sorvx").c_str(), 0600), 0);
-    fs::create_symlink(dir.file("nowhere"), dir.file("dangling.sorvx"));
-    unreadable = 2;
-#endif
+    const std::size_t unreadable = test::addUnreadableCatalogues(dir.path());
     fs::create_directory(dir.file("x.sorvx"));
     const std::vector<std::string> listing = enumerateCatalogues(dir.str());
     OptNachVerzeichnissenSuchen.store(c.folderOption);

@@ -20,6 +20,7 @@
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
+#include "support/catalogue_names.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
 #include "ui/app/info_window.h"
@@ -170,25 +171,31 @@ const std::map<std::string, std::string> kBoth = {{"Urlaub.sorvx", kUrlaub},
                                                   {"Musik.sorvx", kMusik}};
 const std::vector<std::string> kBothRows = {"Musik", "Urlaub"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RenameCases,
-    ::testing::ValuesIn(std::vector<RenameCase>{
-        {"Urlaub.sorvx", "Keine Änderung! Dateinamen identisch", "", kBoth, kBothRows},
-        {"urlaub",
-         "Datei erfolgreich umbenannt",
-         "",
-         {{"urlaub.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
-         {"Musik", "urlaub"}},
-        {"Reise 2026.SORVX",
-         "Datei erfolgreich umbenannt",
-         "",
-         {{"Reise 2026.SORVX.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
-         {"Musik", "Reise 2026.SORVX"}},
-        {"Musik", "vorher", "Es gibt bereits eine Datei mit diesem Namen.", kBoth, kBothRows},
-        {"a/b", "vorher", "nicht erlaubt", kBoth, kBothRows},
-        {"..", "vorher", "nicht erlaubt", kBoth, kBothRows},
-        {std::string(300, 'n'), "vorher", "Der Name ist zu lang.", kBoth, kBothRows},
-    }));
+INSTANTIATE_TEST_SUITE_P(Names, RenameCases,
+                         ::testing::ValuesIn(std::vector<RenameCase>{
+                             {"Urlaub.sorvx", "Keine Änderung! Dateinamen identisch", "", kBoth,
+                              kBothRows},
+                             {"urlaub",
+                              "Datei erfolgreich umbenannt",
+                              "",
+                              {{"urlaub.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
+                              {"Musik", "urlaub"}},
+                             {"Reise 2026.SORVX",
+                              "Datei erfolgreich umbenannt",
+                              "",
+                              {{"Reise 2026.SORVX.sorvx", kUrlaub}, {"Musik.sorvx", kMusik}},
+                              {"Musik", "Reise 2026.SORVX"}},
+                         }));
+
+// What the rename refuses, the window refuses with the same reason, and changes nothing.
+std::vector<RenameCase> refusedRenames() {
+    std::vector<RenameCase> cases;
+    for (const test::RenameRefusal& r : test::renameRefusalTable())
+        cases.push_back({r.typed, "vorher", r.reason, kBoth, kBothRows});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, RenameCases, ::testing::ValuesIn(refusedRenames()));
 
 struct RenameThenCase {
     const char* name;

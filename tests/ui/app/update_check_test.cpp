@@ -14,6 +14,7 @@
 #include "core/util/text.h"
 #include "support/fake_main_window.h"
 #include "support/https_test_server.h"
+#include "support/recording_opener.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/update_fetch.h"
@@ -26,20 +27,9 @@ namespace {
 
 using test::httpReply;
 using test::HttpsTestServer;
+using test::RecordingOpener;
 
 using test::ServedReply;
-
-class RecordingOpener final : public Opener {
-public:
-    RecordingOpener() { setOpener(this); }
-    ~RecordingOpener() override { setOpener(nullptr); }
-    std::vector<std::string> addresses;
-    bool openPath(const std::string&) override { return true; }
-    bool openAddress(const std::string& url) override {
-        addresses.push_back(url);
-        return true;
-    }
-};
 
 constexpr const char* kVersionPath = "/downloads/version.dat";
 

@@ -19,6 +19,7 @@
 
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
+#include "support/recording_opener.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/browser/browser_tree_model.h"
@@ -31,19 +32,8 @@ namespace sorvinex {
 namespace {
 
 using test::DialogCall;
+using test::RecordingOpener;
 using test::TempDir;
-
-class RecordingOpener final : public Opener {
-public:
-    RecordingOpener() { setOpener(this); }
-    ~RecordingOpener() override { setOpener(nullptr); }
-    std::vector<std::string> paths;
-    bool openPath(const std::string& path) override {
-        paths.push_back(path);
-        return true;
-    }
-    bool openAddress(const std::string&) override { return true; }
-};
 
 // Indented outline of what the model serves: kind picture index, text.
 void outlineOf(const BrowserTreeModel& m, const QModelIndex& parent, int depth, std::string& out) {

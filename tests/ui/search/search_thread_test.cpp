@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,6 +14,7 @@
 #include <random>
 
 #include "support/search_window.h"
+#include "support/unreadable_catalogues.h"
 
 namespace sorvinex {
 namespace {
@@ -195,13 +192,7 @@ TEST_F(SearchThreadTest, BadCataloguesDoNotStopTheSearch) {
         ch = static_cast<char>(rng());
     programDir.write("catalogues/Zufall.sorvx", noise);
     fs::create_directory(fs::path(catalogues) / "x.sorvx");
-    std::size_t skipped = 0;
-#ifndef _WIN32
-    // A pipe and a catalogue whose file has vanished behind its name cannot be read.
-    ASSERT_EQ(::mkfifo((catalogues + "/Rohr.sorvx").c_str(), 0600), 0);
-    fs::create_symlink(fs::path(catalogues) / "fehlt", fs::path(catalogues) / "Weg.sorvx");
-    skipped = 2;
-#endif
+    const std::size_t skipped = test::addUnreadableCatalogues(fs::path(catalogues));
     // A 100 MB line that is a hit: shown cut short, copied whole.
     const std::size_t hugeBytes = std::size_t{100} << 20;
     addCatalogue("Riesig", {"[D] " + std::string(hugeBytes, 'a') + " song"});
