@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/win32/system_text.h"
@@ -159,8 +160,41 @@ IoResult flushFilesIn(const std::string&, const std::vector<std::string>& paths)
     return {};
 }
 
+namespace {
+
+// What a user may have set on a file that a new version of it must keep: its access list
+// (explicit entries as well as inherited ones) and the attributes that are no content.
+// Best effort: a file system without access lists keeps the folder's.
+void copyRights(const std::wstring& from, const std::wstring& to) {
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return;
+    constexpr SECURITY_INFORMATION kWhat = DACL_SECURITY_INFORMATION;
+    DWORD need = 0;
+    GetFileSecurityW(to.c_str(), kWhat, nullptr, 0, &need);
+    if (need > 0) {
+        std::vector<unsigned char> descriptor(need);
+        if (GetFileSecurityW(to.c_str(), kWhat, descriptor.data(), need, &need))
+            SetFileSecurityW(from.c_str(), kWhat, descriptor.data());
+    }
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes & kKept) {
+        const DWORD fresh = GetFileAttributesW(from.c_str());
+        if (fresh != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(from.c_str(),
+                               (fresh & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept));
+    }
+}
+
+}  // namespace
+
 IoResult replaceFile(const std::string& from, const std::string& to) {
-    if (!MoveFileExW(win32::toUtf16(from).c_str(), win32::toUtf16(to).c_str(),
+    const std::wstring wideFrom = win32::toUtf16(from);
+    const std::wstring wideTo = win32::toUtf16(to);
+    copyRights(wideFrom, wideTo);
+    if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     return {};
