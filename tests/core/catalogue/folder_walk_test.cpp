@@ -112,6 +112,23 @@ TEST(FolderWalk, EmptyFolderGivesTheHeaderOnly) {
     }
 }
 
+#ifdef _WIN32
+// A folder dialog answers "C:/x/y"; the window adds its "\\".
+TEST(FolderWalk, FolderGivenWithSlashesGetsABackslashRoot) {
+    TempDir tree, catalogues;
+    tree.write("a.txt", "x");
+    std::string slashes = tree.str();
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    for (const std::string& given : {slashes, slashes + "\\", slashes + "/"}) {
+        Recorder observer;
+        const WalkOutcome out = writeCatalogue({given, catalogues.file("k.sorvx"), {}}, observer);
+        ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+        EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({"[D] a.txt"}))
+            << given;
+    }
+}
+#endif
+
 // Names equal but for case, and line breaks in names, need a POSIX file system.
 #ifndef _WIN32
 
