@@ -53,7 +53,7 @@ File& File::operator=(File&& other) noexcept {
 
 IoResult File::openForReading(const std::string& path) {
     close();
-    const std::wstring w = win32::toUtf16(path);
+    const std::wstring w = win32::systemPath(path);
     const HANDLE h = CreateFileW(
         w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -79,7 +79,7 @@ IoResult File::createNew(const std::string& path, const NewFileOptions& options)
     // Not shared: while it is open, no other process can open or delete it.
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (options.sequential ? FILE_FLAG_SEQUENTIAL_SCAN : DWORD{0});
-    const HANDLE h = CreateFileW(win32::toUtf16(path).c_str(), GENERIC_WRITE, 0, nullptr,
+    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                  CREATE_NEW, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastFailure();
@@ -138,9 +138,9 @@ IoResult File::close() {
 }
 
 IoResult flushFile(const std::string& path) {
-    const HANDLE h =
-        CreateFileW(win32::toUtf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastFailure();
     IoResult r;
@@ -191,8 +191,8 @@ void copyRights(const std::wstring& from, const std::wstring& to) {
 }  // namespace
 
 IoResult replaceFile(const std::string& from, const std::string& to) {
-    const std::wstring wideFrom = win32::toUtf16(from);
-    const std::wstring wideTo = win32::toUtf16(to);
+    const std::wstring wideFrom = win32::systemPath(from);
+    const std::wstring wideTo = win32::systemPath(to);
     copyRights(wideFrom, wideTo);
     if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -206,7 +206,7 @@ IoResult flushFolder(const std::string&) {
 
 bool removeUnlessLocked(const std::string& path) {
     // An open file cannot be deleted: a writer in another process keeps its file.
-    const std::wstring w = win32::toUtf16(path);
+    const std::wstring w = win32::systemPath(path);
     const DWORD attributes = GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
@@ -215,7 +215,7 @@ bool removeUnlessLocked(const std::string& path) {
 }
 
 bool writeAllowed(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(win32::toUtf16(path).c_str());
+    const DWORD attributes = GetFileAttributesW(win32::systemPath(path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 

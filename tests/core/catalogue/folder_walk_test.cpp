@@ -16,6 +16,7 @@
 #include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
 #include "platform/drives.h"
+#include "platform/file_io.h"
 #include "support/temp_dir.h"
 
 #ifdef __linux__
@@ -128,6 +129,36 @@ TEST(FolderWalk, FolderGivenWithSlashesGetsABackslashRoot) {
     }
 }
 #endif
+
+// Deeper than MAX_PATH, which Windows passes in the "\\?\" form only.
+TEST(FolderWalk, TreeBeyondMaxPathIsWalkedWhole) {
+    TempDir tree, catalogues;
+    const std::string part(60, 'o');
+    std::vector<std::string> folders, expected;
+    std::string native = tree.str(), relative;
+    for (int level = 0; level < 5; ++level) {
+        native += kSeparator + part;
+        relative += (level ? "\\" : "") + part;
+        folders.push_back(native);
+        expected.push_back("[V] " + relative);
+        ASSERT_TRUE(fs::create_directory(toPath(native))) << native.size();
+    }
+    const std::string file = native + kSeparator + "x.txt";
+    ASSERT_GT(file.size(), 300u);
+    platform::File f;
+    ASSERT_TRUE(f.createNew(file).ok());
+    ASSERT_TRUE(f.close().ok());
+    expected.push_back("[D] " + relative + "\\x.txt");
+
+    Recorder observer;
+    const WalkOutcome out = walk(tree, catalogues.file("tief.sorvx"), observer);
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues.read("tief.sorvx"), header(tree, std::nullopt) + lines(expected));
+    // TempDir's removal stops at MAX_PATH.
+    fs::remove(toPath(file));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        fs::remove(toPath(*it));
+}
 
 // Names equal but for case, and line breaks in names, need a POSIX file system.
 #ifndef _WIN32
