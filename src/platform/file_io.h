@@ -110,7 +110,9 @@ IoResult flushFile(const std::string& path);
 IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths);
 
 // Puts the complete file `from` in place of `to` in one step, replacing what is there (a
-// link at `to` is replaced, not followed). Windows writes the rename through.
+// link at `to` is replaced, not followed). A regular file at `to` hands its rights on to
+// `from` first: its POSIX mode; on Windows its access list and its hidden, system and
+// not-indexed attributes. Windows writes the rename through.
 IoResult replaceFile(const std::string& from, const std::string& to);
 
 // Flushes the entries of `folder`, so that a rename into it survives a power loss. POSIX;

@@ -10,6 +10,10 @@
 #include "platform/dir_listing.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace sorvinex::platform {
 namespace {
 
@@ -227,6 +231,39 @@ TEST(FolderListing, ChildIsOpenedRelativeToTheOpenParent) {
     EXPECT_EQ(sink.names, std::vector<std::string>{"datei.txt"});
     EXPECT_FALSE(child.openChild(parent, "fehlt"));
     EXPECT_FALSE(child.isOpen());
+}
+#endif
+
+#ifdef _WIN32
+// NTFS takes names with an unpaired surrogate; the listing gives such a name as WTF-8, which
+// opens the same folder again.
+TEST(FolderListing, NameWithAnUnpairedSurrogateOpensItsFolderAgain) {
+    TempDir dir;
+    const std::wstring folder = dir.path().wstring() + L"\\" + std::wstring{L'a', 0xD800, L'b'};
+    if (!CreateDirectoryW(folder.c_str(), nullptr))
+        GTEST_SKIP() << "this file system takes no such name";
+    const HANDLE file = CreateFileW((folder + L"\\x.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(listFolder(dir.str(), entries));
+    EXPECT_EQ(byName(entries), (std::map<std::string, Bits>{{"a\xed\xa0\x80"
+                                                             "b",
+                                                             {true, false}}}));
+    OpenFolder parent, child;
+    ASSERT_TRUE(parent.open(dir.str()));
+    ASSERT_TRUE(child.openChild(parent,
+                                "a\xed\xa0\x80"
+                                "b"));
+    ASSERT_TRUE(listFolder(dir.str() + "\\a\xed\xa0\x80"
+                                       "b",
+                           entries));
+    EXPECT_EQ(byName(entries), (std::map<std::string, Bits>{{"x.txt", {false, false}}}));
+    EXPECT_FALSE(child.openChild(parent,
+                                 "a\xef\xbf\xbd"
+                                 "b"));  // U+FFFD names another folder
 }
 #endif
 

@@ -11,7 +11,11 @@
 
 #include "support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -265,6 +269,64 @@ TEST(FileIo, ReplaceFilePutsTheNewFileInPlaceOfTheOld) {
     EXPECT_FALSE(missing.systemText.empty());
     EXPECT_EQ(dir.read("Urlaub.sorvx"), "new");
 }
+
+#ifdef _WIN32
+// The access list as SDDL text; empty when there is none to read.
+std::wstring daclOf(const std::wstring& path) {
+    DWORD need = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::vector<unsigned char> descriptor(need);
+    LPWSTR text = nullptr;
+    if (need == 0 ||
+        !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), need,
+                          &need) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return {};
+    const std::wstring dacl = text;
+    LocalFree(text);
+    return dacl;
+}
+
+TEST(FileIo, ReplaceFileKeepsTheAttributesAndAccessListOfTheOldFile) {
+    TempDir dir;
+    const std::wstring target = (dir.path() / "options.ini").wstring();
+    dir.write("options.ini", "old");
+    const std::string fresh = dir.write("options.ini.0123456789abcdef.tmp", "new");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    // The owner alone, as a user would restrict a private file; a file system (or Wine)
+    // that keeps no access lists is checked for the attribute only.
+    PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &ownerOnly, nullptr));
+    SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, ownerOnly);
+    LocalFree(ownerOnly);
+    const std::wstring dacl = daclOf(target);
+    const bool aclKept = dacl.rfind(L"D:P", 0) == 0;
+
+    ASSERT_TRUE(replaceFile(fresh, test::utf8Text(target)).ok());
+    EXPECT_EQ(dir.read("options.ini"), "new");
+    EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    if (aclKept) {
+        EXPECT_EQ(daclOf(target), dacl);
+    }
+}
+#else
+TEST(FileIo, ReplaceFileKeepsTheModeOfTheOldFile) {
+    TempDir dir;
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        const std::string target = dir.write("history.ini", "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        const std::string fresh = dir.write("history.ini.0123456789abcdef.tmp", "new");
+        ASSERT_EQ(::chmod(fresh.c_str(), 0644), 0);
+        ASSERT_TRUE(replaceFile(fresh, target).ok());
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    }
+}
+#endif
 
 #ifndef _WIN32
 TEST(FileIo, ReplaceFileReplacesALinkInsteadOfFollowingIt) {

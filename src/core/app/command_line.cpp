@@ -54,7 +54,9 @@ std::optional<std::string> startFolderFor(const std::string& arg) {
     if (arg.empty())
         return std::nullopt;
     std::error_code ec;
-    const fs::path p = toPath(arg);
+    // "E:" alone names the folder drive E is at; the user means its root.
+    const bool bareDrive = platform::kPathDelim == '\\' && arg.size() == 2 && arg[1] == ':';
+    const fs::path p = toPath(bareDrive ? arg + '\\' : arg);
     const fs::path full = fs::absolute(p, ec).lexically_normal();
     if (ec)
         return std::nullopt;

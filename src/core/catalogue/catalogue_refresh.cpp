@@ -23,7 +23,14 @@ namespace fs = std::filesystem;
 // none on Windows.
 bool isAbsoluteHere(const std::string& root) {
 #ifdef _WIN32
-    return toPath(root).is_absolute();
+    // Read from the text alone: a root holding bytes no path can have (a catalogue from
+    // elsewhere) is still a root, whose folder is then not found.
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = root.size() >= 3 &&
+                        ((root[0] >= 'A' && root[0] <= 'Z') || (root[0] >= 'a' && root[0] <= 'z'));
+    if (letter && root[1] == ':' && separator(root[2]))
+        return true;
+    return root.size() >= 3 && separator(root[0]) && separator(root[1]) && !separator(root[2]);
 #else
     return !root.empty() && root.front() == '/';
 #endif

@@ -91,12 +91,15 @@ walk::Volume walk::volumeOf(const std::string& directory) {
 
 namespace {
 
-// The window finds the root line again by the folder text it gave, so a folder that
-// already ends in a separator is written as given.
+// A folder that already ends in a separator keeps it as given; a Windows root line holds
+// backslashes only, whatever a dialog gave ("C:/x/y/").
 std::string rootText(const std::string& directory) {
-    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\'))
-        return directory;
-    return rootLineText(directory);
+    if (directory.empty() || (directory.back() != '/' && directory.back() != '\\'))
+        return rootLineText(directory);
+    std::string r = directory;
+    if (catalogueSeparator(r) == '\\')
+        std::replace(r.begin(), r.end(), '/', '\\');
+    return r;
 }
 
 // Identities of folders: open addressing, no allocation per folder.

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue_list.h"
 #include "core/util/text.h"
+#include "platform/user_folders.h"
 
 namespace sorvinex {
 
@@ -25,6 +26,16 @@ bool usableFileName(const std::string& name) {
 }
 
 }  // namespace
+
+std::string proposedCatalogueName(std::string_view folder) {
+    // A drive's colon ends its name too: "E:" and "E:\\" name no folder of their own.
+    const std::string_view separators = platform::kPathDelim == '\\' ? "\\/:" : "/";
+    while (!folder.empty() && folder.back() != ':' &&
+           separators.find(folder.back()) != std::string_view::npos)
+        folder.remove_suffix(1);
+    const auto cut = folder.find_last_of(separators);
+    return std::string(cut == std::string_view::npos ? folder : folder.substr(cut + 1));
+}
 
 ReadInPlan planReadIn(const std::string& catalogueFolder, const std::string& typedName,
                       const std::string& typedComment) {

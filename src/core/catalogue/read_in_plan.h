@@ -24,6 +24,10 @@ struct ReadInPlan {
 ReadInPlan planReadIn(const std::string& catalogueFolder, const std::string& typedName,
                       const std::string& typedComment);
 
+// The name proposed for a catalogue of `folder`: the folder's own name; empty for a drive
+// root ("E:\\" or "E:") and for "/".
+std::string proposedCatalogueName(std::string_view folder);
+
 // What the user is told about a problem (nothing for None); `lineBreak` joins the lines of
 // a longer text ("\r\n" in a dialog, " " on a terminal).
 std::string readInProblemText(ReadInProblem problem, std::string_view lineBreak);

@@ -1,19 +1,23 @@
 #pragma once
-// UTF-8 text <-> std::filesystem::path, the same on every platform.
+// The program's path text <-> std::filesystem::path, through the platform's conversion: no
+// text makes either direction throw.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/path_text.h"
+
 namespace sorvinex {
 
-inline std::filesystem::path toPath(std::string_view utf8) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+// Text that can name no file of this system gives the empty path, which every call of
+// std::filesystem refuses: such a file is not found.
+inline std::filesystem::path toPath(std::string_view text) {
+    std::optional<platform::NativePath> native = platform::nativePath(text);
+    return native ? std::filesystem::path(std::move(*native)) : std::filesystem::path();
 }
 
 inline std::string fromPath(const std::filesystem::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+    return platform::pathText(p.native());
 }
 
 }  // namespace sorvinex

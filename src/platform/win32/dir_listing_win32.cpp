@@ -261,9 +261,8 @@ bool leadsToFolder(const std::wstring& folder, const wchar_t* name, int length) 
 
 void reportEntry(const std::wstring& folder, const wchar_t* name, int wideLength, DWORD attributes,
                  DWORD reparseTag, std::string& utf8, ListingSink& sink) {
-    utf8.resize(static_cast<std::size_t>(wideLength) * 3);
-    const int n = WideCharToMultiByte(CP_UTF8, 0, name, wideLength, utf8.data(),
-                                      static_cast<int>(utf8.size()), nullptr, nullptr);
+    // WTF-8: a name with an unpaired surrogate comes back to openChild as the same name.
+    win32::utf16ToWtf8(name, wideLength, utf8);
     // Junctions, symbolic links and other name surrogates are links; other reparse points
     // (placeholders of cloud files, deduplicated files) are the entries they stand for.
     const bool isLink =
@@ -271,8 +270,7 @@ void reportEntry(const std::wstring& folder, const wchar_t* name, int wideLength
     bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (isLink && isDirectory)
         isDirectory = leadsToFolder(folder, name, wideLength);
-    if (n > 0)
-        sink.entry(std::string_view(utf8.data(), static_cast<std::size_t>(n)), isDirectory, isLink);
+    sink.entry(utf8, isDirectory, isLink);
 }
 
 bool isDotOrDotDot(const wchar_t* n, std::size_t length) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/win32/system_text.h"
@@ -52,7 +53,7 @@ File& File::operator=(File&& other) noexcept {
 
 IoResult File::openForReading(const std::string& path) {
     close();
-    const std::wstring w = win32::toUtf16(path);
+    const std::wstring w = win32::systemPath(path);
     const HANDLE h = CreateFileW(
         w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -78,7 +79,7 @@ IoResult File::createNew(const std::string& path, const NewFileOptions& options)
     // Not shared: while it is open, no other process can open or delete it.
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (options.sequential ? FILE_FLAG_SEQUENTIAL_SCAN : DWORD{0});
-    const HANDLE h = CreateFileW(win32::toUtf16(path).c_str(), GENERIC_WRITE, 0, nullptr,
+    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                  CREATE_NEW, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastFailure();
@@ -137,9 +138,9 @@ IoResult File::close() {
 }
 
 IoResult flushFile(const std::string& path) {
-    const HANDLE h =
-        CreateFileW(win32::toUtf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastFailure();
     IoResult r;
@@ -159,8 +160,41 @@ IoResult flushFilesIn(const std::string&, const std::vector<std::string>& paths)
     return {};
 }
 
+namespace {
+
+// What a user may have set on a file that a new version of it must keep: its access list
+// (explicit entries as well as inherited ones) and the attributes that are no content.
+// Best effort: a file system without access lists keeps the folder's.
+void copyRights(const std::wstring& from, const std::wstring& to) {
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return;
+    constexpr SECURITY_INFORMATION kWhat = DACL_SECURITY_INFORMATION;
+    DWORD need = 0;
+    GetFileSecurityW(to.c_str(), kWhat, nullptr, 0, &need);
+    if (need > 0) {
+        std::vector<unsigned char> descriptor(need);
+        if (GetFileSecurityW(to.c_str(), kWhat, descriptor.data(), need, &need))
+            SetFileSecurityW(from.c_str(), kWhat, descriptor.data());
+    }
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes & kKept) {
+        const DWORD fresh = GetFileAttributesW(from.c_str());
+        if (fresh != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(from.c_str(),
+                               (fresh & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept));
+    }
+}
+
+}  // namespace
+
 IoResult replaceFile(const std::string& from, const std::string& to) {
-    if (!MoveFileExW(win32::toUtf16(from).c_str(), win32::toUtf16(to).c_str(),
+    const std::wstring wideFrom = win32::systemPath(from);
+    const std::wstring wideTo = win32::systemPath(to);
+    copyRights(wideFrom, wideTo);
+    if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     return {};
@@ -172,7 +206,7 @@ IoResult flushFolder(const std::string&) {
 
 bool removeUnlessLocked(const std::string& path) {
     // An open file cannot be deleted: a writer in another process keeps its file.
-    const std::wstring w = win32::toUtf16(path);
+    const std::wstring w = win32::systemPath(path);
     const DWORD attributes = GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
@@ -181,7 +215,7 @@ bool removeUnlessLocked(const std::string& path) {
 }
 
 bool writeAllowed(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(win32::toUtf16(path).c_str());
+    const DWORD attributes = GetFileAttributesW(win32::systemPath(path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 

@@ -45,13 +45,13 @@ FileOpResult failure(DWORD code) {
 FileOpResult renameNoReplace(const std::string& from, const std::string& to) {
     // Without MOVEFILE_REPLACE_EXISTING an existing target is refused; a change of letter
     // case of the same file is allowed by the system itself.
-    if (MoveFileExW(win32::toUtf16(from).c_str(), win32::toUtf16(to).c_str(), 0))
+    if (MoveFileExW(win32::systemPath(from).c_str(), win32::systemPath(to).c_str(), 0))
         return {};
     return failure(GetLastError());
 }
 
 FileOpResult deleteFile(const std::string& path) {
-    const std::wstring w = win32::toUtf16(path);
+    const std::wstring w = win32::systemPath(path);
     const DWORD attributes = GetFileAttributesW(w.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))

@@ -20,7 +20,7 @@ LocalTime localNow() {
 
 std::optional<std::time_t> fileModificationTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(win32::toUtf16(path).c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(win32::systemPath(path).c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
     // FILETIME counts 100 ns steps since 1601-01-01 (UTC).
     constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL;

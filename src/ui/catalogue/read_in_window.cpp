@@ -42,13 +42,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-// Separators of a folder path as the user's system writes them.
-#ifdef _WIN32
-constexpr std::string_view kFolderSeparators = "\\/:";
-#else
-constexpr std::string_view kFolderSeparators = "/";
-#endif
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption,
                     QStyle::StandardPixmap icon, const QRect& geometry) {
     QPushButton* b = makeButton(parent, name, caption, {}, icon);
@@ -64,14 +57,6 @@ QString dataPathCaption(const std::string& path) {
     if (chars.size() <= 40)
         return toQ(path);
     return toQ("Archiv-Pfad: ...") + QString::fromStdU32String(chars.substr(chars.size() - 41));
-}
-
-// The folder's own name; empty for a drive root or "/".
-std::string proposedName(std::string folder) {
-    if (!folder.empty() && kFolderSeparators.find(folder.back()) != std::string_view::npos)
-        folder.pop_back();
-    const auto cut = folder.find_last_of(kFolderSeparators);
-    return cut == std::string::npos ? folder : folder.substr(cut + 1);
 }
 
 }  // namespace
@@ -223,7 +208,8 @@ void TfrmReadData::ReadDirectory() {
     lblDataPath->setText(dataPathCaption(OptPfadDatenbank));
 
     std::error_code ec;
-    if (Directory.empty() || !fs::is_directory(toPath(Directory), ec)) {
+    // withTrailingDelimiter: "E:" alone would name the folder drive E is at, not its root.
+    if (Directory.empty() || !fs::is_directory(toPath(withTrailingDelimiter(Directory)), ec)) {
         Directory.clear();
         const std::optional<std::string> chosen =
             dialogs().chooseFolder("Wählen Sie das einzulesende Verzeichnis", "");
@@ -232,14 +218,14 @@ void TfrmReadData::ReadDirectory() {
         Directory = *chosen;
     }
     LoadFiles(Directory);
-    lbledtArchiv->setText(toQ(proposedName(Directory)));
+    lbledtArchiv->setText(toQ(proposedCatalogueName(Directory)));
 }
 
 void TfrmReadData::LoadFiles(const std::string& directory) {
     std::vector<QString> names;
     std::error_code ec;
-    for (fs::directory_iterator it(toPath(directory), ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(toPath(withTrailingDelimiter(directory)), ec), end;
+         !ec && it != end; it.increment(ec)) {
         QString name = toQ(fromPath(it->path().filename()));
         // A line break inside a name would count as a second entry.
         name.replace(QLatin1Char('\n'), QChar::ReplacementCharacter);

@@ -1,6 +1,7 @@
 #include "ui/kit/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,7 +51,8 @@ void runOkBox(const QString& title, const QString& text, QMessageBox::Icon icon)
 std::optional<std::string> chosen(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    return fromQ(path);
+    // Qt answers "C:/Users/x" on Windows too; core and the catalogues take the system's form.
+    return fromQ(QDir::toNativeSeparators(path));
 }
 
 }  // namespace

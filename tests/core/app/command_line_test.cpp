@@ -85,6 +85,10 @@ TEST(CommandLine, StartFolderRules) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     EXPECT_EQ(startFolderFor("Urlaub"), urlaub);
+#ifdef _WIN32
+    // "E:" alone names the folder the drive is at; the argument means its root.
+    EXPECT_EQ(startFolderFor(drive), drive);
+#endif
     std::filesystem::current_path(cwd);
 }
 

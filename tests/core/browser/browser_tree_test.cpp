@@ -11,6 +11,8 @@
 
 #include "core/browser/browser_tree.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
+#include "platform/file_io.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -362,6 +364,65 @@ TEST_F(BrowserOpenTest, RootAndCatalogueChecksComeFirst) {
     const BrowserOpenResult gone = resolveBrowserNode(tree, find("y", BrowserNodeKind::File));
     EXPECT_EQ(gone.status, Status::CatalogueMissing);
     EXPECT_EQ(gone.cataloguePath, catalogues.file("gone.sorvx"));
+}
+
+// A catalogue written on another system may hold bytes that are no UTF-8: POSIX names are
+// bytes and find them, no Windows path can have them.
+TEST_F(BrowserOpenTest, NamesThatAreNoUtf8AreFoundOnlyWhereANameCanHoldThem) {
+#ifdef _WIN32
+    const bool found = false;
+#else
+    const bool found = true;
+    medium.write("caf\xe9.txt", "x");
+    medium.write("\xff/x", "x");
+#endif
+    catalogues.write("fremd.sorvx",
+                     "[Root] " + root() + "\r\n[D] caf\xe9.txt\r\n[V] \xff\r\n[D] \xff\\x\r\n");
+    load();
+    int entries = 0;
+    for (std::uint32_t n = 0; n < tree.size(); ++n) {
+        const BrowserNodeKind kind = tree.node(n).kind;
+        if (kind != BrowserNodeKind::File && kind != BrowserNodeKind::Folder)
+            continue;
+        const BrowserOpenResult r = resolveBrowserNode(tree, n);
+        EXPECT_TRUE(r.listed) << r.fullPath;
+        EXPECT_EQ(r.exists, found) << r.fullPath;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3);
+}
+
+// Deeper than MAX_PATH, which Windows passes in the "\\?\\" form only.
+TEST_F(BrowserOpenTest, FileBeyondMaxPathIsFound) {
+#ifdef _WIN32
+    constexpr char kSeparator = '\\';
+#else
+    constexpr char kSeparator = '/';
+#endif
+    const std::string part(60, 'o');
+    std::vector<std::string> folders;
+    std::string native = medium.str(), relative, listing = "[Root] " + root() + "\r\n";
+    for (int level = 0; level < 5; ++level) {
+        native += kSeparator + part;
+        relative += (level ? "\\" : "") + part;
+        folders.push_back(native);
+        listing += "[V] " + relative + "\r\n";
+        ASSERT_TRUE(std::filesystem::create_directory(toPath(native))) << native.size();
+    }
+    const std::string file = native + kSeparator + "x.txt";
+    ASSERT_GT(file.size(), 300u);
+    platform::File f;
+    ASSERT_TRUE(f.createNew(file).ok());
+    ASSERT_TRUE(f.close().ok());
+    catalogues.write("tief.sorvx", listing + "[D] " + relative + "\\x.txt\r\n");
+    load();
+    const BrowserOpenResult r = resolveBrowserNode(tree, find("x.txt", BrowserNodeKind::File));
+    EXPECT_EQ(r.status, Status::File);
+    EXPECT_TRUE(r.exists) << r.fullPath;
+    // TempDir's removal stops at MAX_PATH.
+    std::filesystem::remove(toPath(file));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        std::filesystem::remove(toPath(*it));
 }
 
 TEST_F(BrowserOpenTest, WindowsRootsKeepBackslashes) {

@@ -9,6 +9,10 @@
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace sorvinex {
 namespace {
 
@@ -29,6 +33,23 @@ TEST(CatalogueList, EachRowKeepsItsRealFileAndKind) {
     for (const auto& e : found)
         EXPECT_TRUE(e.modified.has_value()) << e.name;
 }
+
+#ifdef _WIN32
+// NTFS takes a name with an unpaired surrogate: the list shows it (as WTF-8) instead of
+// ending the program.
+TEST(CatalogueList, NameWithAnUnpairedSurrogateIsListed) {
+    TempDir dir;
+    const std::wstring name = std::wstring{L'a', 0xD800} + L".sorvx";
+    const HANDLE h = CreateFileW((dir.path().wstring() + L"\\" + name).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "this file system takes no such name";
+    CloseHandle(h);
+    dir.write("b.sorvx", "");
+    const auto found = findCatalogueFiles(dir.str());
+    EXPECT_EQ(sortedNames(found), (std::vector<std::string>{"a\xed\xa0\x80", "b"}));
+}
+#endif
 
 TEST(CatalogueList, MissingOrEmptyFolderGivesNothing) {
     TempDir dir;

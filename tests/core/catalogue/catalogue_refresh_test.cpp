@@ -351,6 +351,25 @@ TEST_F(Refresh, MissingRootOnAPresentDriveIsNamed) {
         dbOK));
 }
 
+// A catalogue written on another system may hold bytes that are no UTF-8, which no Windows
+// path can have: its root and its file are not found there, as they are not here.
+TEST_F(Refresh, RootOrCatalogueThatNoPathCanNameIsNotFound) {
+    const std::string gone = root() + "caf\xe9" + kSeparator + "\xff" + kSeparator;
+    writeCatalogue(driveE() + " STICK", {"[D] alt.txt"}, gone);
+    currentLabel = "STICK";
+    EXPECT_EQ(run(), RefreshResult::Refused);
+    ASSERT_TRUE(test::oneStartDialog(
+        callsOf("startDialog"), "Fehler",
+        "Das Verzeichnis \r\n" + gone + "\r\nwurde nicht gefunden. Vorgang abgebrochen.", diError,
+        dbOK));
+
+    const std::string file = store.str() + kSeparator + "caf\xe9.sorvx";
+    EXPECT_EQ(refresh::RefreshData(state, RefreshTarget{"caf\xe9", file, true}, host, options),
+              RefreshResult::NotStarted);
+    EXPECT_EQ(callsOf("showMessage").back().text,
+              "Fehler: Die Datei \"" + file + "\" existiert nicht.");
+}
+
 // Labels are compared without the blanks around them (a FAT label comes padded), on both
 // sides; equal labels, empty ones too, ask nothing.
 TEST_F(Refresh, LabelsAreComparedTrimmed) {

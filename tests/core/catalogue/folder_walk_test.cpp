@@ -16,6 +16,7 @@
 #include "core/catalogue/catalogue_list.h"
 #include "core/util/fs_path.h"
 #include "platform/drives.h"
+#include "platform/file_io.h"
 #include "support/temp_dir.h"
 
 #ifdef __linux__
@@ -110,6 +111,53 @@ TEST(FolderWalk, EmptyFolderGivesTheHeaderOnly) {
         EXPECT_EQ(out.folders + out.files, 0u);
         EXPECT_TRUE(observer.entered.empty());
     }
+}
+
+#ifdef _WIN32
+// A folder dialog answers "C:/x/y"; the window adds its "\\".
+TEST(FolderWalk, FolderGivenWithSlashesGetsABackslashRoot) {
+    TempDir tree, catalogues;
+    tree.write("a.txt", "x");
+    std::string slashes = tree.str();
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    for (const std::string& given : {slashes, slashes + "\\", slashes + "/"}) {
+        Recorder observer;
+        const WalkOutcome out = writeCatalogue({given, catalogues.file("k.sorvx"), {}}, observer);
+        ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+        EXPECT_EQ(catalogues.read("k.sorvx"), header(tree, std::nullopt) + lines({"[D] a.txt"}))
+            << given;
+    }
+}
+#endif
+
+// Deeper than MAX_PATH, which Windows passes in the "\\?\" form only.
+TEST(FolderWalk, TreeBeyondMaxPathIsWalkedWhole) {
+    TempDir tree, catalogues;
+    const std::string part(60, 'o');
+    std::vector<std::string> folders, expected;
+    std::string native = tree.str(), relative;
+    for (int level = 0; level < 5; ++level) {
+        native += kSeparator + part;
+        relative += (level ? "\\" : "") + part;
+        folders.push_back(native);
+        expected.push_back("[V] " + relative);
+        ASSERT_TRUE(fs::create_directory(toPath(native))) << native.size();
+    }
+    const std::string file = native + kSeparator + "x.txt";
+    ASSERT_GT(file.size(), 300u);
+    platform::File f;
+    ASSERT_TRUE(f.createNew(file).ok());
+    ASSERT_TRUE(f.close().ok());
+    expected.push_back("[D] " + relative + "\\x.txt");
+
+    Recorder observer;
+    const WalkOutcome out = walk(tree, catalogues.file("tief.sorvx"), observer);
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(catalogues.read("tief.sorvx"), header(tree, std::nullopt) + lines(expected));
+    // TempDir's removal stops at MAX_PATH.
+    fs::remove(toPath(file));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        fs::remove(toPath(*it));
 }
 
 // Names equal but for case, and line breaks in names, need a POSIX file system.

@@ -44,6 +44,31 @@ TEST(ReadInPlan, NameLosesItsExtensionCommentIsTrimmedAndBadNamesAreRefused) {
     }
 }
 
+TEST(ReadInPlan, ProposedNameIsTheFoldersOwnAndEmptyForARoot) {
+    const struct {
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/media/usb/Urlaub", "Urlaub"},
+        {"/media/usb/Urlaub/", "Urlaub"},
+        {"/", ""},
+        {"", ""},
+#ifdef _WIN32
+        {"C:\\Users\\x\\Urlaub", "Urlaub"},
+        {"C:/Users/x/Urlaub/", "Urlaub"},
+        {"E:\\", ""},
+        {"E:", ""},
+        {"E:/", ""},
+        {"\\\\server\\share\\Fotos", "Fotos"},
+#else
+        {"/media/E:", "E:"},
+        {"/media/a\\b", "a\\b"},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proposedCatalogueName(c.folder), c.name) << c.folder;
+}
+
 class ReadInNames : public ::testing::TestWithParam<test::CatalogueNameCase> {};
 
 // The names of the table that rename and restore are tested with (typed with an extension,
