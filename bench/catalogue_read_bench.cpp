@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRuns; ++i) {
         reader.push_back(millis([&] { last = readLikeTheSearch(path); }));
         linesOnly.push_back(millis([&] { classified = classifyOnly(path); }));
-        catTimes.push_back(millis([&] { (void)std::system(cat.c_str()); }));
+        catTimes.push_back(millis([&] {
+            if (std::system(cat.c_str()) != 0)
+                std::fprintf(stderr, "cat failed: %s\n", cat.c_str());
+        }));
     }
     if (last.entries != warm.entries || last.entries != written || classified != written) {
         std::fprintf(stderr, "read %zu entries, wrote %zu\n", last.entries, written);

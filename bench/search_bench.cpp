@@ -337,10 +337,14 @@ int main(int argc, char** argv) {
                 bytes / 1e6);
 
     const std::string list = shellFiles(files);
-    (void)std::system(("cat" + list + " > /dev/null").c_str());  // warm the page cache
+    const auto catAll = [&] {
+        if (std::system(("cat" + list + " > /dev/null").c_str()) != 0)
+            std::fprintf(stderr, "cat failed\n");
+    };
+    catAll();  // warm the page cache
     std::vector<double> cat;
     for (int r = 0; r < runs && only.empty(); ++r)
-        cat.push_back(seconds([&] { (void)std::system(("cat" + list + " > /dev/null").c_str()); }));
+        cat.push_back(seconds(catAll));
     if (!cat.empty())
         std::printf("cat:  %7.1f ms  %5.2f GB/s\n\n", median(cat) * 1e3, gb / median(cat));
 

@@ -344,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
 // Without drive letters no drive is missing: a catalogue folder on a medium that is not
 // there now is kept as stored, and nothing is asked.
 TEST_F(OptionsStore, NoDriveWarningWithoutDriveLetters) {
-    for (const std::string path : {std::string("X:\\Kataloge"), std::string("\\\\server\\kat"),
-                                   dir.file("nicht/eingesteckt/Kataloge")}) {
+    for (const std::string& path : {std::string("X:\\Kataloge"), std::string("\\\\server\\kat"),
+                                    dir.file("nicht/eingesteckt/Kataloge")}) {
         SCOPED_TRACE(path);
         writeOptions("[Options]\r\nDataPath=" + path + "\r\n");
         dlg.calls.clear();
