@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     resetOptionsToProgramStart();
     setProgramFolder(fuzz::scratchFolder().string());
-    setDriveExistsFunction([](char) { return true; });
     fuzz::writeScratch(OPTIONS_FILE, options);
     fuzz::writeScratch(HISTORY_FILE, history);
     test::FakeOptionsHost host;
