@@ -114,6 +114,10 @@ IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>&
 // `from` first: its POSIX mode; on Windows its access list and its hidden, system and
 // not-indexed attributes. Windows writes the rename through.
 IoResult replaceFile(const std::string& from, const std::string& to);
+// Gives `file` the rights of the regular file `model` (as replaceFile hands them on); a copy
+// of a file holds what the original holds. Best effort: nothing happens where the rights
+// cannot be read or set.
+void giveRightsOf(const std::string& model, const std::string& file);
 
 // Flushes the entries of `folder`, so that a rename into it survives a power loss. POSIX;
 // Windows needs none (its renames write through) and reports success.

@@ -9,6 +9,7 @@
 #include "core/config/options_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
+#include "platform/file_io.h"
 
 namespace sorvinex {
 
@@ -45,6 +46,8 @@ bool copyWhole(const std::string& from, const std::string& to,
         backupio::removeQuietly(tmp);
         return false;
     }
+    // The copy holds what options.ini holds: a user's chmod 600 applies to it too.
+    platform::giveRightsOf(from, tmp);
     rotate();
     if (!backupio::replaceFile(tmp, to, why)) {
         backupio::removeQuietly(tmp);

@@ -184,12 +184,16 @@ IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>&
     return {};
 }
 
-IoResult replaceFile(const std::string& from, const std::string& to) {
-    // The new file takes the rights of the file it replaces: a user's chmod 600 stays. A
-    // file system without modes (FAT) refuses chmod; the rename goes ahead then.
+void giveRightsOf(const std::string& model, const std::string& file) {
+    // A file system without modes (FAT) refuses chmod; the caller goes ahead then.
     struct stat old {};
-    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::chmod(from.c_str(), old.st_mode & 0777);
+    if (::lstat(model.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::chmod(file.c_str(), old.st_mode & 0777);
+}
+
+IoResult replaceFile(const std::string& from, const std::string& to) {
+    // The new file takes the rights of the file it replaces: a user's chmod 600 stays.
+    giveRightsOf(to, from);
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return lastFailure();
     return {};

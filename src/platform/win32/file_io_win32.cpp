@@ -190,6 +190,10 @@ void copyRights(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
+void giveRightsOf(const std::string& model, const std::string& file) {
+    copyRights(win32::systemPath(file), win32::systemPath(model));
+}
+
 IoResult replaceFile(const std::string& from, const std::string& to) {
     const std::wstring wideFrom = win32::systemPath(from);
     const std::wstring wideTo = win32::systemPath(to);

@@ -8,6 +8,7 @@
 
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
+#include "core/backup/options_rotation.h"
 #include "core/config/option_table.h"
 #include "core/config/options_store.h"
 #include "core/config/search_history.h"
@@ -73,6 +74,17 @@ TEST_F(KeptRights, RewrittenFilesKeepTheirMode) {
             EXPECT_NE(fs::last_write_time(toPath(c.file)), before - std::chrono::hours(1));
             EXPECT_EQ(fs::status(toPath(c.file)).permissions(), mode);
         }
+    }
+}
+
+// The numbered copies of options.ini are new files: they take the rights of options.ini.
+TEST_F(KeptRights, CopiesOfTheOptionsTakeTheirModeFromTheOptions) {
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::others_write}) {
+        fs::permissions(toPath(programDir.file("options.ini")), mode);
+        ASSERT_EQ(BackupOptionsINI(), OptionsBackupResult::Copied);
+        EXPECT_EQ(fs::status(toPath(programDir.file("options.bak1"))).permissions(), mode);
     }
 }
 
