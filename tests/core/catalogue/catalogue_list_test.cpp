@@ -46,8 +46,11 @@ TEST(CatalogueList, NameWithAnUnpairedSurrogateIsListed) {
         GTEST_SKIP() << "this file system takes no such name";
     CloseHandle(h);
     dir.write("b.sorvx", "");
-    const auto found = findCatalogueFiles(dir.str());
-    EXPECT_EQ(sortedNames(found), (std::vector<std::string>{"a\xed\xa0\x80", "b"}));
+    std::vector<std::string> names;
+    for (const auto& e : findCatalogueFiles(dir.str()))
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a\xed\xa0\x80", "b"}));
 }
 #endif
 
