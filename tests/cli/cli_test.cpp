@@ -17,6 +17,7 @@
 
 #include "core/util/text.h"
 #include "platform/drives.h"
+#include "support/file_times.h"
 #include "support/loop_medium.h"
 #include "support/temp_dir.h"
 
@@ -214,28 +215,13 @@ TEST(Cli, SearchLinesAreExactAndFilteredByGroupName) {
     EXPECT_EQ(count.status, 0);
 }
 
-// A file's modification time set to a local time.
-void setModified(const fs::path& file, int year, int month, int day, int hour, int minute,
-                 int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    fs::last_write_time(file, std::chrono::file_clock::from_sys(
-                                  std::chrono::system_clock::from_time_t(std::mktime(&tm))));
-}
-
 // The date in whole seconds rounded down to even ones, and without a time at midnight.
 TEST(Cli, ListShowsEachCatalogueWithItsDate) {
     TempDir data;
     writeCatalogues(data);
-    setModified(data.path() / "Urlaub.sorvx", 2026, 3, 4, 9, 8, 7);
-    setModified(data.path() / "musik.SORVX", 2025, 12, 31, 23, 59, 59);
-    setModified(data.path() / "leer.sorvx", 2026, 1, 2, 0, 0, 1);
+    test::setModified(data.path() / "Urlaub.sorvx", test::localTime(2026, 3, 4, 9, 8, 7));
+    test::setModified(data.path() / "musik.SORVX", test::localTime(2025, 12, 31, 23, 59, 59));
+    test::setModified(data.path() / "leer.sorvx", test::localTime(2026, 1, 2, 0, 0, 1));
     const Finished r = cli({"list", "--daten", data.str()});
     EXPECT_EQ(r.status, 0);
     auto rows = lines(r.out);

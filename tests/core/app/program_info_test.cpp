@@ -9,11 +9,14 @@
 #include "core/util/fs_path.h"
 #include "platform/user_folders.h"
 
+#include "support/file_times.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
 namespace {
 
+using test::localTime;
+using test::setModified;
 using test::TempDir;
 
 TEST(ProgramInfo, WriteTestLeavesNothingBehind) {
@@ -56,24 +59,6 @@ std::string shownDay(std::time_t t) {
     char text[16];
     std::strftime(text, sizeof text, "%d.%m.%Y", &local);
     return text;
-}
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-void setModified(const std::filesystem::path& file, std::time_t t) {
-    namespace chr = std::chrono;
-    std::filesystem::last_write_time(file,
-                                     chr::file_clock::from_sys(chr::system_clock::from_time_t(t)));
 }
 
 TEST(ProgramInfo, VersionDateIsTheFilesLocalDay) {
