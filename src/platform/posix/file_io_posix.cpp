@@ -21,12 +21,13 @@ IoResult lastFailure() {
     return failure(errno);
 }
 
-IoResult openAndFlush(const std::string& path, int flags) {
+// Opens `path`, runs `sync` (fsync, or syncfs for the whole file system) on it, closes it.
+IoResult openAndFlush(const std::string& path, int flags, int (*sync)(int) = ::fsync) {
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return lastFailure();
     IoResult r;
-    if (::fsync(fd) != 0)
+    if (sync(fd) != 0)
         r = lastFailure();
     ::close(fd);
     return r;
@@ -165,13 +166,7 @@ IoResult flushFile(const std::string& path) {
 IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths) {
     if (paths.empty())
         return {};
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return lastFailure();
-    IoResult r;
-    if (::syncfs(fd) != 0)
-        r = lastFailure();
-    ::close(fd);
+    IoResult r = openAndFlush(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, ::syncfs);
     if (!r.ok())
         return r;
     // Nothing is left to write now, so these return at once; they report a write error
