@@ -115,6 +115,18 @@ public:
         return {};
     }
 
+    // The catalogue of STICK with the root `gone`, refreshed while STICK is in: refused, and
+    // the one message names the root that was not found.
+    void expectRootNotFound(const std::string& gone) {
+        writeCatalogue(driveE() + " STICK", {"[D] alt.txt"}, gone);
+        currentLabel = "STICK";
+        EXPECT_EQ(run(), RefreshResult::Refused);
+        ASSERT_TRUE(test::oneStartDialog(
+            callsOf("startDialog"), "Fehler",
+            "Das Verzeichnis \r\n" + gone + "\r\nwurde nicht gefunden. Vorgang abgebrochen.",
+            diError, dbOK));
+    }
+
     std::string currentLabel;
     std::vector<platform::MountedVolume> volumes;  // no labelled medium mounted
 };
@@ -342,26 +354,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Refresh, MissingRootOnAPresentDriveIsNamed) {
     const std::string gone = root() + "weg" + kSeparator;
-    writeCatalogue(driveE() + " STICK", {"[D] alt.txt"}, gone);
-    currentLabel = "STICK";
-    EXPECT_EQ(run(), RefreshResult::Refused);
-    ASSERT_TRUE(test::oneStartDialog(
-        callsOf("startDialog"), "Fehler",
-        "Das Verzeichnis \r\n" + gone + "\r\nwurde nicht gefunden. Vorgang abgebrochen.", diError,
-        dbOK));
+    expectRootNotFound(gone);
 }
 
 // A catalogue written on another system may hold bytes that are no UTF-8, which no Windows
 // path can have: its root and its file are not found there, as they are not here.
 TEST_F(Refresh, RootOrCatalogueThatNoPathCanNameIsNotFound) {
     const std::string gone = root() + "caf\xe9" + kSeparator + "\xff" + kSeparator;
-    writeCatalogue(driveE() + " STICK", {"[D] alt.txt"}, gone);
-    currentLabel = "STICK";
-    EXPECT_EQ(run(), RefreshResult::Refused);
-    ASSERT_TRUE(test::oneStartDialog(
-        callsOf("startDialog"), "Fehler",
-        "Das Verzeichnis \r\n" + gone + "\r\nwurde nicht gefunden. Vorgang abgebrochen.", diError,
-        dbOK));
+    ASSERT_NO_FATAL_FAILURE(expectRootNotFound(gone));
 
     const std::string file = store.str() + kSeparator + "caf\xe9.sorvx";
     EXPECT_EQ(refresh::RefreshData(state, RefreshTarget{"caf\xe9", file, true}, host, options),
