@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh dpkg-dev fakeroot file >&2
 # SORVINEX_PACKAGE_BUILD: package an existing plain build instead (test.sh's, so that the
 # tested program is the packaged one and is not compiled twice; its flags harden it too).
-build=$PWD/build-package
-[ -z "${SORVINEX_PACKAGE_BUILD:-}" ] || build=$(cd "$SORVINEX_PACKAGE_BUILD" && pwd)
-
-if [ -z "${SORVINEX_PACKAGE_BUILD:-}" ]; then
+if [ -n "${SORVINEX_PACKAGE_BUILD:-}" ]; then
+  build=$(cd "$SORVINEX_PACKAGE_BUILD" && pwd)
+else
+  build=$PWD/build-package
   eval "$(dpkg-buildflags --export=sh)"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DSORVINEX_BUILD_TESTS=OFF -DSORVINEX_BUILD_BENCH=OFF "$@" >&2
