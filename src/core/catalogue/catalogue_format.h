@@ -212,6 +212,9 @@ std::string withRootSeparator(std::string_view root);
 // empty root leaves the path relative); under a "/" root the path's "\" become "/".
 void appendEntryPath(std::string& out, std::string_view root, std::string_view relativePath);
 std::string entryPath(std::string_view root, std::string_view relativePath);
+// The same written to `out`, which has room for entryPathSize() bytes; returns its end.
+std::size_t entryPathSize(std::string_view root, std::string_view relativePath) noexcept;
+char* writeEntryPath(char* out, std::string_view root, std::string_view relativePath) noexcept;
 
 // Number of "\" in a relative path: 0 for an entry directly below the root.
 std::size_t entryDepth(std::string_view relativePath) noexcept;

@@ -17,33 +17,33 @@ unsigned char upperByte(char c) noexcept {
     return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
-// "\\" -> "/" many bytes at a time, without branches (runs for every entry the search reads).
-void backslashesToSlashes(char* p, char* const e) noexcept {
+// Copies n bytes with "\\" -> "/", many bytes at a time, without branches (runs for every
+// entry the search reads). Read from the source, not back from `out`: a read of bytes just
+// stored stalls.
+void copyWithSlashes(char* out, const char* in, std::size_t n) noexcept {
+    const char* const e = in + n;
 #if defined(__GNUC__) || defined(__clang__)
     typedef char Bytes16 __attribute__((vector_size(16)));
-    for (; e - p >= 16; p += 16) {
+    for (; e - in >= 16; in += 16, out += 16) {
         Bytes16 v;
-        std::memcpy(&v, p, 16);
+        std::memcpy(&v, in, 16);
         v ^= (v == '\\') & ('\\' ^ '/');
-        std::memcpy(p, &v, 16);
+        std::memcpy(out, &v, 16);
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    for (; e - p >= 8; p += 8) {
+    for (; e - in >= 8; in += 8, out += 8) {
         std::uint64_t w;
-        std::memcpy(&w, p, 8);
+        std::memcpy(&w, in, 8);
         const std::uint64_t t = w ^ (kOnes * '\\');
         // High bit set exactly in the bytes of t that are zero, i.e. the backslashes.
         const std::uint64_t hit = ~(((t & kLow7) + kLow7) | t | kLow7);
         w ^= ((hit >> 7) * 0xFF) & (kOnes * ('\\' ^ '/'));
-        std::memcpy(p, &w, 8);
+        std::memcpy(out, &w, 8);
     }
-    for (; p != e; ++p) {
-        if (*p == '\\') {
-            *p = '/';
-        }
-    }
+    for (; in != e; ++in, ++out)
+        *out = *in == '\\' ? '/' : *in;
 }
 
 }  // namespace
@@ -75,18 +75,29 @@ std::string withRootSeparator(std::string_view root) {
     return r;
 }
 
-void appendEntryPath(std::string& out, std::string_view root, std::string_view relativePath) {
+std::size_t entryPathSize(std::string_view root, std::string_view relativePath) noexcept {
+    const bool addSeparator = !root.empty() && !isSeparator(root.back());
+    return root.size() + (addSeparator ? 1 : 0) + relativePath.size();
+}
+
+char* writeEntryPath(char* out, std::string_view root, std::string_view relativePath) noexcept {
     const char sep = catalogueSeparator(root);
-    out.append(root);
+    if (!root.empty())
+        std::memcpy(out, root.data(), root.size());
+    out += root.size();
     if (!root.empty() && !isSeparator(root.back()))
-        out += sep;
-    if (sep == '\\') {
-        out.append(relativePath);
-        return;
-    }
+        *out++ = sep;
+    if (sep == '/')
+        copyWithSlashes(out, relativePath.data(), relativePath.size());
+    else if (!relativePath.empty())
+        std::memcpy(out, relativePath.data(), relativePath.size());
+    return out + relativePath.size();
+}
+
+void appendEntryPath(std::string& out, std::string_view root, std::string_view relativePath) {
     const std::size_t start = out.size();
-    out.append(relativePath);
-    backslashesToSlashes(out.data() + start, out.data() + out.size());
+    out.resize(start + entryPathSize(root, relativePath));
+    writeEntryPath(out.data() + start, root, relativePath);
 }
 
 std::string entryPath(std::string_view root, std::string_view relativePath) {

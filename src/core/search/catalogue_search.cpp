@@ -144,7 +144,6 @@ private:
     Mode mode_ = Mode::LineByLine;
     std::string drive_;
     std::string root_;
-    std::string path_;
     std::uint64_t stoppedAt_ = 0;
 };
 
@@ -185,11 +184,12 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
     if (c.kind == LineKind::Folder) {
         if (!option)
             return;
-        path_.clear();
-        appendEntryPath(path_, root_, c.value);
-        path_ += catalogueSeparator(root_);
-        if (query_.folderMatches(path_))
-            hits_.appendResult(drive_, path_);
+        // The path is written where its result line goes, and taken back when it is none.
+        const std::size_t n = entryPathSize(root_, c.value) + 1;
+        char* at = hits_.startResult(drive_, n);
+        *writeEntryPath(at, root_, c.value) = catalogueSeparator(root_);
+        if (!query_.folderMatches(std::string_view(at, n)))
+            hits_.dropLast();
         return;
     }
     // Where the term occurs in the tested text: with the root outside the term and no "/"
@@ -201,12 +201,18 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
     std::size_t from = 0;
     if (term != std::string_view::npos && term >= textAt)
         from = term - textAt + (option ? root_.size() : 0);
+    // An occurrence inside the tested part of the line is a hit unless whole words count, or
+    // the root's "/" mapping may change it.
+    const bool hit = mode_ == Mode::Candidates && !query_.wholeWords() &&
+                     term != std::string_view::npos && term >= textAt &&
+                     term + query_.plainTerm().size() <= textAt + text.size();
     if (option) {
-        path_.clear();
-        appendEntryPath(path_, root_, c.value);
-        if (query_.fileMatches(path_, from))
-            hits_.appendResult(drive_, path_);
-    } else if (query_.fileMatches(text, from)) {
+        const std::size_t n = entryPathSize(root_, c.value);
+        char* at = hits_.startResult(drive_, n);
+        writeEntryPath(at, root_, c.value);
+        if (!hit && !query_.fileMatches(std::string_view(at, n), from))
+            hits_.dropLast();
+    } else if (hit || query_.fileMatches(text, from)) {
         hits_.appendResult(drive_, text);
     }
 }

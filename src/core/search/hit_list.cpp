@@ -10,50 +10,37 @@ namespace sorvinex {
 
 namespace {
 
-constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
-constexpr int kSizes = 7;  // kFirstBlock, doubled up to kLargestBlock
-static_assert(kFirstBlock << (kSizes - 1) == kLargestBlock);
+// One size for every block but a longer line's own: any kept block serves any list, so a
+// search reuses what the last one (or a list of another size) gave back.
+constexpr std::size_t kBlock = std::size_t{256} << 10;
 
-int sizeClass(std::size_t capacity) noexcept {
-    for (int k = 0; k < kSizes; ++k) {
-        if (capacity == kFirstBlock << k)
-            return k;
-    }
-    return -1;
-}
-
-// Blocks of the standard sizes that lists no longer use; shared by all threads.
+// Blocks that lists no longer use; shared by all threads.
 class KeptBlocks {
 public:
-    char* take(int k) noexcept {
+    char* take() noexcept {
         const std::lock_guard lock(m_);
-        if (free_[k].empty())
+        if (free_.empty())
             return nullptr;
-        char* p = free_[k].back();
-        free_[k].pop_back();
-        bytes_ -= kFirstBlock << k;
+        char* p = free_.back();
+        free_.pop_back();
         return p;
     }
     // False when the block is not kept (the caller frees it).
-    bool keep(char* p, int k) noexcept {
+    bool keep(char* p) noexcept {
         const std::lock_guard lock(m_);
-        const std::size_t size = kFirstBlock << k;
-        if (bytes_ + size > HitList::kKeptBlockBytes)
+        if ((free_.size() + 1) * kBlock > HitList::kKeptBlockBytes)
             return false;
         try {
-            free_[k].push_back(p);
+            free_.push_back(p);
         } catch (...) {
             return false;
         }
-        bytes_ += size;
         return true;
     }
 
 private:
     std::mutex m_;
-    std::vector<char*> free_[kSizes];
-    std::size_t bytes_ = 0;
+    std::vector<char*> free_;
 };
 
 // Never destroyed: lists may go after the end of main.
@@ -67,19 +54,16 @@ KeptBlocks& keptBlocks() {
 HitList::Block::~Block() {
     if (!data)
         return;
-    const int k = sizeClass(capacity);
-    if (k < 0 || !keptBlocks().keep(data, k))
+    if (capacity != kBlock || !keptBlocks().keep(data))
         std::free(data);
 }
 
 char* HitList::startLine(std::size_t n) {
-    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
-        // Blocks double up to a limit; a longer line gets a block of its own size.
-        const std::size_t grown =
-            blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
-        const std::size_t capacity = std::max(grown, n);
-        const int k = sizeClass(capacity);
-        char* p = k >= 0 ? keptBlocks().take(k) : nullptr;
+    const std::size_t stored = n + 1;
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < stored) {
+        // A line longer than a block gets a block of its own size.
+        const std::size_t capacity = std::max(kBlock, stored);
+        char* p = capacity == kBlock ? keptBlocks().take() : nullptr;
         if (!p)
             p = static_cast<char*>(std::malloc(capacity));
         if (!p)
@@ -94,7 +78,8 @@ char* HitList::startLine(std::size_t n) {
     Block& b = blocks_.back();
     starts_.push_back((std::uint64_t{blocks_.size() - 1} << kOffsetBits) | b.used);
     char* at = b.data + b.used;
-    b.used += n;
+    at[n] = '\n';
+    b.used += stored;
     textBytes_ += n;
     return at;
 }
@@ -106,16 +91,28 @@ void HitList::append(std::string_view line) {
 }
 
 void HitList::appendResult(std::string_view drive, std::string_view path) {
-    char* at = startLine(2 + drive.size() + 3 + path.size());
+    char* at = startResult(drive, path.size());
+    if (!path.empty())
+        std::memcpy(at, path.data(), path.size());
+}
+
+char* HitList::startResult(std::string_view drive, std::size_t pathBytes) {
+    char* at = startLine(2 + drive.size() + 3 + pathBytes);
     std::memcpy(at, "[\"", 2);
     at += 2;
     if (!drive.empty())
         std::memcpy(at, drive.data(), drive.size());
     at += drive.size();
     std::memcpy(at, "\"] ", 3);
-    at += 3;
-    if (!path.empty())
-        std::memcpy(at, path.data(), path.size());
+    return at + 3;
+}
+
+void HitList::dropLast() noexcept {
+    Block& b = blocks_.back();
+    const std::size_t start = offsetOf(starts_.back());
+    textBytes_ -= b.used - start - 1;
+    b.used = start;
+    starts_.pop_back();
 }
 
 void HitList::takeAll(HitList& other) {
@@ -125,7 +122,8 @@ void HitList::takeAll(HitList& other) {
     // Grown by doubling: reserving the exact size would copy all positions at every call.
     if (const std::size_t n = starts_.size() + other.size(); n > starts_.capacity())
         starts_.reserve(std::max(n, 2 * starts_.capacity()));
-    if (other.textBytes_ <= spare || other.textBytes_ < kFirstBlock) {
+    // A list of one block is copied: moving it would leave its unused part idle in ours.
+    if (other.textBytes_ + other.size() <= spare || other.blocks_.size() == 1) {
         for (std::size_t i = 0; i < other.size(); ++i)
             append(other[i]);
     } else {

@@ -1,10 +1,11 @@
 #pragma once
 // Result lines of a search, packed into large text blocks plus one 8-byte position per
 // line: millions of hits cost a few hundred allocations instead of one each, growing never
-// copies what is stored, and line i is a view in O(1). Blocks of a list that is cleared or
-// destroyed are kept for the next lists, up to kKeptBlockBytes in all: a new search then
-// writes into memory the system has already handed over instead of taking a page fault
-// every few dozen hits.
+// copies what is stored, and line i is a view in O(1). Each line is stored with a line feed
+// after it, so the whole list can be written out as a few runs of bytes. Blocks of a list
+// that is cleared or destroyed are kept for the next lists, up to kKeptBlockBytes in all: a
+// new search then writes into memory the system has already handed over instead of taking
+// a page fault every few dozen hits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,20 +26,33 @@ public:
         const std::size_t end = i + 1 < starts_.size() && blockOf(starts_[i + 1]) == blockOf(s)
                                     ? offsetOf(starts_[i + 1])
                                     : b.used;
-        return std::string_view(b.data + offsetOf(s), end - offsetOf(s));
+        return std::string_view(b.data + offsetOf(s), end - 1 - offsetOf(s));
+    }
+    // Calls f(std::string_view) with the text of all lines, each followed by "\n", in order,
+    // in a few runs.
+    template <class F>
+    void forEachRun(F&& f) const {
+        for (const Block& b : blocks_) {
+            if (b.used > 0)
+                f(std::string_view(b.data, b.used));
+        }
     }
 
     void append(std::string_view line);
     // Appends the lines of `other` and empties it. Its text blocks are moved, not copied,
-    // unless it is small.
+    // unless it has only one.
     void takeAll(HitList& other);
     // Adds the result line "[\"" + drive + "\"] " + path.
     void appendResult(std::string_view drive, std::string_view path);
+    // Adds that line for a path of `pathBytes` still to be written: returns where it goes.
+    // It may be taken back with dropLast() before anything else is appended.
+    char* startResult(std::string_view drive, std::size_t pathBytes);
+    void dropLast() noexcept;
     // Keeps the first n lines.
     void truncate(std::size_t n);
     void clear() noexcept;
 
-    // Bytes of all lines together.
+    // Bytes of all lines together, line feeds not counted.
     std::size_t textBytes() const noexcept { return textBytes_; }
     std::vector<std::string> toStrings() const;
 
@@ -66,7 +80,8 @@ private:
     static std::size_t offsetOf(std::uint64_t s) noexcept {
         return static_cast<std::size_t>(s & ((std::uint64_t{1} << kOffsetBits) - 1));
     }
-    // Room for a line of n bytes; records its start and returns where to write it.
+    // Room for a line of n bytes and the line feed after it (written here); records its
+    // start and returns where to write the line.
     char* startLine(std::size_t n);
 
     std::vector<Block> blocks_;

@@ -42,6 +42,10 @@ public:
                 if (stop_.load() || next_ >= paths_.size())
                     return;
                 i = next_++;
+                if (!spare_.empty()) {
+                    slots_[i].hits = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
             Slot& s = slots_[i];
             try {
@@ -69,11 +73,22 @@ public:
         return slots_[i].done;
     }
 
-    // Catalogue `i` is handed over: a worker may go one further ahead.
+    // Catalogue `i` is handed over: a worker may go one further ahead, and its list serves
+    // a later catalogue. A list's positions, grown again for every catalogue, would take
+    // fresh memory each time.
     void handedOver(std::size_t i) {
+        HitList& hits = slots_[i].hits;
+        hits.clear();
         {
             std::lock_guard lock(m_);
             handedOver_ = i + 1;
+            if (spare_.size() < ahead_) {
+                try {
+                    spare_.push_back(std::move(hits));
+                } catch (...) {
+                    // Only a list less to reuse.
+                }
+            }
         }
         changed_.notify_all();
     }
@@ -95,6 +110,7 @@ private:
     std::condition_variable changed_;
     std::size_t next_ = 0;
     std::size_t handedOver_ = 0;
+    std::vector<HitList> spare_;  // emptied lists of catalogues handed over
 };
 
 // After a cancel, with every thread gone: the catalogues from `i` on that were read to their
@@ -183,7 +199,6 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
             if (!take(s.hits))
                 break;
         }
-        s.hits = HitList();  // its memory goes back now, not at the end
         slots.handedOver(i);
     }
     joiner.join();

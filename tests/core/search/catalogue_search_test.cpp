@@ -98,9 +98,9 @@ std::string randomCatalogue(std::mt19937& rng, int lines) {
 // ---- fast scan against the plain rules --------------------------------------------------
 
 TEST(CatalogueSearch, FastScanGivesTheHitsOfThePlainRules) {
-    const char* const terms[] = {"song",   "Urlaub", "ärger",    "Ä",     "2020",
-                                 "s",      "a-b",    "musik\\s", "x/",    " song ",
-                                 "ng.mp3", "qzxj",   "[d] s",    "e:\\b", "  "};
+    const char* const terms[] = {"song",  "Urlaub",   "ärger", "Ä",         "2020",   "s",
+                                 "a-b",   "musik\\s", "x/",    " song ",    "ng.mp3", "qzxj",
+                                 "[d] s", "e:\\b",    "  ",    "g\r\n[d] s"};
     std::size_t hitsSeen = 0;
     for (const unsigned seed : {1u, 2u, 3u}) {
         std::mt19937 rng(seed);

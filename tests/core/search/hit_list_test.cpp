@@ -10,6 +10,20 @@
 namespace sorvinex {
 namespace {
 
+// What the runs of a list write out: every line followed by a line feed, in order.
+std::string writtenOut(const HitList& hits) {
+    std::string out;
+    hits.forEachRun([&out](std::string_view run) { out += run; });
+    return out;
+}
+
+std::string linesWithFeeds(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
 TEST(SearchHitList, KeepsLinesInOrderAcrossBlocksAndTakesBackATail) {
     HitList hits;
     hits.appendResult("D: Urlaub", "D:\\a.jpg");
@@ -35,6 +49,27 @@ TEST(SearchHitList, KeepsLinesInOrderAcrossBlocksAndTakesBackATail) {
     for (const std::string& line : expected)
         bytes += line.size();
     EXPECT_EQ(hits.textBytes(), bytes);
+    EXPECT_EQ(writtenOut(hits), linesWithFeeds(expected));
+}
+
+// A line started for a path and taken back leaves no trace, also when it opened a block.
+TEST(SearchHitList, ResultLineTakenBackLeavesTheListAsItWas) {
+    HitList hits;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string path = "E:\\" + std::to_string(i) + std::string(100, 'p');
+        char* at = hits.startResult("E: A", path.size());
+        path.copy(at, path.size());
+        EXPECT_EQ(hits[hits.size() - 1], "[\"E: A\"] " + path);
+        if (i % 3 == 0) {
+            hits.dropLast();
+        } else {
+            expected.push_back("[\"E: A\"] " + path);
+        }
+    }
+    EXPECT_EQ(hits.toStrings(), expected);
+    EXPECT_EQ(writtenOut(hits), linesWithFeeds(expected));
+    EXPECT_EQ(hits.textBytes(), linesWithFeeds(expected).size() - expected.size());
 }
 
 // Appending another list keeps every line and its order, whether its text is copied (small)
@@ -60,6 +95,7 @@ TEST(SearchHitList, TakeAllAppendsAnotherListAndEmptiesIt) {
         const std::size_t bytes = ours.textBytes() + theirs.textBytes();
         ours.takeAll(theirs);
         EXPECT_EQ(ours.toStrings(), expected);
+        EXPECT_EQ(writtenOut(ours), linesWithFeeds(expected));
         EXPECT_EQ(ours.textBytes(), bytes);
         EXPECT_TRUE(theirs.empty());
         EXPECT_EQ(theirs.textBytes(), 0u);
