@@ -137,6 +137,18 @@ public:
         if (!closed_ && std::fflush(f_) != 0)
             closed_ = true;
     }
+    // Lines that end in "\n" already; a large run goes out without a copy.
+    void lines(std::string_view text) {
+        if (closed_)
+            return;
+        if (buffer_.size() + text.size() < kFlushAt) {
+            buffer_.append(text);
+            return;
+        }
+        flush();
+        if (!closed_ && std::fwrite(text.data(), 1, text.size(), f_) != text.size())
+            closed_ = true;
+    }
     bool closed() const { return closed_; }
 
 private:
@@ -320,7 +332,7 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     const SearchQuery query(term, p.has("--ganze-woerter"));
     std::atomic<bool> folderOption{p.has("--verzeichnisse")};
     const SearchControl control{folderOption, stopFlag};
-    const std::string filter = GetAktiverFilterWert(kFileTypeFilter, group);
+    const ResultLineFilter types(GetAktiverFilterWert(kFileTypeFilter, group));
     const bool countOnly = p.has("--anzahl");
     Output o(out);
     std::size_t shown = 0;
@@ -328,14 +340,22 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     // one ends the search.
     const SearchSummary summary = searchCataloguesInOrder(
         enumerateCatalogues(folder), query, control, [&](const HitList& hits) {
-            const std::vector<std::size_t> passing = linesPassingFilter(hits, filter);
-            shown += passing.size();
-            if (!countOnly)
-                for (std::size_t i : passing) {
-                    o.line(hits[i]);
-                    if (o.closed())
-                        return false;
-                }
+            if (types.passesEveryLine()) {
+                shown += hits.size();
+                if (!countOnly)
+                    hits.forEachRun([&o](std::string_view run) { o.lines(run); });
+                return !o.closed();
+            }
+            for (std::size_t i = 0; i < hits.size(); ++i) {
+                if (!types.passes(hits[i]))
+                    continue;
+                ++shown;
+                if (countOnly)
+                    continue;
+                o.line(hits[i]);
+                if (o.closed())
+                    return false;
+            }
             return true;
         });
     if (summary.cancelled) {

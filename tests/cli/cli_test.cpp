@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/search/catalogue_search.h"
+#include "core/search/type_filter.h"
 #include "core/util/text.h"
 #include "platform/drives.h"
 #include "support/file_times.h"
@@ -213,6 +215,42 @@ TEST(Cli, SearchLinesAreExactAndFilteredByGroupName) {
     const Finished count = cli({"--daten", data.str(), "search", "--anzahl", "live"});
     EXPECT_EQ(count.out, "2\n");
     EXPECT_EQ(count.status, 0);
+}
+
+// Megabytes of hits, large and small catalogues mixed: every line once, in the order of the
+// search the window runs, whether it leaves in large runs or line by line (a type group).
+TEST(Cli, ManyHitsAreWrittenWholeAndInOrder) {
+    TempDir data;
+    const auto catalogue = [](int hits, const std::string& root) {
+        std::string text = "[Drive] E: X\r\n[Root] " + root + "\r\n\r\n[V] Ordner\r\n";
+        for (int i = 0; i < hits; ++i)
+            text += "[D] Ordner\\treffer " + std::to_string(i) + std::string(i % 200, 'n') +
+                    (i % 3 ? ".txt" : ".jpg") + "\r\n";
+        return text;
+    };
+    data.write("a.sorvx", catalogue(30000, "E:\\"));
+    data.write("b.sorvx", catalogue(3, "/media/b/"));
+    data.write("c.sorvx", catalogue(20000, "/"));
+    for (const int group : {0, 1}) {
+        SCOPED_TRACE(group);
+        const std::atomic<bool> on{true};
+        const std::atomic<bool> off{false};
+        HitList hits;
+        searchCatalogues(enumerateCatalogues(data.str()), SearchQuery("treffer", false), {on, off},
+                         hits);
+        std::vector<std::string> expected;
+        for (const std::size_t i :
+             linesPassingFilter(hits, GetAktiverFilterWert(kFileTypeFilter, group)))
+            expected.emplace_back(hits[i]);
+        ASSERT_GT(expected.size(), 20000u);
+        const Finished r =
+            cli({"--daten", data.str(), "search", "-v", "-t", std::to_string(group), "treffer"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(lines(r.out), expected);
+        const Finished count = cli({"--daten", data.str(), "search", "-v", "--anzahl", "-t",
+                                    std::to_string(group), "treffer"});
+        EXPECT_EQ(count.out, std::to_string(expected.size()) + "\n");
+    }
 }
 
 // The date in whole seconds rounded down to even ones, and without a time at midnight.

@@ -33,52 +33,54 @@ std::string_view extensionOf(std::string_view path) {
     return name.substr(dot);
 }
 
-// An extension list parsed once: its entries trimmed and lower-cased, so that a name costs
-// one comparison per entry and no allocation.
-class ExtensionList {
-public:
-    explicit ExtensionList(std::string_view filter) {
-        std::string_view rest = filter;
-        for (;;) {
-            const std::size_t k = rest.find(';');
-            const std::string_view entry = trimView(rest.substr(0, k));
-            if (!entry.empty()) {
-                std::string e = asciiLower(entry);
-                any_ = any_ || e == "*.*";
-                entries_.push_back(std::move(e));
-            }
-            if (k == std::string_view::npos)
-                break;
-            rest.remove_prefix(k + 1);
-        }
+bool equalsLowered(std::string_view text, std::string_view lower) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != lower[i])
+            return false;
     }
-
-    bool passes(std::string_view name) const {
-        if (any_)
-            return true;
-        const std::string_view ext = extensionOf(name);
-        for (const std::string& e : entries_) {
-            if (e.size() == ext.size() && equalsLowered(ext, e))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static bool equalsLowered(std::string_view text, std::string_view lower) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != lower[i])
-                return false;
-        }
-        return true;
-    }
-
-    std::vector<std::string> entries_;
-    bool any_ = false;
-};
+    return true;
+}
 
 }  // namespace
+
+ExtensionList::ExtensionList(std::string_view list) {
+    std::string_view rest = list;
+    for (;;) {
+        const std::size_t k = rest.find(';');
+        const std::string_view entry = trimView(rest.substr(0, k));
+        if (!entry.empty()) {
+            std::string e = asciiLower(entry);
+            any_ = any_ || e == "*.*";
+            entries_.push_back(std::move(e));
+        }
+        if (k == std::string_view::npos)
+            break;
+        rest.remove_prefix(k + 1);
+    }
+}
+
+bool ExtensionList::passes(std::string_view name) const {
+    if (any_)
+        return true;
+    const std::string_view ext = extensionOf(name);
+    for (const std::string& e : entries_) {
+        if (e.size() == ext.size() && equalsLowered(ext, e))
+            return true;
+    }
+    return false;
+}
+
+ResultLineFilter::ResultLineFilter(std::string_view filter)
+    : list_(filter), all_(trimView(filter).empty() || list_.passesEveryName()) {}
+
+bool ResultLineFilter::passes(std::string_view line) const {
+    if (all_)
+        return true;
+    const std::size_t at = line.find("] ");
+    const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
+    return list_.passes(fileNamePart(path));
+}
 
 std::vector<std::string> fileTypeFilterCaptions(std::string_view definition) {
     std::vector<std::string> captions;
@@ -102,19 +104,15 @@ bool DateiPasstZumFilter(std::string_view Dateiname, std::string_view Filter) {
 }
 
 std::vector<std::size_t> linesPassingFilter(const HitList& lines, std::string_view filter) {
-    const std::string list = trim(filter);
+    const ResultLineFilter types(filter);
     std::vector<std::size_t> keep;
-    if (list.empty()) {
+    if (types.passesEveryLine()) {
         keep.resize(lines.size());
         std::iota(keep.begin(), keep.end(), std::size_t{0});
         return keep;
     }
-    const ExtensionList extensions(list);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const std::size_t at = line.find("] ");
-        const std::string_view path = at == std::string_view::npos ? line : line.substr(at + 2);
-        if (extensions.passes(fileNamePart(path)))
+        if (types.passes(lines[i]))
             keep.push_back(i);
     }
     return keep;

@@ -31,6 +31,32 @@ std::string GetAktiverFilterWert(std::string_view definition, int itemIndex);
 // surrounding blanks removed; empty entries match nothing.
 bool DateiPasstZumFilter(std::string_view Dateiname, std::string_view Filter);
 
+// An extension list parsed once (entries trimmed and lower-cased): a name costs one
+// comparison per entry and no allocation.
+class ExtensionList {
+public:
+    explicit ExtensionList(std::string_view list);
+    bool passesEveryName() const noexcept { return any_; }
+    // The rule of DateiPasstZumFilter.
+    bool passes(std::string_view name) const;
+
+private:
+    std::vector<std::string> entries_;
+    bool any_ = false;
+};
+
+// The type filter of result lines, the rule of linesPassingFilter for one line at a time.
+class ResultLineFilter {
+public:
+    explicit ResultLineFilter(std::string_view filter);
+    bool passesEveryLine() const noexcept { return all_; }
+    bool passes(std::string_view resultLine) const;
+
+private:
+    ExtensionList list_;
+    bool all_;
+};
+
 // The indexes of the result lines ("[\"drive\"] path") whose name passes the extension
 // list `filter` (trimmed; empty: every line). A folder hit ends in a delimiter: its name
 // part is empty and passes no group.
