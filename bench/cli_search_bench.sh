@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# sorvinex-cli search against `LC_ALL=C grep -r -F -i -c` as whole processes, on the
-# ~10,000,000-line catalogues of search_bench (made by it when missing), output to a pipe
-# (grep stops at its first hit when it writes to /dev/null). Runs the two in turn and
-# prints each run's times and the median ratio per term.
+# sorvinex-cli search against `rg -j2 -F -i -c` (when ripgrep is installed) and
+# `LC_ALL=C grep -r -F -i -c`, all as whole processes, on the ~10,000,000-line catalogues of
+# search_bench (made by it when missing), output to a pipe (grep stops at its first hit when
+# it writes to /dev/null). Terms as in search_bench: qzxj (no hit), konzert and reise
+# (frequent), the folder option off and on (-v). The three run in turn; the table gives
+# median times and the median of each run's ratios.
 #   bench/cli_search_bench.sh BUILD_DIR [DATA_FOLDER] [RUNS]
 set -euo pipefail
 build=${1:?build folder}
@@ -11,29 +13,38 @@ runs=${3:-5}
 cli="$build/src/program/sorvinex-cli"
 [ -d "$data" ] || "$build/bench/search_bench" "$data" --runs 1 --only qzxj >/dev/null
 cat "$data"/*.sorvx >/dev/null  # page cache warm
+have_rg=0
+if rg --version >/dev/null 2>&1; then have_rg=1; else echo "rg: not installed, left out"; fi
 
 now() { date +%s.%N; }
-timed() {  # command... ; prints seconds
+timed() {  # command... ; prints seconds (no hit is no failure here)
   local t0 t1
   t0=$(now)
-  "$@" | cat >/dev/null
+  { "$@" || true; } | cat >/dev/null
   t1=$(now)
   echo "$t1 - $t0" | bc -l
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+ms() { printf '%s\n' "$@" | median | awk '{print $1*1000}'; }
 
-printf '%-10s %10s %10s %8s %10s\n' term cli_ms grep_ms ratio hits
-# 2019: rare (682 hits); konzert and reise: frequent (388,281 and 524,492 hits).
-for term in 2019 konzert reise; do
-  ratios=() clis=() greps=()
-  for ((i = 0; i < runs; i++)); do
-    c=$(timed "$cli" --daten "$data" search "$term")
-    g=$(LC_ALL=C timed grep -r -F -i -c "$term" "$data")
-    clis+=("$c") greps+=("$g") ratios+=("$(echo "$c / $g" | bc -l)")
+printf '%-8s %-6s %8s %8s %8s %7s %8s %9s\n' term folder cli_ms rg_ms grep_ms cli/rg cli/grep hits
+for term in qzxj konzert reise; do
+  for folder in off on; do
+    opt=()
+    [ "$folder" = on ] && opt=(-v)
+    clis=() rgs=() greps=() byRg=() byGrep=()
+    for ((i = 0; i < runs; i++)); do
+      c=$(timed "$cli" --daten "$data" search "${opt[@]}" "$term")
+      g=$(LC_ALL=C timed grep -r -F -i -c "$term" "$data")
+      clis+=("$c") greps+=("$g") byGrep+=("$(echo "$c / $g" | bc -l)")
+      if [ $have_rg = 1 ]; then
+        r=$(timed rg -j2 --no-config -F -i -c "$term" "$data")
+        rgs+=("$r") byRg+=("$(echo "$c / $r" | bc -l)")
+      fi
+    done
+    hits=$("$cli" --daten "$data" search --anzahl "${opt[@]}" "$term" || true)
+    printf '%-8s %-6s %8.1f %8.1f %8.1f %7.2f %8.2f %9s\n' "$term" "$folder" \
+      "$(ms "${clis[@]}")" "$(ms "${rgs[@]:-0}")" "$(ms "${greps[@]}")" \
+      "$(printf '%s\n' "${byRg[@]:-0}" | median)" "$(printf '%s\n' "${byGrep[@]}" | median)" "$hits"
   done
-  hits=$("$cli" --daten "$data" search --anzahl "$term")
-  printf '%-10s %10.1f %10.1f %8.2f %10s\n' "$term" \
-    "$(printf '%s\n' "${clis[@]}" | median | awk '{print $1*1000}')" \
-    "$(printf '%s\n' "${greps[@]}" | median | awk '{print $1*1000}')" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$hits"
 done

@@ -390,12 +390,17 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 oneWin.push_back(one.back() / win.back());
+                // popen runs the tool under a shell: the CPU time of both is the children's.
                 if (haveRg) {
+                    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
                     rg.push_back(
                         seconds([&] { (void)runCounting("rg -j2 --no-config" + quoted); }));
+                    rgCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - c0);
                     winRg.push_back(win.back() / rg.back());
                 }
+                const double c0 = cpuSeconds(RUSAGE_CHILDREN);
                 grep.push_back(seconds([&] { (void)runCounting("LC_ALL=C grep" + quoted); }));
+                grepCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - c0);
                 winGrep.push_back(win.back() / grep.back());
             }
             const auto ms = [](const std::vector<double>& v) {
