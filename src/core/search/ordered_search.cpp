@@ -24,7 +24,9 @@ struct Slot {
 class InOrderSlots {
 public:
     InOrderSlots(const std::vector<std::string>& paths, std::size_t ahead)
-        : paths_(paths), slots_(paths.size()), ahead_(ahead) {}
+        : paths_(paths), slots_(paths.size()), ahead_(ahead) {
+        spare_.reserve(ahead);
+    }
 
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
     Slot& slot(std::size_t i) { return slots_[i]; }
@@ -82,13 +84,8 @@ public:
         {
             std::lock_guard lock(m_);
             handedOver_ = i + 1;
-            if (spare_.size() < ahead_) {
-                try {
-                    spare_.push_back(std::move(hits));
-                } catch (...) {
-                    // Only a list less to reuse.
-                }
-            }
+            if (spare_.size() < ahead_)  // within the reserved room: never throws
+                spare_.push_back(std::move(hits));
         }
         changed_.notify_all();
     }
