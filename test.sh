@@ -21,7 +21,17 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build build -j"$jobs"
 stage ctest
-ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 300
+# An end-to-end script that failed runs once more (a real fault fails again): now and then
+# a program could not connect to the script's private X display. Any other failed test
+# fails the run.
+if ! ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 300; then
+  failed=build/Testing/Temporary/LastTestsFailed.log
+  if [ ! -s "$failed" ] || grep -qv ':e2e_' "$failed"; then
+    exit 1
+  fi
+  echo "end-to-end scripts failed, run once more: $(cut -d: -f2 "$failed" | tr '\n' ' ')"
+  ctest --test-dir build --rerun-failed --output-on-failure --timeout 300
+fi
 
 stage asan build
 # Line tables only (-g1): all the sanitizers' reports need, at a fraction of -g's build time.

@@ -14,8 +14,10 @@ mkdir -p "$work/prog"
 cp "$bin" "$work/prog/sorvinex"
 sandbox_options "$work/prog"
 
+starts=0
 start() {  # args...
-  "$work/prog/sorvinex" "$@" >"$work/out.$$.log" 2>&1 &
+  starts=$((starts + 1))
+  "$work/prog/sorvinex" "$@" >"$work/out.$starts.log" 2>&1 &
   pids+=($!)
   last=$!
 }

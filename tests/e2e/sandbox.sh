@@ -14,7 +14,15 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata" XDG_DATA_HOME="$work/share"
 unset QT_QPA_PLATFORM
 
-fail() { echo "FAIL: $*"; exit 1; }
+# The program's output, when a script kept it as $work/out.*.log, tells why a window never came.
+fail() {
+  local log
+  echo "FAIL: $*"
+  for log in "$work"/out.*.log; do
+    [ -s "$log" ] && { echo "--- ${log##*/}:"; tail -n 20 "$log"; }
+  done
+  exit 1
+}
 
 # options.ini in FOLDER: no start screen, the given lines, the catalogue folder FOLDER/data.
 sandbox_options() {  # folder, option lines...
