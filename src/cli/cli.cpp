@@ -141,8 +141,10 @@ public:
     void lines(std::string_view text) {
         if (closed_)
             return;
-        if (buffer_.size() + text.size() < kFlushAt) {
+        if (text.size() < kWriteDirectlyAt) {
             buffer_.append(text);
+            if (buffer_.size() >= kFlushAt)
+                flush();
             return;
         }
         flush();
@@ -153,6 +155,7 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    static constexpr std::size_t kWriteDirectlyAt = std::size_t{64} << 10;
     std::FILE* f_;
     std::string buffer_;
     bool closed_ = false;
