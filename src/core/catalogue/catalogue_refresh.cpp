@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool isDriveLetter(std::string_view letter) {
+    return letter.size() == 2 && letter[1] == ':' &&
+           ((letter[0] >= 'A' && letter[0] <= 'Z') || (letter[0] >= 'a' && letter[0] <= 'z'));
+}
+
 // A root this system can walk: a Windows root ("E:\...") is none on POSIX, a POSIX root
 // none on Windows.
 bool isAbsoluteHere(const std::string& root) {
@@ -26,19 +32,14 @@ bool isAbsoluteHere(const std::string& root) {
     // Read from the text alone: a root holding bytes no path can have (a catalogue from
     // elsewhere) is still a root, whose folder is then not found.
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    const bool letter = root.size() >= 3 &&
-                        ((root[0] >= 'A' && root[0] <= 'Z') || (root[0] >= 'a' && root[0] <= 'z'));
-    if (letter && root[1] == ':' && separator(root[2]))
-        return true;
-    return root.size() >= 3 && separator(root[0]) && separator(root[1]) && !separator(root[2]);
+    if (root.size() < 3)
+        return false;
+    if (isDriveLetter(std::string_view(root).substr(0, 2)))
+        return separator(root[2]);
+    return separator(root[0]) && separator(root[1]) && !separator(root[2]);
 #else
     return !root.empty() && root.front() == '/';
 #endif
-}
-
-bool isDriveLetter(const std::string& letter) {
-    return letter.size() == 2 && letter[1] == ':' &&
-           ((letter[0] >= 'A' && letter[0] <= 'Z') || (letter[0] >= 'a' && letter[0] <= 'z'));
 }
 
 bool hasEntries(const std::string& file) {

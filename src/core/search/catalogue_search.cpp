@@ -123,6 +123,9 @@ private:
     bool lineAt(const char* b, std::size_t start, std::size_t term, std::size_t len,
                 std::uint64_t base, std::size_t& end);
     void processLine(std::string_view line, std::size_t term);
+    // Adds the result line of the entry (a folder's path ends in a separator) and returns
+    // its path: written where it is kept, and taken back with dropLast() when it is no hit.
+    std::string_view writeResultPath(std::string_view relativePath, bool folder);
     void updateMode();
 
     const SearchQuery& query_;
@@ -167,6 +170,15 @@ void CatalogueScanner::updateMode() {
     probe_.everyLine = overlap;
 }
 
+std::string_view CatalogueScanner::writeResultPath(std::string_view relativePath, bool folder) {
+    const std::size_t n = entryPathSize(root_, relativePath) + (folder ? 1 : 0);
+    char* at = hits_.startResult(drive_, n);
+    char* end = writeEntryPath(at, root_, relativePath);
+    if (folder)
+        *end = catalogueSeparator(root_);
+    return std::string_view(at, n);
+}
+
 void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
     const ClassifiedLine c = classifyForSearch(line);
     if (c.kind == LineKind::Drive) {
@@ -184,11 +196,7 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
     if (c.kind == LineKind::Folder) {
         if (!option)
             return;
-        // The path is written where its result line goes, and taken back when it is none.
-        const std::size_t n = entryPathSize(root_, c.value) + 1;
-        char* at = hits_.startResult(drive_, n);
-        *writeEntryPath(at, root_, c.value) = catalogueSeparator(root_);
-        if (!query_.folderMatches(std::string_view(at, n)))
+        if (!query_.folderMatches(writeResultPath(c.value, true)))
             hits_.dropLast();
         return;
     }
@@ -207,10 +215,8 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
                      term != std::string_view::npos && term >= textAt &&
                      term + query_.plainTerm().size() <= textAt + text.size();
     if (option) {
-        const std::size_t n = entryPathSize(root_, c.value);
-        char* at = hits_.startResult(drive_, n);
-        writeEntryPath(at, root_, c.value);
-        if (!hit && !query_.fileMatches(std::string_view(at, n), from))
+        const std::string_view path = writeResultPath(c.value, false);
+        if (!hit && !query_.fileMatches(path, from))
             hits_.dropLast();
     } else if (hit || query_.fileMatches(text, from)) {
         hits_.appendResult(drive_, text);
