@@ -591,6 +591,25 @@ TEST(Cli, RestoreOfAHostileBackupWritesOnlyCataloguesAndNamesTheRest) {
                          " Archive).\n");
 }
 
+// Under umask 022 a backup of a private catalogue is private, and so is its restore.
+TEST(Cli, PrivateCataloguesStayPrivateThroughBackupAndRestore) {
+    const mode_t oldMask = ::umask(022);
+    TempDir from, to, files;
+    writeCatalogues(from);
+    fs::permissions(from.path() / "Urlaub.sorvx", fs::perms(0600));
+    const std::string file = files.file("s.svbak");
+    const Finished made = cli({"--daten", from.str(), "sichern", file});
+    const Finished restored = cli({"--daten", to.str(), "wiederherstellen", "--ja", file});
+    ::umask(oldMask);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(fs::status(fs::path(file)).permissions(), fs::perms(0600));
+    for (const char* name : {"Urlaub.sorvx", "musik.SORVX", "leer.sorvx"}) {
+        EXPECT_EQ(to.read(name), from.read(name)) << name;
+        EXPECT_EQ(fs::status(to.path() / name).permissions(), fs::perms(0600)) << name;
+    }
+}
+
 TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {
     TempDir from, files;
     writeCatalogues(from);
