@@ -99,7 +99,7 @@ std::string restoreTemporaryName(const std::string& folder, const std::string& n
         joinPath(folder, std::string("sorvinex-restore") + kCatalogueExtension));
 }
 
-// The group and others bits a backup may keep: those every catalogue it holds has.
+// The owner's rights, which a backup always keeps, and all of them.
 constexpr backupio::Mode kOwnerBits = 0700;
 constexpr backupio::Mode kUnrestricted = 0777;
 
