@@ -77,7 +77,8 @@ press_return "$box"
 box=$(wait_window '^Wiederherstellung starten$' 15) || fail "no 'Wiederherstellung starten'"
 press_return "$box"
 box=$(wait_window '^Wiederherstellung abgeschlossen$' 30) || fail "no completion message"
-/usr/bin/python3 "$here/window_texts.py" 'Wiederherstellung abgeschlossen' 15 >"$work/message" ||
+/usr/bin/python3 "$here/window_texts.py" 'Wiederherstellung abgeschlossen' 15 \
+  'Nicht wiederhergestellt' >"$work/message" ||
   fail "the completion message's text could not be read"
 grep -qF 'Die Dateien wurden erfolgreich wiederhergestellt.' "$work/message" ||
   fail "completion message: $(cat "$work/message")"

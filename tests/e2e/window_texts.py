@@ -3,8 +3,9 @@
 session's AT-SPI bus names them, one per line (line breaks inside a text kept). The
 program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.
 
-Usage: window_texts.py TITLE [SECONDS]: the window whose name is exactly TITLE, waited for
-up to SECONDS (default 15). Exit status 1 when no such window came."""
+Usage: window_texts.py TITLE [SECONDS [PART]]: the window whose name is exactly TITLE, waited
+for up to SECONDS (default 15) until one of its texts holds PART (when given). Exit status 1
+when no such window came."""
 import sys
 import time
 
@@ -16,6 +17,7 @@ ACCESSIBLE = "org.a11y.atspi.Accessible"
 def main():
     title = sys.argv[1]
     until = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 15)
+    part = sys.argv[3] if len(sys.argv) > 3 else ""
     session = dbus.SessionBus()
     address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(
         dbus_interface="org.a11y.Bus")
@@ -42,7 +44,7 @@ def main():
                 for window in children(app):
                     if name(window) == title:
                         found = [t for t in texts(window, [])[1:] if t]
-                        if found:
+                        if found and any(part in t for t in found):
                             print("\n".join(found))
                             return 0
         except dbus.exceptions.DBusException:
