@@ -8,23 +8,25 @@
 
 #include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_names.h"
+#include "core/util/text.h"
 #include "targets/fuzz_input.h"
 
 namespace {
 
 using sorvinex::fuzz::check;
 
-// One name directly in the catalogue folder: no way up or out of it. On Windows also no
-// backslash, no drive or stream colon, and no control character.
-bool plainFileName(std::string_view n, bool windows) {
-    if (n.empty() || n == "." || n == "..")
+// One catalogue directly in the catalogue folder: no way up or out of it, no control
+// character, a name that ends in ".sorvx" with something before it. On Windows also no
+// backslash and no drive or stream colon.
+bool plainCatalogueName(std::string_view n, bool windows) {
+    if (n.size() <= 6 || !sorvinex::endsWithIgnoreAsciiCase(n, ".sorvx"))
         return false;
     if (!windows && n.size() > sorvinex::kMaxFileNameUnits)
         return false;
     for (const char c : n) {
-        if (c == '/' || c == '\0')
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return false;
-        if (windows && (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20))
+        if (windows && c == ':')
             return false;
     }
     return true;
@@ -57,13 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(before - source.remaining() == 10 + header.name.size());
         check(header.size <= source.remaining());
 
-        const bool posix = fileNameProblem(header.name, false) == NameProblem::None;
-        const bool windows = fileNameProblem(header.name, true) == NameProblem::None;
-        check(!windows || posix);  // the Windows rules only add refusals
+        const bool posix = restorableNameProblem(header.name, false) == NameProblem::None;
+        const bool windows = restorableNameProblem(header.name, true) == NameProblem::None;
         if (posix)
-            check(plainFileName(header.name, false));
+            check(plainCatalogueName(header.name, false));
         if (windows)
-            check(plainFileName(header.name, true));
+            check(plainCatalogueName(header.name, true));
         const std::string shown = displayName(header.name);
         for (const char c : shown)
             check(static_cast<unsigned char>(c) >= 0x20);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         const std::string_view content = source.take(static_cast<std::size_t>(header.size));
-        if (fileNameProblem(header.name) == NameProblem::None)
+        if (restorableNameProblem(header.name) == NameProblem::None)
             stored[header.name] = std::string(content);
     }
 

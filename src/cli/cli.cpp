@@ -605,7 +605,7 @@ int restore(const std::vector<std::string>& words, const std::optional<std::stri
     }
     const RestoreReport report = restoreCombinedBackup(file, folder);
     for (const std::string& name : report.skipped)
-        say(err, "Nicht wiederhergestellt: " + name);
+        say(err, "Nicht wiederhergestellt: „" + name + "“");
     if (report.outcome != RestoreReport::Outcome::Completed) {
         say(err, report.problem);
         return kExitError;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "core/util/text.h"
 #include "platform/drives.h"
 #include "support/file_times.h"
+#include "support/hostile_backup.h"
 #include "support/loop_medium.h"
 #include "support/temp_dir.h"
 
@@ -531,6 +534,80 @@ TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
     EXPECT_EQ(
         cli({"--daten", to.str(), "wiederherstellen", "--ja", files.file("fehlt.svbak")}).status,
         2);
+}
+
+// A stranger's backup restored into a catalogue folder that holds the program and the
+// user's own files: only catalogues are written, never executable, the rest is named.
+TEST(Cli, RestoreOfAHostileBackupWritesOnlyCataloguesAndNamesTheRest) {
+    const mode_t oldMask = ::umask(022);
+    TempDir folder, downloads;
+    folder.write("sorvinex",
+                 "\x7f"
+                 "ELF the program");
+    folder.write(".profile", "export PATH=$HOME/bin:$PATH\n");
+    folder.write("options.ini", "[Options]\r\nStartscreen=0\r\n");
+    folder.write("Urlaub.sorvx", "alt, privat");
+    folder.write("Übersicht.SORVX", "alt, ausführbar");
+    fs::permissions(folder.path() / "sorvinex", fs::perms(0755));
+    fs::permissions(folder.path() / "Urlaub.sorvx", fs::perms(0600));
+    fs::permissions(folder.path() / "Übersicht.SORVX", fs::perms(0755));
+    struct Held {
+        std::string bytes;
+        fs::perms mode;
+        bool operator==(const Held&) const = default;
+    };
+    const auto held = [&] {
+        std::map<std::string, Held> out;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            out[e.path().filename().string()] = {folder.read(e.path().filename().string()),
+                                                 e.status().permissions()};
+        return out;
+    };
+    std::map<std::string, Held> expected = held();
+    const std::string backup = downloads.write("Urlaub.svbak", test::hostileBackupBytes());
+    fs::permissions(fs::path(backup), fs::perms(0640));
+
+    const Finished r = cli({"--daten", folder.str(), "wiederherstellen", "--ja", backup});
+    ::umask(oldMask);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::size_t restored = 0;
+    std::string skipped;
+    for (const test::HostileEntry& e : test::hostileEntries()) {
+        if (!test::restoredHere(e)) {
+            skipped += "sorvinex-cli: Nicht wiederhergestellt: „" + e.shownAs + "“\n";
+            continue;
+        }
+        ++restored;
+        // The rights of the catalogue replaced, else of the backup file; no execute bit.
+        const fs::perms mode = e.name == "Urlaub.sorvx"      ? fs::perms(0600)
+                               : e.name == "Übersicht.SORVX" ? fs::perms(0644)
+                                                             : fs::perms(0640);
+        expected[e.name] = {test::hostileContent(e), mode};
+    }
+    EXPECT_EQ(held(), expected);
+    EXPECT_EQ(r.err, skipped);
+    EXPECT_EQ(r.out, "Die Sicherung wurde wiederhergestellt (" + std::to_string(restored) +
+                         " Archive).\n");
+}
+
+// Under umask 022 a backup of a private catalogue is private, and so is its restore.
+TEST(Cli, PrivateCataloguesStayPrivateThroughBackupAndRestore) {
+    const mode_t oldMask = ::umask(022);
+    TempDir from, to, files;
+    writeCatalogues(from);
+    fs::permissions(from.path() / "Urlaub.sorvx", fs::perms(0600));
+    const std::string file = files.file("s.svbak");
+    const Finished made = cli({"--daten", from.str(), "sichern", file});
+    const Finished restored = cli({"--daten", to.str(), "wiederherstellen", "--ja", file});
+    ::umask(oldMask);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(fs::status(fs::path(file)).permissions(), fs::perms(0600));
+    for (const char* name : {"Urlaub.sorvx", "musik.SORVX", "leer.sorvx"}) {
+        EXPECT_EQ(to.read(name), from.read(name)) << name;
+        EXPECT_EQ(fs::status(to.path() / name).permissions(), fs::perms(0600)) << name;
+    }
 }
 
 TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {

@@ -1,7 +1,7 @@
 #pragma once
 // One table of catalogue names (without ".sorvx") for the tests of rename, read-in and
-// restore: what each accepts on POSIX and on Windows. Whatever rename or read-in accepts
-// and the file system holds must come back from a backup.
+// restore: what each accepts on POSIX and on Windows. Whatever rename accepts on a system
+// and is plain text must come back from a backup there.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,8 @@ struct CatalogueNameCase {
     bool renamePosix;    // rename takes it on POSIX
     bool renameWindows;  // rename takes it on Windows
     bool readIn;         // the read-in takes it (on every system; the file system may not)
+    // UTF-8 without control characters: the restore takes it wherever rename does.
+    bool plainText = true;
 };
 
 inline std::string repeated(const std::string& part, int count) {
@@ -31,12 +33,12 @@ inline const std::vector<CatalogueNameCase>& catalogueNameTable() {
         {"AngleBrackets", "a<b>c", true, false, true},
         {"Quote", "a\"b", true, false, true},
         {"Star", "Fotos*", true, false, true},
-        {"Tab", "tab\there", true, false, true},
-        {"Escape", "\x1b[31mrot", true, false, true},
-        {"Delete", "a\x7f", true, true, true},
+        {"Tab", "tab\there", true, false, true, false},
+        {"Escape", "\x1b[31mrot", true, false, true, false},
+        {"Delete", "a\x7f", true, true, true, false},
         {"C1Control", "a\xc2\x85z", true, true, true},
-        {"Latin1", "caf\xe9", true, false, true},
-        {"Nul", std::string("a\0b", 3), false, false, false},
+        {"Latin1", "caf\xe9", true, false, true, false},
+        {"Nul", std::string("a\0b", 3), false, false, false, false},
         {"Slash", "a/b", false, false, false},
         {"Backslash", "a\\b", false, false, false},
         {"Dot", ".", false, false, false},

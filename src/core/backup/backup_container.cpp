@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/backup/backup_io.h"
 #include "core/catalogue/catalogue_list.h"
@@ -96,6 +97,34 @@ std::string restoreTemporaryName(const std::string& folder, const std::string& n
         return temporaryNameBeside(joinPath(folder, name));
     return temporaryNameBeside(
         joinPath(folder, std::string("sorvinex-restore") + kCatalogueExtension));
+}
+
+// The owner's rights, which a backup always keeps, and all of them.
+constexpr backupio::Mode kOwnerBits = 0700;
+constexpr backupio::Mode kUnrestricted = 0777;
+
+// A backup is no more readable than the most private catalogue it holds: a new one is
+// readable where every catalogue is, and never writable by others. The file it replaces
+// loses the bits it may not keep, since the rename hands its rights on to the new one.
+void limitBackupRights(const std::string& tmp, const std::string& backupFile,
+                       backupio::Mode allowed) {
+    if (allowed == kUnrestricted)
+        return;
+    backupio::setFileMode(tmp, 0644 & allowed);
+    if (const auto mode = backupio::fileMode(backupFile); mode && (*mode & ~allowed))
+        backupio::setFileMode(backupFile, *mode & allowed);
+}
+
+// A restored catalogue is data: the rights of the catalogue it replaces, else those of the
+// backup file, and never an execute bit. The replaced file loses its execute bits first,
+// since the rename hands its rights on to the new one.
+void giveRestoredRights(const std::string& tmp, const std::string& target,
+                        std::optional<backupio::Mode> backupMode) {
+    const std::optional<backupio::Mode> old = backupio::fileMode(target);
+    if (old && (*old & backupio::kExecuteBits))
+        backupio::setFileMode(target, *old & ~backupio::kExecuteBits);
+    if (const std::optional<backupio::Mode> mode = old ? old : backupMode)
+        backupio::setFileMode(tmp, *mode & ~backupio::kExecuteBits);
 }
 
 }  // namespace
@@ -230,6 +259,7 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     // The names first: the listing is not kept open while the files are copied.
     std::vector<std::pair<std::string, std::string>> catalogues;  // name, path
     std::string unreadable;  // the first catalogue whose kind could not be read, and why
+    backupio::Mode allowed = kUnrestricted;
     const std::error_code listed =
         forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
             const std::string name = fromPath(entry.path().filename());
@@ -248,6 +278,8 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
                 return;
             }
             catalogues.emplace_back(name, fromPath(entry.path()));
+            if (const auto mode = backupio::fileMode(catalogues.back().second, true))
+                allowed &= kOwnerBits | *mode;
         });
     // A backup that lacks catalogues of the folder must not pass for one of the folder: an
     // automatic backup would otherwise rotate good backups away.
@@ -268,7 +300,10 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     const HeldTemporary held(tmp);
     backupio::OutFile out;
     std::string why;
-    if (!out.create(tmp, why)) {
+    // Private catalogues are never readable by others, not even while they are copied.
+    const auto access = allowed == kUnrestricted ? platform::NewFileAccess::Readable
+                                                 : platform::NewFileAccess::OwnerOnly;
+    if (!out.create(tmp, why, access)) {
         report.problem =
             "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht angelegt werden:\r\n" + why;
         return report;
@@ -303,6 +338,7 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     }
     if (!out.finish(why))
         return fail(writeFailed + why);
+    limitBackupRights(tmp, backupFile, allowed);
     if (!backupio::replaceFile(tmp, backupFile, why)) {
         backupio::removeQuietly(tmp);
         report.problem = writeFailed + why;
@@ -393,6 +429,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
     if (!in.open(backupFile, why))
         return failed(RestoreReport::Outcome::Failed,
                       aboutBackup("konnte nicht geöffnet werden:\r\n" + why));
+    const std::optional<backupio::Mode> backupMode = backupio::fileMode(backupFile, true);
     FileSource source(in);
     ContainerReader reader(source);
     EntryHeader entry;
@@ -420,7 +457,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return failed(RestoreReport::Outcome::Failed,
                           aboutBackup("konnte nicht gelesen werden:\r\n" + why));
         };
-        if (fileNameProblem(entry.name) != NameProblem::None) {
+        if (restorableNameProblem(entry.name) != NameProblem::None) {
             if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
                 return readFailed();
             continue;
@@ -434,7 +471,8 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
         const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
         auto held = std::make_shared<HeldTemporary>(tmp);
         backupio::OutFile out;
-        if (!out.create(tmp, why))
+        // Its rights are given once it is complete: until then it is the owner's alone.
+        if (!out.create(tmp, why, platform::NewFileAccess::OwnerOnly))
             return failed(RestoreReport::Outcome::Failed,
                           aboutFile(target, "konnte nicht angelegt werden:\r\n" + why));
         if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
@@ -443,6 +481,7 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
             return failed(RestoreReport::Outcome::Failed,
                           aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
         }
+        giveRestoredRights(tmp, target, backupMode);
         pending.entries.push_back({tmp, target, entry.name, std::move(held)});
         if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
             report.outcome = RestoreReport::Outcome::Failed;

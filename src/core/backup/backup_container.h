@@ -93,7 +93,8 @@ struct BackupReport {
 // the size it announces; a catalogue that shrinks while it is copied fails the backup, and
 // so does a folder that cannot be opened or read to its end, or an entry that cannot be
 // read: a backup that succeeds holds every catalogue. Entries that are no file (a folder
-// named like a catalogue) are left out and named in `notRegular`.
+// named like a catalogue) are left out and named in `notRegular`. The backup keeps the group
+// and others bits only where every catalogue has them.
 BackupReport writeCombinedBackup(const std::string& catalogueFolder, const std::string& backupFile);
 
 struct RestoreReport {
@@ -105,8 +106,10 @@ struct RestoreReport {
 };
 
 // Restores every entry of `backupFile` into `catalogueFolder`. Each catalogue is written to
-// a temporary file in that folder and renamed into place; a name that is not a plain
-// catalogue name, or whose target is a link, a folder or anything but a file, is skipped.
+// a temporary file in that folder and renamed into place; an entry that is no catalogue
+// (restorableNameProblem), or whose target is a link, a folder or anything but a file, is
+// skipped. A restored catalogue takes the rights of the one it replaces, else those of the
+// backup file, never with an execute bit.
 // A damaged entry ends the restore: entries before it stay restored, it is not created.
 RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                     const std::string& catalogueFolder);

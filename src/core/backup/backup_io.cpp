@@ -88,9 +88,10 @@ bool OutFile::copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::st
     return true;
 }
 
-bool OutFile::create(const std::string& path, std::string& why) {
+bool OutFile::create(const std::string& path, std::string& why, platform::NewFileAccess access) {
     // Locked: another process's cleaning leaves a file being written alone.
-    return succeeded(file_.createNew(path, {.locked = true, .sequential = true}), why);
+    return succeeded(file_.createNew(path, {.access = access, .locked = true, .sequential = true}),
+                     why);
 }
 
 bool OutFile::write(const char* data, std::size_t n, std::string& why) {
@@ -181,6 +182,30 @@ PathKind pathKind(const std::string& path) {
 void removeQuietly(const std::string& path) {
     std::error_code ec;
     fs::remove(toPath(path), ec);
+}
+
+std::optional<Mode> fileMode([[maybe_unused]] const std::string& path,
+                             [[maybe_unused]] bool followLink) {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    std::error_code ec;
+    const fs::file_status st =
+        followLink ? fs::status(toPath(path), ec) : fs::symlink_status(toPath(path), ec);
+    if (ec || st.type() != fs::file_type::regular)
+        return std::nullopt;
+    return static_cast<Mode>(st.permissions() & fs::perms::all);
+#endif
+}
+
+void setFileMode([[maybe_unused]] const std::string& path, [[maybe_unused]] Mode mode) {
+#ifndef _WIN32
+    if (pathKind(path) != PathKind::RegularFile)
+        return;
+    std::error_code ec;
+    fs::permissions(toPath(path), static_cast<fs::perms>(mode) & fs::perms::all,
+                    fs::perm_options::replace, ec);
+#endif
 }
 
 }  // namespace sorvinex::backupio

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ public:
     OutFile& operator=(const OutFile&) = delete;
 
     // Creates a new file; fails when anything, a link included, has that name already.
-    bool create(const std::string& path, std::string& why);
+    // `OwnerOnly` keeps it from other users while what it holds is not yet theirs to read.
+    bool create(const std::string& path, std::string& why,
+                platform::NewFileAccess access = platform::NewFileAccess::Readable);
     bool write(const char* data, std::size_t n, std::string& why);
     // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
     // earlier (`shortRead` is then set) or on an error.
@@ -75,5 +78,15 @@ enum class PathKind { Missing, RegularFile, Link, Folder, Other };
 PathKind pathKind(const std::string& path);
 
 void removeQuietly(const std::string& path);
+
+// The read, write and execute bits of owner, group and others (0777 at most) of the regular
+// file at `path` (a link followed only when `followLink`); nothing where there is no such
+// file, and on Windows, whose access lists the platform hands on (replaceFile).
+using Mode = unsigned;
+inline constexpr Mode kExecuteBits = 0111;
+std::optional<Mode> fileMode(const std::string& path, bool followLink = false);
+// Sets those bits of the regular file at `path` (a link is left alone); best effort, as a
+// file system without modes refuses it. Nothing on Windows.
+void setFileMode(const std::string& path, Mode mode);
 
 }  // namespace sorvinex::backupio

@@ -17,13 +17,14 @@ namespace {
 
 platform::LocalTime (*clockNow)() = nullptr;
 
-// Skipped entries are listed after the completion text, at most this many by name.
-constexpr std::size_t kSkippedNamesShown = 10;
+// Skipped entries are listed after the completion text, at most this many by name (in
+// quotes, so that a blank at the end shows).
+constexpr std::size_t kSkippedNamesShown = 20;
 
 std::string skippedNote(const std::vector<std::string>& skipped) {
     std::string names;
     for (std::size_t i = 0; i < skipped.size() && i < kSkippedNamesShown; ++i)
-        names += "\r\n" + skipped[i];
+        names += "\r\n„" + skipped[i] + "“";
     if (skipped.size() > kSkippedNamesShown)
         names += "\r\n... und " + std::to_string(skipped.size() - kSkippedNamesShown) + " weitere";
     return "\r\n\r\nNicht wiederhergestellt (kein gültiger Archivname oder am Ziel liegt "

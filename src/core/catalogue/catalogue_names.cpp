@@ -76,4 +76,18 @@ NameProblem checkCatalogueName(std::string_view name, bool windowsRules) {
     return fileNameProblem(std::string(name) + kCatalogueExtension, windowsRules);
 }
 
+NameProblem restorableNameProblem(std::string_view fileName, bool windowsRules) {
+    const std::string_view extension = kCatalogueExtension;
+    if (!endsWithIgnoreAsciiCase(fileName, extension))
+        return NameProblem::NotCatalogue;
+    if (!isValidUtf8(fileName))
+        return NameProblem::NotText;
+    for (const char ch : fileName) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            return NameProblem::ControlChar;
+    }
+    return checkCatalogueName(fileName.substr(0, fileName.size() - extension.size()), windowsRules);
+}
+
 }  // namespace sorvinex

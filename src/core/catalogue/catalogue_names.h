@@ -18,6 +18,7 @@ enum class NameProblem {
     TooLong,             // beyond 255 bytes (Windows: UTF-16 units)
     NotText,             // not UTF-8: Windows names are Unicode text
     TrailingDotOrBlank,  // Windows drops it and names another file
+    NotCatalogue,        // a restored file's name that does not end in ".sorvx"
 };
 
 inline constexpr bool kWindowsNameRules =
@@ -37,5 +38,12 @@ NameProblem fileNameProblem(std::string_view fileName, bool windowsRules = kWind
 // Whether `name` may become a catalogue's name (its file is `name` + ".sorvx"): a file
 // name as above, and neither "/" nor "\" on any system.
 NameProblem checkCatalogueName(std::string_view name, bool windowsRules = kWindowsNameRules);
+
+// Whether a restore may write `fileName` into the catalogue folder: a catalogue's file, the
+// name before ".sorvx" (any letter case) one that `checkCatalogueName` takes, and on every
+// system UTF-8 text without control characters. A backup comes from outside: it must not
+// put a shell's start file, a desktop entry or the program's own files there, nor names
+// that confuse a terminal.
+NameProblem restorableNameProblem(std::string_view fileName, bool windowsRules = kWindowsNameRules);
 
 }  // namespace sorvinex

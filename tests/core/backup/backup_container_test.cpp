@@ -121,7 +121,8 @@ TEST_F(BackupFile, RestoreReplacesALongerCatalogueCompletelyAndKeepsOthers) {
               (std::map<std::string, std::string>{{"a.sorvx", "new"}, {"andere.sorvx", "other"}}));
 }
 
-// The renames of a restore reach the disk with one flush of the folder, after the last one.
+// The renames of a restore reach the disk with one flush of the folder, after the last one;
+// what is no catalogue is not among them.
 TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
     const std::string file =
         dir.write("x.svbak", entry("a.sorvx", "1") + entry("b.sorvx", "2") + entry("c.txt", "3"));
@@ -131,8 +132,9 @@ TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
     const RestoreReport r = restoreCombinedBackup(file, kat);
     setFolderSyncObserver(nullptr);
     EXPECT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
-    EXPECT_EQ(flushed, (std::vector<std::map<std::string, std::string>>{
-                           {{"a.sorvx", "1"}, {"b.sorvx", "2"}, {"c.txt", "3"}}}));
+    EXPECT_EQ(
+        flushed,
+        (std::vector<std::map<std::string, std::string>>{{{"a.sorvx", "1"}, {"b.sorvx", "2"}}}));
 }
 
 TEST_F(BackupFile, CopyFailsWhenTheSourceShrankAfterItsSizeWasTaken) {
@@ -175,8 +177,8 @@ struct HostileCase {
     std::string bytes;        // placed between a good first and a good last entry
     bool damaged;             // the restore stops here (else the entry is skipped)
     std::string messagePart;  // in the message shown when the entry is not restored
-    // The file the entry becomes where the system can hold its name: on POSIX every name
-    // but what no file can be called, on Windows less.
+    // The file the entry becomes where it is a catalogue name: on POSIX more than on
+    // Windows.
     std::string restoredAs = {};
     bool windowsRefuses = true;
 };
@@ -187,18 +189,20 @@ std::vector<HostileCase> hostileCases() {
         {"dotdot", entry("..", content), false, "Nicht wiederhergestellt"},
         {"dotdotpath", entry("../aus.sorvx", content), false, "Nicht wiederhergestellt"},
         {"slash", entry("a/b.sorvx", content), false, "a/b.sorvx"},
-        {"backslash", entry("a\\b.sorvx", content), false, "Nicht wiederhergestellt", "a\\b.sorvx"},
+        {"backslash", entry("a\\b.sorvx", content), false, "„a\\b.sorvx“"},
         {"colon", entry("C:x.sorvx", content), false, "C:x.sorvx", "C:x.sorvx"},
         {"empty", entry("", content), false, "Nicht wiederhergestellt"},
         {"nul", entry(std::string("a\0b.sorvx", 9), content), false, "a?b.sorvx"},
-        {"control", entry("a\x1b.sorvx", content), false, "Nicht wiederhergestellt", "a\x1b.sorvx"},
-        {"badutf8", entry("\xff\xfe.sorvx", content), false, "Nicht wiederhergestellt",
-         "\xff\xfe.sorvx"},
-        {"overlong", entry("\xc0\xaf.sorvx", content), false, "Nicht wiederhergestellt",
-         "\xc0\xaf.sorvx"},
+        {"control", entry("a\x1b.sorvx", content), false, "„a?.sorvx“"},
+        {"delete", entry("a\x7f.sorvx", content), false, "„a?.sorvx“"},
+        {"badutf8", entry("\xff\xfe.sorvx", content), false, "„??.sorvx“"},
+        {"overlong", entry("\xc0\xaf.sorvx", content), false, "„??.sorvx“"},
+        {"onlyextension", entry(".sorvx", content), false, "„.sorvx“"},
         {"toolong", entry(std::string(250, 'n') + ".sorvx", content), false,
          "Nicht wiederhergestellt"},
-        {"notsorvx", entry("autostart.sh", content), false, "", "autostart.sh", false},
+        {"notsorvx", entry("autostart.sh", content), false, "„autostart.sh“"},
+        {"blankafterextension", entry("a.sorvx ", content), false, "„a.sorvx “"},
+        {"device", entry("lpt1.sorvx", content), false, "„lpt1.sorvx“", "lpt1.sorvx"},
         {"negative", encodeEntryHeader("neg.sorvx", -1), true, "Eintrag 2 („neg.sorvx“)"},
         {"pastend", encodeEntryHeader("weit.sorvx", 1000) + "kurz", true, "Eintrag 2"},
         {"namepastend", std::string("\xff\x7f", 2) + "abc", true, "Namenslänge"},
@@ -294,10 +298,12 @@ struct NameCase {
 
 class RestorableName : public ::testing::TestWithParam<NameCase> {};
 
-// The restore refuses exactly what cannot be a file of its own in the catalogue folder.
+// The restore writes catalogues only, and only names rename takes on the system, as text a
+// terminal shows as it is.
 TEST_P(RestorableName, FollowsThePlatformRules) {
-    EXPECT_EQ(fileNameProblem(GetParam().name, false) == NameProblem::None, GetParam().posix);
-    EXPECT_EQ(fileNameProblem(GetParam().name, true) == NameProblem::None, GetParam().windows);
+    EXPECT_EQ(restorableNameProblem(GetParam().name, false) == NameProblem::None, GetParam().posix);
+    EXPECT_EQ(restorableNameProblem(GetParam().name, true) == NameProblem::None,
+              GetParam().windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
@@ -305,11 +311,18 @@ INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
                              {"Fotos.sorvx", true, true},
                              {"Übersicht.SORVX", true, true},
                              {"a b (2).Sorvx", true, true},
-                             {"notiz.txt", true, true},
-                             {".sorvx", true, true},
-                             {"...", true, false},
-                             {std::string(255, 'x'), true, true},
-                             {std::string(256, 'x'), false, false},
+                             {"notiz.txt", false, false},
+                             {".bashrc", false, false},
+                             {"x.sorvx.txt", false, false},
+                             {"Ende.sorvx ", false, false},
+                             {"Ende.sorvx.", false, false},
+                             {".sorvx", false, false},
+                             {"..sorvx", false, false},
+                             {"...sorvx", false, false},
+                             {"....sorvx", true, true},
+                             {"Ende..sorvx", true, true},
+                             {std::string(249, 'x') + ".sorvx", true, true},
+                             {std::string(250, 'x') + ".sorvx", false, false},
                              {test::repeated("ä", 125) + ".sorvx", false, true},
                              {test::repeated("😀", 124) + "x.sorvx", false, true},
                              {test::repeated("😀", 125) + ".sorvx", false, false},
@@ -317,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
                              {".", false, false},
                              {"..", false, false},
                              {"a/b.sorvx", false, false},
-                             {"a\\b.sorvx", true, false},
+                             {"a\\b.sorvx", false, false},
                              {std::string("a\0b.sorvx", 9), false, false},
                              {"CON.sorvx", true, false},
                              {"con .sorvx", true, false},
@@ -332,29 +345,29 @@ INSTANTIATE_TEST_SUITE_P(Names, RestorableName,
                              {"a|b.sorvx", true, false},
                              {"a*.sorvx", true, false},
                              {"C:x.sorvx", true, false},
-                             {"tab\t.sorvx", true, false},
-                             {"a\x7f.sorvx", true, true},
+                             {"tab\t.sorvx", false, false},
+                             {"a\n.sorvx", false, false},
+                             {"\x1b[31mrot.sorvx", false, false},
+                             {"a\x7f.sorvx", false, false},
                              {"a\xc2\x85.sorvx", true, true},
-                             {"\xed\xa0\x80.sorvx", true, false},
-                             {"\xff\xfe.sorvx", true, false},
-                             {"Ende.", true, false},
-                             {"Ende ", true, false},
+                             {"\xed\xa0\x80.sorvx", false, false},
+                             {"\xc0\xaf.sorvx", false, false},
+                             {"\xff\xfe.sorvx", false, false},
                          }));
 
-// Every name that rename or read-in takes, on either system, is one the restore takes; and
-// on this system a backup of such catalogues gives every one of them back.
-TEST_F(BackupFile, EveryNameRenameOrReadInTakesComesBackFromABackup) {
+// The names of the shared table come back from a backup where rename takes them and they
+// are text without control characters, on either system; on this one a backup of such
+// catalogues gives every one of them back, and skips the others by name.
+TEST_F(BackupFile, EveryNameRenameTakesAsPlainTextComesBackFromABackup) {
     for (const test::CatalogueNameCase& c : test::catalogueNameTable()) {
         SCOPED_TRACE(c.label);
-        if (c.renamePosix) {
-            EXPECT_EQ(fileNameProblem(c.name + ".sorvx", false), NameProblem::None);
-        }
-        if (c.renameWindows) {
-            EXPECT_EQ(fileNameProblem(c.name + ".sorvx", true), NameProblem::None);
-        }
+        EXPECT_EQ(restorableNameProblem(c.name + ".sorvx", false) == NameProblem::None,
+                  c.renamePosix && c.plainText);
+        EXPECT_EQ(restorableNameProblem(c.name + ".sorvx", true) == NameProblem::None,
+                  c.renameWindows && c.plainText);
     }
 
-    std::map<std::string, std::string> made;
+    std::map<std::string, std::string> made, restorable;
     for (const test::CatalogueNameCase& c : test::catalogueNameTable()) {
         const bool renamed = kWindowsNameRules ? c.renameWindows : c.renamePosix;
         // Windows would open a device for some names the read-in takes; Wine keeps names as
@@ -368,10 +381,13 @@ TEST_F(BackupFile, EveryNameRenameOrReadInTakesComesBackFromABackup) {
             out << c.label;
         }
         std::error_code ec;
-        if (fs::exists(toPath(kat) / test::utf8Path(file), ec))
-            made[file] = c.label;
-        else
+        if (!fs::exists(toPath(kat) / test::utf8Path(file), ec)) {
             EXPECT_FALSE(renamed) << c.label << ": rename takes a name the system cannot hold";
+            continue;
+        }
+        made[file] = c.label;
+        if (renamed && c.plainText)
+            restorable[file] = c.label;
     }
     const std::string backup = dir.file("namen.svbak");
     ASSERT_TRUE(writeCombinedBackup(kat, backup).ok);
@@ -379,8 +395,8 @@ TEST_F(BackupFile, EveryNameRenameOrReadInTakesComesBackFromABackup) {
     fs::create_directories(toPath(target));
     const RestoreReport r = restoreCombinedBackup(backup, target);
     EXPECT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
-    EXPECT_TRUE(r.skipped.empty());
-    EXPECT_EQ(snapshot(toPath(target)), made);
+    EXPECT_EQ(snapshot(toPath(target)), restorable);
+    EXPECT_EQ(r.skipped.size(), made.size() - restorable.size());
 }
 
 // ---- the reader on its own ----------------------------------------------------------

@@ -67,6 +67,8 @@ TEST_F(KeptRights, RewrittenFilesKeepTheirMode) {
             SCOPED_TRACE(c.name);
             if (!fs::exists(toPath(c.file)))
                 c.rewrite();
+            // A backup may keep no right its catalogue lacks.
+            fs::permissions(toPath(programDir.file("catalogues/Urlaub.sorvx")), mode);
             fs::permissions(toPath(c.file), mode);
             const auto before = fs::last_write_time(toPath(c.file));
             fs::last_write_time(toPath(c.file), before - std::chrono::hours(1));
