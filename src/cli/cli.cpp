@@ -379,10 +379,10 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
 std::string currentPlaceText(const std::string& catalogue,
                              const std::vector<platform::MountedVolume>& volumes) {
     constexpr const char* kNotAvailable = "nicht verfügbar";
-    LineReader lines;
-    if (!lines.openFile(catalogue))
+    const std::optional<RefreshHeader> read = readCatalogueHeader(catalogue);
+    if (!read)
         return kNotAvailable;
-    const RefreshHeader header = readRefreshHeader(lines);
+    const RefreshHeader& header = *read;
     if (header.root.empty())
         return kNotAvailable;
     const MediumPlace place =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/browser/browser_tree.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
@@ -30,7 +32,8 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 struct Finished {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;     // exit status, or 128 + signal
+    long maxRssKiB = 0;  // the process's peak resident memory
     std::string out;
     std::string err;
 };
@@ -88,8 +91,10 @@ public:
             }
         }
         int st = 0;
-        waitpid(pid_, &st, 0);
+        rusage usage{};
+        wait4(pid_, &st, 0, &usage);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.maxRssKiB = usage.ru_maxrss;
         return r;
     }
 
@@ -434,7 +439,8 @@ protected:
             command += "'" + a + "' ";
         const std::string outFile = program_.file("out"), errFile = program_.file("err");
         const int st = std::system((command + ">'" + outFile + "' 2>'" + errFile + "'").c_str());
-        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, program_.read("out"), program_.read("err")};
+        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0, program_.read("out"),
+                program_.read("err")};
     }
     TempDir program_, src_;
 };
@@ -502,6 +508,51 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     ASSERT_TRUE(medium.mountAt(media.file("bob/SVXCLI")));
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
                                                   "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
+}
+
+// A catalogue of 2 GiB of zero bytes (one line without a line break) followed by one entry:
+// searching it, building the browser tree of it and listing where its medium is take little
+// memory, and the entry after the huge line is found.
+TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
+    TempDir data, medium;
+    constexpr long kLimitKiB = 100 * 1024;
+    const std::string root = medium.str() + "/";
+    {
+        std::ofstream out(data.path() / "Riesig.sorvx", std::ios::binary);
+        out << "[Drive] /: RIESIG\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
+        out.seekp(std::streamoff{2} << 30, std::ios::cur);  // a hole: zero bytes on no disk
+        out << "\r\n[D] gefunden.txt\r\n";
+    }
+    ASSERT_GT(fs::file_size(data.path() / "Riesig.sorvx"), std::uintmax_t{2} << 30);
+
+    const Finished search = cli({"--daten", data.str(), "suchen", ".txt"});
+    EXPECT_EQ(search.status, 0) << search.err;
+    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"/: RIESIG\"] vorher.txt",
+                                                           "[\"/: RIESIG\"] gefunden.txt"}));
+    EXPECT_LT(search.maxRssKiB, kLimitKiB);
+
+    const Finished listed = cli({"--daten", data.str(), "liste", "--ort"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(lines(listed.out).size(), 1u);
+    EXPECT_EQ(lines(listed.out)[0].substr(lines(listed.out)[0].rfind('\t') + 1), root);
+    EXPECT_LT(listed.maxRssKiB, kLimitKiB);
+
+    // The browser's tree, built in a child process of its own.
+    const pid_t child = fork();
+    if (child == 0) {
+        BrowserTree tree;
+        tree.loadFolder(data.str());
+        std::string names;
+        const BrowserTree::Node& catalogue = tree.node(tree.topLevel().at(0));
+        for (std::uint32_t i = 0; i < catalogue.childCount; ++i)
+            names += std::string(tree.text(catalogue.firstChild + i)) + ";";
+        _exit(names.find("gefunden.txt;") != std::string::npos ? 0 : 1);
+    }
+    int st = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &st, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the entry after the huge line";
+    EXPECT_LT(usage.ru_maxrss, kLimitKiB);
 }
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {

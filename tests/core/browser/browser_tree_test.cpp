@@ -198,20 +198,21 @@ TEST(BrowserTreeTest, MillionSiblingsAreOneSortedGroup) {
 
 TEST(BrowserTreeTest, HugeSingleLineAndHugeDepthStayBounded) {
     TempDir dir;
+    // A line too long to keep is skipped; the line after it is read.
     const std::string huge = "[D] " + std::string(100u << 20, 'a') + "\r\n";
-    dir.write("lang.sorvx", huge);
+    dir.write("lang.sorvx", huge + "[D] danach\r\n");
     // A line of a million separators claims a depth no folder opened.
-    dir.write("tief.sorvx", "[V] x\n[D] " + std::string(1u << 20, '\\') + "ende\n");
+    dir.write("tief.sorvx", "[V] x\n[D] " + std::string((1u << 20) - 8, '\\') + "ende\n");
     BrowserTree t;
     t.loadFolder(dir.str());
     ASSERT_EQ(t.topLevel().size(), 2u);
     const BrowserTree::Node& lang = t.node(t.topLevel()[0]);
     ASSERT_EQ(lang.childCount, 1u);
-    EXPECT_EQ(t.text(lang.firstChild).size(), 100u << 20);
+    EXPECT_EQ(t.text(lang.firstChild), "danach");
     std::string tief;
     outlineOf(t, t.topLevel()[1], 0, tief);
     EXPECT_EQ(tief, "C tief\n  D ende\n  V x\n");
-    EXPECT_LT(t.memoryBytes(), (100u << 20) + (1u << 20));
+    EXPECT_LT(t.memoryBytes(), 2u << 20);
 }
 
 // ---- mapping a node back to a real path -----------------------------------------------
