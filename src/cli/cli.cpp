@@ -555,6 +555,13 @@ int backup(const std::vector<std::string>& words, const std::optional<std::strin
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
         return kExitError;
     }
+    // An empty folder may be a mount point whose medium is gone: no backup claims to hold it.
+    if (findCatalogueFiles(folder).empty()) {
+        say(err,
+            "Keine Archive vorhanden! Im Datenverzeichnis befinden sich keine Archive zum "
+            "sichern! Es wurde keine Sicherung erstellt.");
+        return kExitError;
+    }
     std::error_code ec;
     if (fs::exists(toPath(file), ec) && !p.has("--ja")) {
         say(err, "Die Datei " + file + " ist schon vorhanden! Zum Ersetzen --ja angeben.");

@@ -584,6 +584,31 @@ TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
         2);
 }
 
+// A folder without catalogues (emptied, or the mount point of a medium that is gone) gives
+// no backup: not a new file, and an existing one is not replaced even with --ja.
+TEST(Cli, BackupOfAFolderWithoutCataloguesWritesNothing) {
+    TempDir data, files;
+    writeCatalogues(data);
+    const std::string file = files.file("s.svbak");
+    ASSERT_EQ(cli({"--daten", data.str(), "sichern", file}).status, 0);
+    const std::string before = files.read("s.svbak");
+    for (const auto& e : fs::directory_iterator(data.path()))
+        fs::remove(e.path());
+    data.write("notiz.txt", "kein Archiv");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sichern", "--ja", file},
+          std::vector<std::string>{"sichern", files.file("neu.svbak")}}) {
+        std::vector<std::string> all{"--daten", data.str()};
+        all.insert(all.end(), args.begin(), args.end());
+        const Finished r = cli(all);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Keine Archive vorhanden!"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(files.read("s.svbak"), before);
+    EXPECT_FALSE(fs::exists(files.path() / "neu.svbak"));
+}
+
 TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {
     TempDir from, files;
     writeCatalogues(from);

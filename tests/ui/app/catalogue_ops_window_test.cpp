@@ -593,7 +593,7 @@ TEST_F(CatalogueOpsWindow, InfoWindowShowsVersionFoldersAndTheListsCount) {
     window->menuInfoClick();
     EXPECT_EQ(info["lblArchivAnzahl"], "Anzahl der Archive: 1");
     EXPECT_EQ(info["lblArchivPfad"], "Archivpfad: ..." + std::string(61, 'k'));
-    EXPECT_EQ(window->Archive, 2);  // the field follows only the next read
+    EXPECT_EQ(window->Archive, 1);  // kept current at a delete
 }
 
 TEST_F(CatalogueOpsWindow, InfoLinksOpenTheWebsiteAfterAskingAndTheDonationPageAtOnce) {
