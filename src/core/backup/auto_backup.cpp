@@ -166,7 +166,7 @@ DailyAutoBackup DailyAutoBackupIfDue() {
         messageDay = today;
     if (outcome == AutoBackupOutcome::Failed)
         return DailyAutoBackup::Failed;
-    SetAutobackupDate();
+    SetAutobackupDate(outcome == AutoBackupOutcome::Written);
     return DailyAutoBackup::Done;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -320,6 +321,40 @@ TEST_F(AutoBackup, SwitchedOffOrMissingFolderStillRecordsTheDay) {
     EXPECT_EQ(dialogs.calls[0].text, "Backup-Ordner fehlt!");
     EXPECT_EQ(dialogs.calls[0].icon, static_cast<int>(MessageIcon::Error));
     EXPECT_FALSE(fs::exists(dir.path() / "fehlt"));
+}
+
+// The day of the last automatic backup really made is recorded only when one was written:
+// not when backups are off, the backup folder is missing or the backup failed, although
+// the trigger's own day is recorded for the first two.
+TEST_F(AutoBackup, OnlyAWrittenBackupRecordsItsDay) {
+    const std::string earlier = "2026-12-01";
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        bool written;
+    } cases[] = {
+        {"switched off", [] { OptAutoBackup = false; }, false},
+        {"backup folder missing", [&] { OptAutoBackupPath = dir.file("fehlt"); }, false},
+        {"catalogue folder missing", [&] { OptPfadDatenbank = dir.file("fehlt"); }, false},
+        {"written", [] {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDailyAutoBackupState();
+        OptAutoBackup = true;
+        OptAutoBackupPath = backups;
+        OptPfadDatenbank = dir.file("kat");
+        OptDateAutobackup.clear();
+        OptDateAutobackupWritten = earlier;
+        writeOptions("[Backup]\r\nLastAutoBackupWritten=" + earlier + "\r\n");
+        c.arrange();
+        DailyAutoBackupIfDue();
+        const std::string day = c.written ? today() : earlier;
+        EXPECT_EQ(OptDateAutobackupWritten, day);
+        EXPECT_EQ(
+            IniFile(dir.file("options.ini")).readString("Backup", "LastAutoBackupWritten", ""),
+            day);
+    }
 }
 
 // The clock of a program that stays open for days: 8:00 on day `day` of December 2026.
