@@ -23,6 +23,7 @@
 #ifndef _WIN32
 #include <unistd.h>
 #include "support/file_size_limit.h"
+#include "support/loop_medium.h"
 #endif
 
 namespace sorvinex {
@@ -53,6 +54,11 @@ std::string today() {
         out.push_back(fromPath(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+[[maybe_unused]] std::string readBytes(const std::string& path) {
+    std::ifstream in(toPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class AutoBackup : public test::SandboxTest {
@@ -445,6 +451,89 @@ TEST_F(AutoBackup, FailureKeepsEveryOlderBackupReportsOnceAndLeavesTheDayOpen) {
     EXPECT_EQ(dialogs.calls[0].kind, "messageBox");
     EXPECT_TRUE(OptDateAutobackup.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "options.ini"));
+}
+#endif
+
+#ifndef _WIN32
+// A backup disk with room for exactly the configured number of backups: each day the
+// write fails for lack of room, the oldest backup goes and the new one is written.
+TEST_F(AutoBackup, AFullBackupDiskKeepsTheConfiguredNumberDayAfterDay) {
+    TempDir media;
+    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    const std::string mounted = media.file("disk");
+    if (!disk.mountAt(mounted))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    OptAutoBackupPath = mounted;
+    OptMaxBackups = 3;
+    fs::remove_all(toPath(mounted + "/lost+found"));
+    // Room for three backups and a half.
+    const std::uintmax_t room = fs::space(toPath(mounted)).available;
+    const std::size_t catalogueBytes = static_cast<std::size_t>(room * 2 / 7);
+    clockDay = 1;
+    setBackupClock(&dayClock);
+    const auto dayName = [](int day) {
+        return "Sorvinex-AutoBackup - 2026-12-" + std::string(day < 10 ? "0" : "") +
+               std::to_string(day) + "_08-00.svbak";
+    };
+    const auto content = [&](int day) {
+        std::string c = "Tag " + std::to_string(day) + "\r\n";
+        c.resize(catalogueBytes, 'x');
+        return c;
+    };
+    for (int day = 1; day <= 6; ++day) {
+        SCOPED_TRACE(day);
+        clockDay = day;
+        dir.write("kat/a.sorvx", content(day));
+        EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+        EXPECT_TRUE(dialogs.calls.empty()) << dialogs.calls.front().text;
+        std::vector<std::string> expected;
+        for (int d = std::max(1, day - 2); d <= day; ++d)
+            expected.push_back(dayName(d));
+        EXPECT_EQ(names(toPath(mounted)), expected);
+        EXPECT_EQ(
+            readBytes(mounted + "/" + dayName(day)),
+            encodeEntryHeader("a.sorvx", static_cast<std::int64_t>(catalogueBytes)) + content(day));
+    }
+    // The room was really short: four backups do not fit.
+    EXPECT_LT(fs::space(toPath(mounted)).available, catalogueBytes);
+}
+
+// The rotation makes room only from a full rotation and never deletes the last backup that
+// holds catalogues; with nothing it may delete the failure stands and nothing is deleted.
+TEST_F(AutoBackup, AFullBackupDiskNeverLosesTheLastBackupThatHoldsCatalogues) {
+    TempDir media;
+    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    const std::string mounted = media.file("disk");
+    if (!disk.mountAt(mounted))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    fs::remove_all(toPath(mounted + "/lost+found"));
+    OptAutoBackupPath = mounted;
+    const std::uintmax_t room = fs::space(toPath(mounted)).available;
+    const struct {
+        const char* what;
+        int max;
+        std::vector<std::uintmax_t> present;  // sizes of the backups there, oldest first
+    } cases[] = {
+        {"one allowed, one with catalogues there", 1, {room * 2 / 3}},
+        {"the only one with catalogues is the oldest", 2, {room * 2 / 3, 0}},
+        {"rotation not full", 3, {room / 3, room / 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDailyAutoBackupState();
+        dialogs.calls.clear();
+        for (const auto& e : fs::directory_iterator(toPath(mounted)))
+            fs::remove(e.path());
+        OptMaxBackups = c.max;
+        for (std::size_t i = 0; i < c.present.size(); ++i)
+            std::ofstream(toPath(joinPath(mounted, stamped(static_cast<int>(i) + 1))),
+                          std::ios::binary)
+                << std::string(c.present[i], 'o');
+        const std::vector<std::string> before = names(toPath(mounted));
+        dir.write("kat/a.sorvx", std::string(room / 2, 'n'));
+        EXPECT_EQ(PerformAutoBackup(false), AutoBackupOutcome::Failed);
+        EXPECT_EQ(names(toPath(mounted)), before);
+    }
 }
 #endif
 
