@@ -21,7 +21,15 @@
 #include "support/sandbox.h"
 
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/util/atomic_file.h"
 #include "support/file_size_limit.h"
 #include "support/loop_medium.h"
 #endif
@@ -533,6 +541,76 @@ TEST_F(AutoBackup, AFullBackupDiskNeverLosesTheLastBackupThatHoldsCatalogues) {
         dir.write("kat/a.sorvx", std::string(room / 2, 'n'));
         EXPECT_EQ(PerformAutoBackup(false), AutoBackupOutcome::Failed);
         EXPECT_EQ(names(toPath(mounted)), before);
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A backup killed while it writes leaves its temporary file; the next backup into that
+// folder, manual or automatic, removes it and touches nothing else.
+TEST_F(AutoBackup, TheNextBackupRemovesWhatAKilledBackupLeft) {
+    OptManualBackupPath = backups;
+    const std::string target = joinPath(backups, "Sorvinex-AutoBackup - 2026-12-12_12-00.svbak");
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(toPath(backups))) {
+            const std::string name = fromPath(e.path().filename());
+            if (isTemporaryNameFor(name, kBackupExtension))
+                found.push_back(name);
+        }
+        return found;
+    };
+    // Kills a backup of `bytes` of catalogue once its temporary has grown; false when the
+    // backup was done before that.
+    const auto killBackupMidWay = [&](std::size_t bytes) {
+        dir.write("kat/gross.sorvx", std::string(bytes, 'g'));
+        const pid_t child = fork();
+        if (child == 0) {
+            (void)writeCombinedBackup(OptPfadDatenbank, target);
+            _exit(0);
+        }
+        bool killed = false;
+        for (int i = 0; i < 20000 && !killed; ++i) {
+            for (const std::string& t : temporaries()) {
+                std::error_code ec;
+                if (fs::file_size(toPath(joinPath(backups, t)), ec) > 0 && !ec) {
+                    killed = ::kill(child, SIGKILL) == 0;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return killed && WIFSIGNALED(status) && !fs::exists(toPath(target));
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> backup;
+    } next[] = {
+        {"automatic", [] { return PerformAutoBackup(false) == AutoBackupOutcome::Written; }},
+        {"manual", [] { return StartBackup(); }},
+    };
+    dir.write("auto/Sorvinex-AutoBackup - 2026-12-01_08-00.svbak", "alt");
+    dir.write("auto/notiz.svbak.tmp", "keine Sicherung");
+    for (const auto& n : next) {
+        SCOPED_TRACE(n.what);
+        bool left = false;
+        for (std::size_t bytes = std::size_t{32} << 20; !left && bytes <= (std::size_t{512} << 20);
+             bytes *= 2)
+            left = killBackupMidWay(bytes);
+        ASSERT_TRUE(left) << "no backup could be stopped while it wrote";
+        ASSERT_EQ(temporaries().size(), 1u);
+        dir.write("kat/gross.sorvx", "klein");
+        ASSERT_TRUE(n.backup());
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_EQ(dir.read("auto/Sorvinex-AutoBackup - 2026-12-01_08-00.svbak"), "alt");
+        EXPECT_EQ(dir.read("auto/notiz.svbak.tmp"), "keine Sicherung");
+        for (const auto& e : fs::directory_iterator(toPath(backups))) {
+            const std::string name = fromPath(e.path().filename());
+            if (name.starts_with("Sorvinex-") && name.ends_with("12-13_12-00.svbak"))
+                fs::remove(e.path());
+        }
     }
 }
 #endif
