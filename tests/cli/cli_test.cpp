@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -510,12 +511,38 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
                                                   "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
 }
 
+// The browser's tree of `folder`, built in a child process of its own: its peak resident
+// memory, or -1 when the tree lacks the catalogue entry "gefunden.txt".
+long browserTreePeakKiB(const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        BrowserTree tree;
+        tree.loadFolder(folder);
+        std::string names;
+        const BrowserTree::Node& catalogue = tree.node(tree.topLevel().at(0));
+        for (std::uint32_t i = 0; i < catalogue.childCount; ++i)
+            names += std::string(tree.text(catalogue.firstChild + i)) + ";";
+        _exit(names.find("gefunden.txt;") != std::string::npos ? 0 : 1);
+    }
+    int st = 0;
+    rusage usage{};
+    if (wait4(child, &st, 0, &usage) != child || !WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
 // A catalogue of 2 GiB of zero bytes (one line without a line break) followed by one entry:
 // searching it, building the browser tree of it and listing where its medium is take little
-// memory, and the entry after the huge line is found.
+// memory, and the entry after the huge line is found. A process started from this one
+// counts this one's memory at the fork in its peak: under a sanitizer, whose test program
+// is big, only the results are checked.
 TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     TempDir data, medium;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr long kLimitKiB = LONG_MAX;
+#else
     constexpr long kLimitKiB = 100 * 1024;
+#endif
     const std::string root = medium.str() + "/";
     {
         std::ofstream out(data.path() / "Riesig.sorvx", std::ios::binary);
@@ -537,22 +564,9 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     EXPECT_EQ(lines(listed.out)[0].substr(lines(listed.out)[0].rfind('\t') + 1), root);
     EXPECT_LT(listed.maxRssKiB, kLimitKiB);
 
-    // The browser's tree, built in a child process of its own.
-    const pid_t child = fork();
-    if (child == 0) {
-        BrowserTree tree;
-        tree.loadFolder(data.str());
-        std::string names;
-        const BrowserTree::Node& catalogue = tree.node(tree.topLevel().at(0));
-        for (std::uint32_t i = 0; i < catalogue.childCount; ++i)
-            names += std::string(tree.text(catalogue.firstChild + i)) + ";";
-        _exit(names.find("gefunden.txt;") != std::string::npos ? 0 : 1);
-    }
-    int st = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &st, 0, &usage), child);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the entry after the huge line";
-    EXPECT_LT(usage.ru_maxrss, kLimitKiB);
+    const long tree = browserTreePeakKiB(data.str());
+    EXPECT_GT(tree, 0) << "the entry after the huge line";
+    EXPECT_LT(tree, kLimitKiB);
 }
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
