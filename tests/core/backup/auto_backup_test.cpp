@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "core/util/atomic_file.h"
