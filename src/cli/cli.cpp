@@ -379,10 +379,10 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
 std::string currentPlaceText(const std::string& catalogue,
                              const std::vector<platform::MountedVolume>& volumes) {
     constexpr const char* kNotAvailable = "nicht verfügbar";
-    LineReader lines;
-    if (!lines.openFile(catalogue))
+    const std::optional<RefreshHeader> read = readCatalogueHeader(catalogue);
+    if (!read)
         return kNotAvailable;
-    const RefreshHeader header = readRefreshHeader(lines);
+    const RefreshHeader& header = *read;
     if (header.root.empty())
         return kNotAvailable;
     const MediumPlace place =
@@ -553,6 +553,13 @@ int backup(const std::vector<std::string>& words, const std::optional<std::strin
     const std::string folder = catalogueFolder(p, globalData).path;
     if (!folderExists(folder)) {
         say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+        return kExitError;
+    }
+    // An empty folder may be a mount point whose medium is gone: no backup claims to hold it.
+    if (findCatalogueFiles(folder).empty()) {
+        say(err,
+            "Keine Archive vorhanden! Im Datenverzeichnis befinden sich keine Archive zum "
+            "sichern! Es wurde keine Sicherung erstellt.");
         return kExitError;
     }
     std::error_code ec;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/browser/browser_tree.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
@@ -33,7 +36,8 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 struct Finished {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;     // exit status, or 128 + signal
+    long maxRssKiB = 0;  // the process's peak resident memory
     std::string out;
     std::string err;
 };
@@ -91,8 +95,10 @@ public:
             }
         }
         int st = 0;
-        waitpid(pid_, &st, 0);
+        rusage usage{};
+        wait4(pid_, &st, 0, &usage);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.maxRssKiB = usage.ru_maxrss;
         return r;
     }
 
@@ -437,7 +443,8 @@ protected:
             command += "'" + a + "' ";
         const std::string outFile = program_.file("out"), errFile = program_.file("err");
         const int st = std::system((command + ">'" + outFile + "' 2>'" + errFile + "'").c_str());
-        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, program_.read("out"), program_.read("err")};
+        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0, program_.read("out"),
+                program_.read("err")};
     }
     TempDir program_, src_;
 };
@@ -505,6 +512,64 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     ASSERT_TRUE(medium.mountAt(media.file("bob/SVXCLI")));
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
                                                   "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
+}
+
+// The browser's tree of `folder`, built in a child process of its own: its peak resident
+// memory, or -1 when the tree lacks the catalogue entry "gefunden.txt".
+long browserTreePeakKiB(const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        BrowserTree tree;
+        tree.loadFolder(folder);
+        std::string names;
+        const BrowserTree::Node& catalogue = tree.node(tree.topLevel().at(0));
+        for (std::uint32_t i = 0; i < catalogue.childCount; ++i)
+            names += std::string(tree.text(catalogue.firstChild + i)) + ";";
+        _exit(names.find("gefunden.txt;") != std::string::npos ? 0 : 1);
+    }
+    int st = 0;
+    rusage usage{};
+    if (wait4(child, &st, 0, &usage) != child || !WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// A catalogue of 2 GiB of zero bytes (one line without a line break) followed by one entry:
+// searching it, building the browser tree of it and listing where its medium is take little
+// memory, and the entry after the huge line is found. A process started from this one
+// counts this one's memory at the fork in its peak: under a sanitizer, whose test program
+// is big, only the results are checked.
+TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
+    TempDir data, medium;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr long kLimitKiB = LONG_MAX;
+#else
+    constexpr long kLimitKiB = 100 * 1024;
+#endif
+    const std::string root = medium.str() + "/";
+    {
+        std::ofstream out(data.path() / "Riesig.sorvx", std::ios::binary);
+        out << "[Drive] /: RIESIG\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
+        out.seekp(std::streamoff{2} << 30, std::ios::cur);  // a hole: zero bytes on no disk
+        out << "\r\n[D] gefunden.txt\r\n";
+    }
+    ASSERT_GT(fs::file_size(data.path() / "Riesig.sorvx"), std::uintmax_t{2} << 30);
+
+    const Finished search = cli({"--daten", data.str(), "suchen", ".txt"});
+    EXPECT_EQ(search.status, 0) << search.err;
+    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"/: RIESIG\"] vorher.txt",
+                                                           "[\"/: RIESIG\"] gefunden.txt"}));
+    EXPECT_LT(search.maxRssKiB, kLimitKiB);
+
+    const Finished listed = cli({"--daten", data.str(), "liste", "--ort"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(lines(listed.out).size(), 1u);
+    EXPECT_EQ(lines(listed.out)[0].substr(lines(listed.out)[0].rfind('\t') + 1), root);
+    EXPECT_LT(listed.maxRssKiB, kLimitKiB);
+
+    const long tree = browserTreePeakKiB(data.str());
+    EXPECT_GT(tree, 0) << "the entry after the huge line";
+    EXPECT_LT(tree, kLimitKiB);
 }
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
@@ -608,6 +673,31 @@ TEST(Cli, PrivateCataloguesStayPrivateThroughBackupAndRestore) {
         EXPECT_EQ(to.read(name), from.read(name)) << name;
         EXPECT_EQ(fs::status(to.path() / name).permissions(), fs::perms(0600)) << name;
     }
+}
+
+// A folder without catalogues (emptied, or the mount point of a medium that is gone) gives
+// no backup: not a new file, and an existing one is not replaced even with --ja.
+TEST(Cli, BackupOfAFolderWithoutCataloguesWritesNothing) {
+    TempDir data, files;
+    writeCatalogues(data);
+    const std::string file = files.file("s.svbak");
+    ASSERT_EQ(cli({"--daten", data.str(), "sichern", file}).status, 0);
+    const std::string before = files.read("s.svbak");
+    for (const auto& e : fs::directory_iterator(data.path()))
+        fs::remove(e.path());
+    data.write("notiz.txt", "kein Archiv");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sichern", "--ja", file},
+          std::vector<std::string>{"sichern", files.file("neu.svbak")}}) {
+        std::vector<std::string> all{"--daten", data.str()};
+        all.insert(all.end(), args.begin(), args.end());
+        const Finished r = cli(all);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Keine Archive vorhanden!"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(files.read("s.svbak"), before);
+    EXPECT_FALSE(fs::exists(files.path() / "neu.svbak"));
 }
 
 TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {

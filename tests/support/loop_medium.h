@@ -13,10 +13,13 @@ namespace sorvinex::test {
 
 class LoopMedium {
 public:
-    LoopMedium(const TempDir& dir, const std::string& label)
+    // `size` as truncate takes it; `mkfsOptions` are added to mkfs.ext4's.
+    LoopMedium(const TempDir& dir, const std::string& label, const std::string& size = "8M",
+               const std::string& mkfsOptions = "")
         : image_(dir.file(label + std::to_string(++count()) + ".img")) {
-        const std::string make = "truncate -s 8M '" + image_ + "' && mkfs.ext4 -q -L '" + label +
-                                 "' '" + image_ + "' >/dev/null 2>&1";
+        const std::string make = "truncate -s " + size + " '" + image_ + "' && mkfs.ext4 -q " +
+                                 mkfsOptions + " -L '" + label + "' '" + image_ +
+                                 "' >/dev/null 2>&1";
         ready_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
     }
     ~LoopMedium() { unmount(); }

@@ -6,6 +6,7 @@
 #include "core/app/dialogs.h"
 #include "core/backup/backup_container.h"
 #include "core/backup/backup_restore.h"
+#include "core/catalogue/catalogue_list.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
@@ -37,6 +38,39 @@ std::string backupDayNow() {
 
 bool foldersChangedSince(const UnwrittenRun& run) {
     return run.catalogueFolder != OptPfadDatenbank || run.backupFolder != OptAutoBackupPath;
+}
+
+// Whether the backup folder has less room than a backup of the catalogue folder takes: a
+// failed write was then for lack of space (a read-only folder or a size limit is not).
+bool lacksRoomForBackup(const std::string& catalogueFolder, const std::string& backupFolder) {
+    std::uintmax_t needed = 0;
+    (void)forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
+        std::error_code ec;
+        const std::uintmax_t size = entry.file_size(ec);
+        if (!ec)
+            needed += size + encodeEntryHeader(fromPath(entry.path().filename()), 0).size();
+    });
+    std::error_code ec;
+    const fs::space_info room = fs::space(toPath(backupFolder), ec);
+    return !ec && room.available < needed;
+}
+
+// The automatic backup that may go to make room: the oldest, unless it is the last one that
+// holds catalogues. Empty when it may not, or the rotation is not yet full.
+std::string backupToMakeRoom(const std::vector<std::string>& rotation) {
+    if (OptMaxBackups <= 0 || rotation.size() < static_cast<std::size_t>(OptMaxBackups))
+        return {};
+    const auto holdsCatalogues = [](const std::string& path) {
+        std::error_code ec;
+        return fs::file_size(toPath(path), ec) != 0 || ec;
+    };
+    if (!holdsCatalogues(rotation.front()))
+        return rotation.front();
+    for (std::size_t i = 1; i < rotation.size(); ++i) {
+        if (holdsCatalogues(rotation[i]))
+            return rotation.front();
+    }
+    return {};
 }
 
 }  // namespace
@@ -125,7 +159,18 @@ AutoBackupOutcome PerformAutoBackup(bool showErrors) {
         return AutoBackupOutcome::FolderMissing;
     }
     const std::string target = autoBackupFileName(OptAutoBackupPath, backupClockNow());
-    const BackupReport written = writeCombinedBackup(OptPfadDatenbank, target);
+    BackupReport written = writeCombinedBackup(OptPfadDatenbank, target);
+    if (!written.ok && lacksRoomForBackup(OptPfadDatenbank, OptAutoBackupPath)) {
+        // A backup disk with room for exactly the configured number: the oldest goes first,
+        // and the backup is tried once more.
+        const std::string oldest = backupToMakeRoom(listAutoBackups(OptAutoBackupPath));
+        std::error_code removeEc;
+        if (!oldest.empty() && fs::remove(toPath(oldest), removeEc)) {
+            DebugLog("Aktiv: PerformAutoBackup\r\nKein Platz, älteste Sicherung gelöscht: " +
+                     oldest + "\r\n" + written.problem);
+            written = writeCombinedBackup(OptPfadDatenbank, target);
+        }
+    }
     if (!written.ok) {
         report(written.problem);
         DebugLog("AutoBackup fehlgeschlagen");
@@ -166,7 +211,7 @@ DailyAutoBackup DailyAutoBackupIfDue() {
         messageDay = today;
     if (outcome == AutoBackupOutcome::Failed)
         return DailyAutoBackup::Failed;
-    SetAutobackupDate();
+    SetAutobackupDate(outcome == AutoBackupOutcome::Written);
     return DailyAutoBackup::Done;
 }
 

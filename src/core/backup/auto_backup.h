@@ -27,8 +27,10 @@ void CleanupOldAutoBackups(const std::string& keep);
 enum class AutoBackupOutcome { Off, FolderMissing, Written, Failed };
 
 // The automatic backup: written under a temporary name, renamed into place, and only then
-// the rotation. A failure deletes nothing; its error is shown when `showErrors`, and
-// logged either way.
+// the rotation. When the write fails for lack of room and the rotation is full, its oldest
+// backup (never the last that holds catalogues) is deleted and the write tried once more;
+// any other failure deletes nothing. The error is shown when `showErrors`, and logged
+// either way.
 AutoBackupOutcome PerformAutoBackup(bool showErrors = true);
 
 enum class DailyAutoBackup { NotDue, Done, Failed };

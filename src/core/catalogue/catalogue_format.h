@@ -143,11 +143,16 @@ inline bool entryNameLess(std::string_view a, std::string_view b) noexcept {
 
 // ---- lines ---------------------------------------------------------------------------
 
+// The longest line any reader takes, without its line break: a catalogue line is never
+// near this long, and a longer one (a file of zero bytes, a damaged file) would cost its
+// whole size in memory. Such a line is skipped as one line; the lines after it are read.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
 // Lines of a byte view or of a file. A line is the text before LF, without one CR that
 // stands right before the LF; a last line needs no line break. A lone CR is not a line
 // break. Lines are views into the reader's buffer, valid until the next call of next().
 // A file is read in chunks; a line longer than a chunk grows the buffer, but never beyond
-// the file's size plus one chunk.
+// the file's size plus one chunk, nor beyond what a line of kMaxLineBytes needs.
 class LineReader {
 public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
@@ -159,24 +164,12 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Reads `path` from now on; false when it cannot be opened (then no lines).
-    bool openFile(const std::string& path, std::size_t chunkBytes = kDefaultChunkBytes);
+    // Reads `path` from now on; false when it cannot be opened (then no lines). With
+    // `maxBytes`, only the lines that end within the file's first `maxBytes` bytes.
+    bool openFile(const std::string& path, std::size_t chunkBytes = kDefaultChunkBytes,
+                  std::uint64_t maxBytes = UINT64_MAX);
 
-    bool next(std::string_view& line) {
-        if (cur_ != end_) {
-            const void* lf = std::memchr(cur_, '\n', static_cast<std::size_t>(end_ - cur_));
-            if (lf) {
-                const char* e = static_cast<const char*>(lf);
-                const char* b = cur_;
-                cur_ = e + 1;
-                if (e != b && e[-1] == '\r')
-                    --e;
-                line = std::string_view(b, static_cast<std::size_t>(e - b));
-                return true;
-            }
-        }
-        return nextSlow(line);
-    }
+    bool next(std::string_view& line) { return takeLine(line) || nextSlow(line); }
 
     // True when the file could not be read to its end.
     bool failed() const { return failed_; }
@@ -184,6 +177,24 @@ public:
     std::size_t bufferCapacity() const { return cap_; }
 
 private:
+    // The next complete line in the buffer, skipping those too long.
+    bool takeLine(std::string_view& line) {
+        while (cur_ != end_) {
+            const void* lf = std::memchr(cur_, '\n', static_cast<std::size_t>(end_ - cur_));
+            if (!lf)
+                return false;
+            const char* e = static_cast<const char*>(lf);
+            const char* b = cur_;
+            cur_ = e + 1;
+            if (e != b && e[-1] == '\r')
+                --e;
+            if (static_cast<std::size_t>(e - b) <= kMaxLineBytes) {
+                line = std::string_view(b, static_cast<std::size_t>(e - b));
+                return true;
+            }
+        }
+        return false;
+    }
     bool nextSlow(std::string_view& line);
     bool refill();
 
@@ -193,8 +204,10 @@ private:
     std::size_t cap_ = 0;
     std::size_t chunk_ = kDefaultChunkBytes;
     platform::File file_;
-    std::uint64_t expected_ = 0;  // file size when opened
+    std::uint64_t expected_ = 0;  // file size when opened, or the byte limit
     std::uint64_t readSoFar_ = 0;
+    bool limited_ = false;   // the file goes on past expected_
+    bool skipping_ = false;  // inside a line too long to keep
     bool eof_ = true;
     bool failed_ = false;
 };
@@ -322,5 +335,10 @@ struct RefreshHeader {
 };
 // Drive and root: the last "[Drive] " / "[Root] " line (with the blank, exact case) wins.
 RefreshHeader readRefreshHeader(LineReader& lines);
+// The same from the lines before the first folder or file line only, within the file's
+// first kMaxHeaderBytes: where a medium is now needs no more. Nullopt when the file cannot
+// be opened.
+inline constexpr std::size_t kMaxHeaderBytes = 4 * kMaxLineBytes;
+std::optional<RefreshHeader> readCatalogueHeader(const std::string& path);
 
 }  // namespace sorvinex

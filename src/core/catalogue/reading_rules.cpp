@@ -145,10 +145,14 @@ std::optional<std::string> readDialogComment(LineReader& lines) {
 
 // ---- refresh ---------------------------------------------------------------------------
 
-RefreshHeader readRefreshHeader(LineReader& lines) {
+namespace {
+
+RefreshHeader readHeaderLines(LineReader& lines, bool headerOnly) {
     RefreshHeader h;
     std::string_view line;
     while (lines.next(line)) {
+        if (headerOnly && (line.starts_with("[V]") || line.starts_with("[D]")))
+            break;
         if (line.starts_with("[Drive] ")) {
             const std::string_view text = trimView(line.substr(7));
             h.driveLetter.assign(text.substr(0, 2));
@@ -160,6 +164,21 @@ RefreshHeader readRefreshHeader(LineReader& lines) {
         }
     }
     return h;
+}
+
+}  // namespace
+
+RefreshHeader readRefreshHeader(LineReader& lines) {
+    return readHeaderLines(lines, false);
+}
+
+std::optional<RefreshHeader> readCatalogueHeader(const std::string& path) {
+    // The header is a few short lines: a small buffer, grown only for a long comment.
+    constexpr std::size_t kHeaderChunkBytes = std::size_t{16} << 10;
+    LineReader lines;
+    if (!lines.openFile(path, kHeaderChunkBytes, kMaxHeaderBytes))
+        return std::nullopt;
+    return readHeaderLines(lines, true);
 }
 
 }  // namespace sorvinex

@@ -121,6 +121,8 @@ struct OptionRow {
     X(OptDateAutobackup, std::string, "", /* "yyyy-mm-dd" */                                   \
       .section = "Backup", .key = "LastBackup", .flags = ofNeverWritten,                       \
       .dumpLabel = "OptDateAutoBackup: ", .dumpAt = 17)                                        \
+    X(OptDateAutobackupWritten, std::string, "", /* "yyyy-mm-dd" of a backup really made */    \
+      .section = "Backup", .key = "LastAutoBackupWritten", .flags = ofNeverWritten)            \
     X(OptDateManualBackup, std::string, "", /* display text */                                 \
       .section = "Backup", .key = "LastManualBackup",                                          \
       .dumpLabel = "OptDateManualBackup: ", .dumpAt = 18, .saveAt = 14)                        \

@@ -321,13 +321,17 @@ void storeCatalogueFolder(const std::string& folder) {
     saveConfigIni(ini);
 }
 
-void SetAutobackupDate() {
+void SetAutobackupDate(bool backupWritten) {
     const std::string today = formatDateTime(backupClockNow(), "yyyy-mm-dd");
-    const OptionRow& row = optionRow(&OptDateAutobackup);
     IniFile ini(optionsFile());
-    ini.writeString(row.section, row.key, today);
+    for (std::string* option : {&OptDateAutobackup, &OptDateAutobackupWritten}) {
+        if (option == &OptDateAutobackupWritten && !backupWritten)
+            continue;
+        const OptionRow& row = optionRow(option);
+        ini.writeString(row.section, row.key, today);
+        *option = today;
+    }
     saveConfigIni(ini);
-    OptDateAutobackup = today;
 }
 
 }  // namespace sorvinex

@@ -103,7 +103,9 @@ void SaveFolderSearch();
 // Makes `folder` the catalogue folder, shows it in the options window and writes it into
 // "options.ini" at once: the key alone, whichever window was activated last.
 void storeCatalogueFolder(const std::string& folder);
-void SetAutobackupDate();
+// Records today as the day of the daily automatic backup; when `backupWritten`, also as the
+// day of the last automatic backup really made (the info window's), in the same save.
+void SetAutobackupDate(bool backupWritten = false);
 // Saves an INI file of the configuration folder; a failure is logged and shown.
 void saveConfigIni(const IniFile& ini);
 

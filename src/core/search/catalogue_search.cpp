@@ -234,6 +234,8 @@ bool CatalogueScanner::lineAt(const char* b, std::size_t start, std::size_t term
     std::size_t e = end;
     if (e > start && b[e - 1] == '\r')
         --e;
+    if (e - start > kMaxLineBytes)
+        return true;
     processLine(std::string_view(b + start, e - start),
                 term == std::string_view::npos ? term : term - start);
     return true;
@@ -342,27 +344,47 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
     } keepSpare{buf, cap, chunk};
     std::size_t len = 0;  // bytes in buf; buf[0] is a line start
     std::uint64_t base = 0;
+    bool skipping = false;  // inside a line too long to keep: buf[0] is none
     for (;;) {
         if (control.cancelled())
             return {ScanOutcome::Cancelled, base};
-        if (len == cap) {
+        if (len == cap && cap >= kMaxLineBytes + 2) {
+            // The buffer holds the longest line with CR LF: a line that fills it is skipped.
+            base += len;
+            len = 0;
+            skipping = true;
+        } else if (len == cap) {
             // One line fills the buffer: grow, doubling but not far past the file's end.
             const std::uint64_t left = source.remainingHint();
             const std::size_t more =
                 left > 0 ? static_cast<std::size_t>(std::min<std::uint64_t>(cap, left + 1)) : chunk;
-            char* bigger = static_cast<char*>(std::realloc(buf.get(), cap + more));
+            const std::size_t grown = std::min(cap + more, kMaxLineBytes + 2);
+            char* bigger = static_cast<char*>(std::realloc(buf.get(), grown));
             if (!bigger)
                 return {ScanOutcome::Unreadable, base};
             (void)buf.release();
             buf.reset(bigger);
-            cap += more;
+            cap = grown;
         }
         const std::ptrdiff_t got = source.read(buf.get() + len, cap - len);
         if (got < 0)
             return {ScanOutcome::Unreadable, base};
         const bool atEnd = got == 0;
-        const std::size_t before = len;
+        std::size_t before = len;
         len += static_cast<std::size_t>(got);
+        if (skipping) {
+            const void* lf = std::memchr(buf.get(), '\n', len);
+            const std::size_t past =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf.get()) + 1 : len;
+            std::memmove(buf.get(), buf.get() + past, len - past);
+            len -= past;
+            base += past;
+            skipping = lf == nullptr;
+            if (skipping && atEnd)
+                return {};
+            // Every byte kept is new to the line-feed search below.
+            before = 0;
+        }
         std::size_t cut = len;
         if (!atEnd) {
             // Only the new bytes can hold a line feed: what was kept is part of one line.

@@ -187,8 +187,10 @@ void TfrmInfo::FormShow() {
     lblSpendenlink->move(lblSpende->geometry().right() + 1 + 5, lblSpendenlink->y());
 
     fill(lblUpdate_Value, updateDateDisplay(OptLastUpdate));
-    fill(lblAutoBackup_Value, autoBackupDateDisplay(OptDateAutobackup));
-    const BackupTexts backup = backupTexts(OptDateManualBackup, OptDateAutobackup);
+    // The day of the last automatic backup made, not the day the daily trigger last ran
+    // (which it records also with automatic backups off or after a failed one).
+    fill(lblAutoBackup_Value, autoBackupDateDisplay(OptDateAutobackupWritten));
+    const BackupTexts backup = backupTexts(OptDateManualBackup, OptDateAutobackupWritten);
     fill(lblManualBackup_Value, backup.manual);
     fill(lblAutoBackup_Value, backup.automatic);
     const QColor colour = backup.red ? QColor(Qt::red) : QColor(Qt::black);

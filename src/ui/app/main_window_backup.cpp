@@ -1,4 +1,5 @@
 // Main window: backup and restore commands.
+#include "core/config/options_store.h"
 #include "ui/app/main_window.h"
 #include "ui/backup/backup_commands.h"
 
@@ -8,6 +9,9 @@ namespace sorvinex {
 void TfrmMain::mnuSorvXBackupClick() {
     if (refuseWhileCatalogueWrite())
         return;
+    // The folder as it is now: another program may have emptied it, or its medium may be
+    // gone and left an empty mount point.
+    LoadSORVXFiles(OptPfadDatenbank);
     runBackupCommand(*this, Archive);
 }
 

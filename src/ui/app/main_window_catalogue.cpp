@@ -90,8 +90,10 @@ void TfrmMain::pomnuDeleteFileClick() {
     // Removing the row reports a changed selection; the comment command keeps its state.
     const bool commentEnabled = pomnuComment->isEnabled();
     delete catalogueRow(selected->path);
+    // The backup command decides by this count.
+    Archive = lvDatabases->topLevelItemCount();
     setStatusText(1, "Datei erfolgreich gelöscht");
-    setStatusText(0, "Archive: " + std::to_string(lvDatabases->topLevelItemCount()));
+    setStatusText(0, "Archive: " + std::to_string(Archive));
     for (QAction* a : {pomnuRenameFile, pomnuDeleteFile, pomnuRefresh})
         a->setEnabled(false);
     pomnuComment->setEnabled(commentEnabled);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -20,8 +21,16 @@
 #include "support/sandbox.h"
 
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/util/atomic_file.h"
 #include "support/file_size_limit.h"
+#include "support/loop_medium.h"
 #endif
 
 namespace sorvinex {
@@ -52,6 +61,11 @@ std::string today() {
         out.push_back(fromPath(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+[[maybe_unused]] std::string readBytes(const std::string& path) {
+    std::ifstream in(toPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class AutoBackup : public test::SandboxTest {
@@ -322,6 +336,40 @@ TEST_F(AutoBackup, SwitchedOffOrMissingFolderStillRecordsTheDay) {
     EXPECT_FALSE(fs::exists(dir.path() / "fehlt"));
 }
 
+// The day of the last automatic backup really made is recorded only when one was written:
+// not when backups are off, the backup folder is missing or the backup failed, although
+// the trigger's own day is recorded for the first two.
+TEST_F(AutoBackup, OnlyAWrittenBackupRecordsItsDay) {
+    const std::string earlier = "2026-12-01";
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        bool written;
+    } cases[] = {
+        {"switched off", [] { OptAutoBackup = false; }, false},
+        {"backup folder missing", [&] { OptAutoBackupPath = dir.file("fehlt"); }, false},
+        {"catalogue folder missing", [&] { OptPfadDatenbank = dir.file("fehlt"); }, false},
+        {"written", [] {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDailyAutoBackupState();
+        OptAutoBackup = true;
+        OptAutoBackupPath = backups;
+        OptPfadDatenbank = dir.file("kat");
+        OptDateAutobackup.clear();
+        OptDateAutobackupWritten = earlier;
+        writeOptions("[Backup]\r\nLastAutoBackupWritten=" + earlier + "\r\n");
+        c.arrange();
+        DailyAutoBackupIfDue();
+        const std::string day = c.written ? today() : earlier;
+        EXPECT_EQ(OptDateAutobackupWritten, day);
+        EXPECT_EQ(
+            IniFile(dir.file("options.ini")).readString("Backup", "LastAutoBackupWritten", ""),
+            day);
+    }
+}
+
 // The clock of a program that stays open for days: 8:00 on day `day` of December 2026.
 int clockDay = 1;
 platform::LocalTime dayClock() {
@@ -410,6 +458,159 @@ TEST_F(AutoBackup, FailureKeepsEveryOlderBackupReportsOnceAndLeavesTheDayOpen) {
     EXPECT_EQ(dialogs.calls[0].kind, "messageBox");
     EXPECT_TRUE(OptDateAutobackup.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "options.ini"));
+}
+#endif
+
+#ifndef _WIN32
+// A backup disk with room for exactly the configured number of backups: each day the
+// write fails for lack of room, the oldest backup goes and the new one is written.
+TEST_F(AutoBackup, AFullBackupDiskKeepsTheConfiguredNumberDayAfterDay) {
+    TempDir media;
+    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    const std::string mounted = media.file("disk");
+    if (!disk.mountAt(mounted))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    OptAutoBackupPath = mounted;
+    OptMaxBackups = 3;
+    fs::remove_all(toPath(mounted + "/lost+found"));
+    // Room for three backups and a half.
+    const std::uintmax_t room = fs::space(toPath(mounted)).available;
+    const std::size_t catalogueBytes = static_cast<std::size_t>(room * 2 / 7);
+    clockDay = 1;
+    setBackupClock(&dayClock);
+    const auto dayName = [](int day) {
+        return "Sorvinex-AutoBackup - 2026-12-" + std::string(day < 10 ? "0" : "") +
+               std::to_string(day) + "_08-00.svbak";
+    };
+    const auto content = [&](int day) {
+        std::string c = "Tag " + std::to_string(day) + "\r\n";
+        c.resize(catalogueBytes, 'x');
+        return c;
+    };
+    for (int day = 1; day <= 6; ++day) {
+        SCOPED_TRACE(day);
+        clockDay = day;
+        dir.write("kat/a.sorvx", content(day));
+        EXPECT_EQ(DailyAutoBackupIfDue(), DailyAutoBackup::Done);
+        EXPECT_TRUE(dialogs.calls.empty()) << dialogs.calls.front().text;
+        std::vector<std::string> expected;
+        for (int d = std::max(1, day - 2); d <= day; ++d)
+            expected.push_back(dayName(d));
+        EXPECT_EQ(names(toPath(mounted)), expected);
+        EXPECT_EQ(
+            readBytes(mounted + "/" + dayName(day)),
+            encodeEntryHeader("a.sorvx", static_cast<std::int64_t>(catalogueBytes)) + content(day));
+    }
+    // The room was really short: four backups do not fit.
+    EXPECT_LT(fs::space(toPath(mounted)).available, catalogueBytes);
+}
+
+// The rotation makes room only from a full rotation and never deletes the last backup that
+// holds catalogues; with nothing it may delete the failure stands and nothing is deleted.
+TEST_F(AutoBackup, AFullBackupDiskNeverLosesTheLastBackupThatHoldsCatalogues) {
+    TempDir media;
+    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    const std::string mounted = media.file("disk");
+    if (!disk.mountAt(mounted))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    fs::remove_all(toPath(mounted + "/lost+found"));
+    OptAutoBackupPath = mounted;
+    const std::uintmax_t room = fs::space(toPath(mounted)).available;
+    const struct {
+        const char* what;
+        int max;
+        std::vector<std::uintmax_t> present;  // sizes of the backups there, oldest first
+    } cases[] = {
+        {"one allowed, one with catalogues there", 1, {room * 2 / 3}},
+        {"the only one with catalogues is the oldest", 2, {room * 2 / 3, 0}},
+        {"rotation not full", 3, {room / 3, room / 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDailyAutoBackupState();
+        dialogs.calls.clear();
+        for (const auto& e : fs::directory_iterator(toPath(mounted)))
+            fs::remove(e.path());
+        OptMaxBackups = c.max;
+        for (std::size_t i = 0; i < c.present.size(); ++i)
+            std::ofstream(toPath(joinPath(mounted, stamped(static_cast<int>(i) + 1))),
+                          std::ios::binary)
+                << std::string(c.present[i], 'o');
+        const std::vector<std::string> before = names(toPath(mounted));
+        dir.write("kat/a.sorvx", std::string(room / 2, 'n'));
+        EXPECT_EQ(PerformAutoBackup(false), AutoBackupOutcome::Failed);
+        EXPECT_EQ(names(toPath(mounted)), before);
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A backup killed while it writes leaves its temporary file; the next backup into that
+// folder, manual or automatic, removes it and touches nothing else.
+TEST_F(AutoBackup, TheNextBackupRemovesWhatAKilledBackupLeft) {
+    OptManualBackupPath = backups;
+    const std::string target = joinPath(backups, "Sorvinex-AutoBackup - 2026-12-12_12-00.svbak");
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(toPath(backups))) {
+            const std::string name = fromPath(e.path().filename());
+            if (isTemporaryNameFor(name, kBackupExtension))
+                found.push_back(name);
+        }
+        return found;
+    };
+    // Kills a backup of `bytes` of catalogue once its temporary has grown; false when the
+    // backup was done before that.
+    const auto killBackupMidWay = [&](std::size_t bytes) {
+        dir.write("kat/gross.sorvx", std::string(bytes, 'g'));
+        const pid_t child = fork();
+        if (child == 0) {
+            (void)writeCombinedBackup(OptPfadDatenbank, target);
+            _exit(0);
+        }
+        bool killed = false;
+        for (int i = 0; i < 20000 && !killed; ++i) {
+            for (const std::string& t : temporaries()) {
+                std::error_code ec;
+                if (fs::file_size(toPath(joinPath(backups, t)), ec) > 0 && !ec) {
+                    killed = ::kill(child, SIGKILL) == 0;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return killed && WIFSIGNALED(status) && !fs::exists(toPath(target));
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> backup;
+    } next[] = {
+        {"automatic", [] { return PerformAutoBackup(false) == AutoBackupOutcome::Written; }},
+        {"manual", [] { return StartBackup(); }},
+    };
+    dir.write("auto/Sorvinex-AutoBackup - 2026-12-01_08-00.svbak", "alt");
+    dir.write("auto/notiz.svbak.tmp", "keine Sicherung");
+    for (const auto& n : next) {
+        SCOPED_TRACE(n.what);
+        bool left = false;
+        for (std::size_t bytes = std::size_t{32} << 20; !left && bytes <= (std::size_t{512} << 20);
+             bytes *= 2)
+            left = killBackupMidWay(bytes);
+        ASSERT_TRUE(left) << "no backup could be stopped while it wrote";
+        ASSERT_EQ(temporaries().size(), 1u);
+        dir.write("kat/gross.sorvx", "klein");
+        ASSERT_TRUE(n.backup());
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_EQ(dir.read("auto/Sorvinex-AutoBackup - 2026-12-01_08-00.svbak"), "alt");
+        EXPECT_EQ(dir.read("auto/notiz.svbak.tmp"), "keine Sicherung");
+        for (const auto& e : fs::directory_iterator(toPath(backups))) {
+            const std::string name = fromPath(e.path().filename());
+            if (name.starts_with("Sorvinex-") && name.ends_with("12-13_12-00.svbak"))
+                fs::remove(e.path());
+        }
+    }
 }
 #endif
 

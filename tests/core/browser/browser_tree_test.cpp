@@ -11,6 +11,7 @@
 
 #include "core/browser/browser_tree.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/search/catalogue_search.h"
 #include "core/util/fs_path.h"
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
@@ -198,20 +199,21 @@ TEST(BrowserTreeTest, MillionSiblingsAreOneSortedGroup) {
 
 TEST(BrowserTreeTest, HugeSingleLineAndHugeDepthStayBounded) {
     TempDir dir;
+    // A line too long to keep is skipped; the line after it is read.
     const std::string huge = "[D] " + std::string(100u << 20, 'a') + "\r\n";
-    dir.write("lang.sorvx", huge);
+    dir.write("lang.sorvx", huge + "[D] danach\r\n");
     // A line of a million separators claims a depth no folder opened.
-    dir.write("tief.sorvx", "[V] x\n[D] " + std::string(1u << 20, '\\') + "ende\n");
+    dir.write("tief.sorvx", "[V] x\n[D] " + std::string((1u << 20) - 8, '\\') + "ende\n");
     BrowserTree t;
     t.loadFolder(dir.str());
     ASSERT_EQ(t.topLevel().size(), 2u);
     const BrowserTree::Node& lang = t.node(t.topLevel()[0]);
     ASSERT_EQ(lang.childCount, 1u);
-    EXPECT_EQ(t.text(lang.firstChild).size(), 100u << 20);
+    EXPECT_EQ(t.text(lang.firstChild), "danach");
     std::string tief;
     outlineOf(t, t.topLevel()[1], 0, tief);
     EXPECT_EQ(tief, "C tief\n  D ende\n  V x\n");
-    EXPECT_LT(t.memoryBytes(), (100u << 20) + (1u << 20));
+    EXPECT_LT(t.memoryBytes(), 2u << 20);
 }
 
 // ---- mapping a node back to a real path -----------------------------------------------
@@ -432,6 +434,53 @@ TEST_F(BrowserOpenTest, WindowsRootsKeepBackslashes) {
     EXPECT_EQ(r.status, Status::File);
     EXPECT_EQ(r.fullPath, "E:\\Urlaub\\Tag1\\Strand.jpg");
     EXPECT_FALSE(r.exists);
+}
+
+// Lines too long to keep among the header and the entries of a catalogue file: the tree, the
+// double-click, the comment dialog, the refresh, the medium's header and the search all skip
+// the same lines and read the others alike.
+TEST(BrowserReaders, EveryReaderSkipsTheSameTooLongLines) {
+    const std::string tooLong(kMaxLineBytes + 1, 'z');
+    TempDir dir;
+    const std::string path =
+        dir.write("k.sorvx", "[Drive] E: X\r\n[Root] E:\\" + tooLong + "\r\n[Root] E:\\\r\n[K] " +
+                                 tooLong + "\r\n[K] kurz\r\n\r\n[V] a" + tooLong +
+                                 "\r\n[V] a\r\n[D] a\\" + tooLong + "\r\n[D] a\\b.txt\r\n");
+
+    BrowserTree tree;
+    ASSERT_TRUE(tree.addCatalogueFile(path, "k"));
+    tree.finish();
+    EXPECT_EQ(outline(tree), "C k\n  L E: X\n    R E:\\\n      K kurz\n  V a\n    D b.txt\n");
+    std::uint32_t file = BrowserTree::kNone;
+    for (std::uint32_t n = 0; n < tree.size(); ++n)
+        file = tree.text(n) == "b.txt" ? n : file;
+    ASSERT_NE(file, BrowserTree::kNone);
+    const BrowserOpenResult opened = resolveBrowserNode(tree, file);
+    EXPECT_EQ(opened.status, Status::File);
+    EXPECT_TRUE(opened.listed);
+    EXPECT_EQ(opened.fullPath, "E:\\a\\b.txt");
+
+    LineReader forDialog;
+    ASSERT_TRUE(forDialog.openFile(path));
+    EXPECT_EQ(readDialogComment(forDialog), "kurz");
+    LineReader forRefresh;
+    ASSERT_TRUE(forRefresh.openFile(path));
+    const RefreshHeader refresh = readRefreshHeader(forRefresh);
+    EXPECT_EQ(refresh.root, "E:\\");
+    EXPECT_EQ(refresh.comment, "kurz");
+    const std::optional<RefreshHeader> header = readCatalogueHeader(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->root, "E:\\");
+
+    const std::atomic<bool> on{true}, off{false};
+    for (const char* term : {"b.txt", "zzz"}) {
+        SCOPED_TRACE(term);
+        HitList hits;
+        searchCatalogueFile(path, SearchQuery(term, false), {on, off}, hits);
+        EXPECT_EQ(hits.toStrings(), std::string(term) == "b.txt"
+                                        ? std::vector<std::string>{"[\"E: X\"] E:\\a\\b.txt"}
+                                        : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

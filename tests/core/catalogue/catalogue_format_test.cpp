@@ -322,30 +322,84 @@ TEST(CatalogueLines, RandomBytesReadAlikeInEveryChunkSizeAndBreakNoReader) {
     }
 }
 
-TEST(CatalogueLines, VeryLongLineStaysWithinTheFileSize) {
+// A line longer than kMaxLineBytes is skipped as one line, wherever it stands and however
+// the file is cut into chunks; the lines after it are read, and the buffer stays small.
+TEST(CatalogueLines, LineOverTheLimitIsSkippedAndTheRestRead) {
+    constexpr std::size_t kMax = kMaxLineBytes;
+    const std::string atLimit(kMax, 'a');
+    const std::string over(kMax + 1, 'b');
+    const std::string huge(std::size_t{24} << 20, 'c');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"at the limit, CR LF", "x\r\n" + atLimit + "\r\ny\r\n", {"x", atLimit, "y"}},
+        {"at the limit, LF", atLimit + "\ny", {atLimit, "y"}},
+        {"at the limit, last line", "x\n" + atLimit, {"x", atLimit}},
+        {"one over, CR LF", "x\r\n" + over + "\r\ny\r\n", {"x", "y"}},
+        {"one over, LF", over + "\ny\n", {"y"}},
+        {"one over, last line", "x\n" + over, {"x"}},
+        {"one over with CR, last line", "x\n" + over + "\r", {"x"}},
+        {"huge, then lines", "[D] " + huge + "\r\n[D] b\r\n", {"[D] b"}},
+        {"two huge in a row", huge + "\n" + huge + "\nz", {"z"}},
+        {"huge without a line break", huge, {}},
+    };
     TempDir dir;
-    const std::size_t n = std::size_t{24} << 20;
-    const std::string path = dir.file("lang.sorvx");
-    {
-        std::ofstream out(toPath(path), std::ios::binary);
-        out << "[Drive] E: X\r\n[D] ";
-        const std::string block(1 << 20, 'x');
-        for (std::size_t i = 0; i < n / block.size(); ++i)
-            out << block;
-        out << " \r\n[D] b";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linesOfBytes(c.bytes), c.lines);
+        const std::string path = dir.write("lang.sorvx", c.bytes);
+        for (std::size_t chunk :
+             {std::size_t{4096}, LineReader::kDefaultChunkBytes, std::size_t{4} << 20}) {
+            SCOPED_TRACE(chunk);
+            LineReader lines;
+            ASSERT_TRUE(lines.openFile(path, chunk));
+            EXPECT_EQ(allLines(lines), c.lines);
+            EXPECT_FALSE(lines.failed());
+            EXPECT_LE(lines.bufferCapacity(), std::max(chunk, kMax + 2));
+        }
     }
-    const auto size = std::filesystem::file_size(toPath(path));
-    LineReader lines;
-    ASSERT_TRUE(lines.openFile(path));
-    CatalogueSearchReader r(lines);
-    std::vector<std::size_t> lengths;
-    while (r.next()) {
-        if (r.kind() == LineKind::File)
-            lengths.push_back(r.relativePath().size());
+}
+
+// The header of a catalogue for finding its medium comes from the lines before its
+// entries, and from no more than the file's first kMaxHeaderBytes.
+TEST(CatalogueLines, HeaderOnlyReadingStopsAtTheEntries) {
+    TempDir dir;
+    const auto headerOf = [&](const std::string& bytes) {
+        return readCatalogueHeader(dir.write("k.sorvx", bytes));
+    };
+    std::optional<RefreshHeader> h = headerOf(kExample + "[Root] F:\\spaeter\\\r\n");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->driveLetter, "E:");
+    EXPECT_EQ(h->driveLabel, "FOTOS_2019");
+    EXPECT_EQ(h->root, "E:\\Urlaub\\");  // not the root line after the entries
+    EXPECT_EQ(h->comment, "Sommer, unsortiert");
+
+    // A root line that ends at byte `rootEnd`: read only within the limit.
+    const auto rootEndingAt = [](std::size_t rootEnd) {
+        const std::string root = "[Root] E:\\\r\n";
+        std::string b = "[Drive] E: X\r\n";
+        const std::size_t fillTo = rootEnd - root.size();
+        while (fillTo - b.size() > kMaxLineBytes)
+            b += std::string(kMaxLineBytes - 10, 'f') + "\r\n";
+        b += std::string(fillTo - b.size() - 2, 'f') + "\r\n";
+        return b + root;
+    };
+    const struct {
+        std::size_t rootEnd;
+        const char* root;
+    } limits[] = {{kMaxHeaderBytes, "E:\\"}, {kMaxHeaderBytes + 1, ""}, {kMaxHeaderBytes + 99, ""}};
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.rootEnd);
+        const std::string bytes = rootEndingAt(c.rootEnd);
+        ASSERT_EQ(bytes.size(), c.rootEnd);
+        h = headerOf(bytes);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->driveLabel, "X");
+        EXPECT_EQ(h->root, c.root);
     }
-    EXPECT_EQ(lengths, (std::vector<std::size_t>{n, 1}));
-    EXPECT_FALSE(lines.failed());
-    EXPECT_LE(lines.bufferCapacity(), size + LineReader::kDefaultChunkBytes);
+    EXPECT_FALSE(readCatalogueHeader(dir.file("fehlt.sorvx")));
 }
 
 // ---- joined paths ----------------------------------------------------------------------

@@ -287,6 +287,16 @@ TEST_F(OptionsStore, SetAutobackupDateWritesTodayOnly) {
     setBackupClock(nullptr);
     EXPECT_EQ(OptDateAutobackup, "2026-03-04");
     EXPECT_EQ(dir.read("options.ini"), "[Backup]\r\nAutoBackup=1\r\nLastBackup=2026-03-04\r\n");
+    EXPECT_TRUE(OptDateAutobackupWritten.empty());
+
+    // After a backup that was written: both days, in one save.
+    setBackupClock([] { return platform::LocalTime{2026, 3, 5, 8, 0, 0}; });
+    SetAutobackupDate(true);
+    setBackupClock(nullptr);
+    EXPECT_EQ(OptDateAutobackupWritten, "2026-03-05");
+    EXPECT_EQ(dir.read("options.ini"),
+              "[Backup]\r\nAutoBackup=1\r\nLastBackup=2026-03-05\r\n"
+              "LastAutoBackupWritten=2026-03-05\r\n");
 }
 
 #ifdef _WIN32
@@ -519,6 +529,7 @@ const ListedOption kListedOptions[] = {
     {"OptManualBackupPath", "Backup", "ManualBackupPath", "", Kept::Always},
     {"OptAutoBackupPath", "Backup", "AutoBackupPath", "", Kept::Always},
     {"OptDateAutobackup", "Backup", "LastBackup", "", Kept::ReadOnly},
+    {"OptDateAutobackupWritten", "Backup", "LastAutoBackupWritten", "", Kept::ReadOnly},
     {"OptDateManualBackup", "Backup", "LastManualBackup", "", Kept::Always},
     {"OptAutoUpdate", "Update", "AutoUpdate", "0", Kept::Always},
     {"OptUpdateIntervall", "Update", "UpdateIntervall", "1", Kept::Always},

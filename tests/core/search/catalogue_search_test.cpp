@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/catalogue_format.h"
 #include "core/search/ordered_search.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_catalogues.h"
@@ -237,9 +238,49 @@ TEST(CatalogueSearch, BadCataloguesEndNormallyAndUnreadableOnesAreCounted) {
     }
     EXPECT_EQ(hits.toStrings(), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "[\"L:\"] song 2"), 1);
+    // The line of 3 MiB is skipped; the one after it is read.
     EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
-                            [](const std::string& h) { return h.size() > (std::size_t{3} << 20); }),
-              1);
+                            [](const std::string& h) { return h.size() > kMaxLineBytes; }),
+              0);
+}
+
+// A line longer than kMaxLineBytes is no hit, however the file is read in chunks and
+// wherever the term stands in it; a line of exactly that length is one, and the lines after
+// a skipped one are searched.
+TEST(CatalogueSearch, LinesOverTheLimitAreSkippedInEveryChunkSize) {
+    const auto fileLine = [](std::size_t length, bool termFirst) {
+        const std::string name = "song.mp3";
+        const std::string fill(length - 4 - name.size(), 'x');
+        return "[D] " + (termFirst ? name + fill : fill + name);
+    };
+    const std::size_t kMax = kMaxLineBytes;
+    TempDir dir;
+    for (bool termFirst : {false, true}) {
+        for (bool option : {false, true}) {
+            SCOPED_TRACE(std::string(termFirst ? "term first" : "term last") +
+                         (option ? ", folder option" : ""));
+            const std::string bytes =
+                "[Drive] E: X\r\n[Root] E:\\\r\n" + fileLine(kMax, termFirst) + "\r\n" +
+                fileLine(kMax + 1, termFirst) + "\r\n" + fileLine(kMax + 1, termFirst) +
+                "\n[D] song 2\r\n" + fileLine(kMax + 1, termFirst);
+            const std::string path = dir.write("lang.sorvx", bytes);
+            const SearchQuery q("song", false);
+            const std::vector<std::string> expected = reference(bytes, q, option);
+            ASSERT_EQ(expected.size(), 2u);
+            EXPECT_EQ(expected[0].size(),
+                      std::string("[\"E: X\"] ").size() + (option ? 3 : 0) + kMax - 4);
+            EXPECT_EQ(expected[1], option ? "[\"E: X\"] E:\\song 2" : "[\"E: X\"] song 2");
+            for (std::size_t chunk :
+                 {std::size_t{4096}, std::size_t{256} << 10, std::size_t{4} << 20}) {
+                SCOPED_TRACE(chunk);
+                HitList hits;
+                const ScanResult r = searchCatalogueFile(path, q, {option ? kOn : kOff, kOff}, hits,
+                                                         ScanSettings{chunk});
+                EXPECT_EQ(r.outcome, ScanOutcome::Completed);
+                EXPECT_EQ(hits.toStrings(), expected);
+            }
+        }
+    }
 }
 
 // ---- side by side, handed over in order --------------------------------------------------

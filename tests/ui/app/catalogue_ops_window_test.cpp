@@ -555,7 +555,7 @@ TEST_P(InfoCases, ShowTheStoredDates) {
     open();
     OptLastUpdate = GetParam().lastUpdate;
     OptDateManualBackup = GetParam().manual;
-    OptDateAutobackup = GetParam().automatic;
+    OptDateAutobackupWritten = GetParam().automatic;
     window->menuInfoClick();
     EXPECT_EQ(info["lblManualBackup_Value"], GetParam().manualShown);
     EXPECT_EQ(info["lblAutoBackup_Value"], GetParam().automaticShown);
@@ -563,6 +563,19 @@ TEST_P(InfoCases, ShowTheStoredDates) {
     const QColor colour = GetParam().red ? QColor(Qt::red) : QColor(Qt::black);
     EXPECT_EQ(infoColour["lblManualBackup_Value"], colour);
     EXPECT_EQ(infoColour["lblAutoBackup_Value"], colour);
+}
+
+// A fresh program with automatic backups off: the daily trigger records its day, but no
+// backup was made, and the window says so.
+TEST_F(CatalogueOpsWindow, InfoWindowShowsNoAutomaticBackupWhereNoneWasWritten) {
+    open();
+    OptAutoBackup = false;
+    window->FormActivate();
+    ASSERT_FALSE(OptDateAutobackup.empty());
+    window->menuInfoClick();
+    EXPECT_EQ(info["lblManualBackup_Value"], "Bislang wurde noch keine");
+    EXPECT_EQ(info["lblAutoBackup_Value"], "Datensicherung durchgeführt!");
+    EXPECT_EQ(infoColour["lblAutoBackup_Value"], QColor(Qt::red));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -593,7 +606,7 @@ TEST_F(CatalogueOpsWindow, InfoWindowShowsVersionFoldersAndTheListsCount) {
     window->menuInfoClick();
     EXPECT_EQ(info["lblArchivAnzahl"], "Anzahl der Archive: 1");
     EXPECT_EQ(info["lblArchivPfad"], "Archivpfad: ..." + std::string(61, 'k'));
-    EXPECT_EQ(window->Archive, 2);  // the field follows only the next read
+    EXPECT_EQ(window->Archive, 1);  // kept current at a delete
 }
 
 TEST_F(CatalogueOpsWindow, InfoLinksOpenTheWebsiteAfterAskingAndTheDonationPageAtOnce) {

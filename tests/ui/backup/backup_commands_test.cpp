@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/file_rights.h"
+#include "support/loop_medium.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/qt_text.h"
@@ -154,6 +156,82 @@ TEST_F(BackupCommands, BackupNeedsCataloguesThenWritesAndRecordsTheTime) {
     EXPECT_EQ(programDir.read("sicher/Sorvinex-Backup - 2024-03-05_14-07.svbak"),
               entry("A.sorvx", "abc"));
     EXPECT_EQ(OptDateManualBackup, "05.03.2024 14:07 Uhr");
+}
+
+// The backup command decides from the catalogue folder as it is at the command, not from
+// the list as it was last shown: a folder emptied since is refused with no file written and
+// no date changed; one filled since is backed up.
+TEST_F(BackupCommands, BackupDecidesFromTheFolderAsItIsNow) {
+    const std::string lastManual = "04.03.2024 09:00 Uhr";
+    writeOptions("[Backup]\r\nManualBackupPath=" + manual() + "\r\nAutoBackupPath=" + manual() +
+                 "\r\nLastManualBackup=" + lastManual + "\r\n");
+    const struct {
+        const char* how;
+        std::function<void(TfrmMain&)> empty;
+    } ways[] = {
+        {"deleted in the window",
+         [&](TfrmMain& frm) {
+             QTreeWidgetItem* row = frm.lvDatabases->topLevelItem(0);
+             frm.lvDatabases->setCurrentItem(row);
+             row->setSelected(true);
+             dialogs.startDialogAnswers = {drYes};
+             frm.pomnuDeleteFileClick();
+         }},
+        {"deleted by another program", [&](TfrmMain&) { fs::remove(toPath(kat() + "/A.sorvx")); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        programDir.write("kat/A.sorvx", "abc");
+        auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+        ASSERT_EQ(frm->Archive, 1);
+        const std::string options = programDir.read("options.ini");
+        way.empty(*frm);
+        ASSERT_FALSE(fs::exists(toPath(kat() + "/A.sorvx")));
+        dialogs.calls.clear();
+        frm->performMenuItem(frm->mnuSorvXBackup);
+        EXPECT_TRUE(test::oneStartDialog(
+            dialogs.calls, "Keine Archive vorhanden!",
+            "Im Datenverzeichnis befinden sich keine Archive zum sichern!", diError, dbOK));
+        EXPECT_TRUE(fs::is_empty(toPath(manual())));
+        EXPECT_EQ(OptDateManualBackup, lastManual);
+        EXPECT_EQ(programDir.read("options.ini"), options);
+        EXPECT_EQ(frm->statusText(0), "Archive: 0");
+    }
+
+    // Listed empty, then a catalogue is added by another program: it is backed up.
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    ASSERT_EQ(frm->Archive, 0);
+    programDir.write("kat/B.sorvx", "neu");
+    dialogs.calls.clear();
+    frm->performMenuItem(frm->mnuSorvXBackup);
+    ASSERT_EQ(headlines(), std::vector<std::string>{"Backup erfolgreich erstellt"});
+    EXPECT_EQ(programDir.read("sicher/Sorvinex-Backup - 2024-03-05_14-07.svbak"),
+              entry("B.sorvx", "neu"));
+    EXPECT_EQ(frm->Archive, 1);
+}
+
+// The catalogue folder on a stick that was pulled: its mount point is an empty folder now.
+TEST_F(BackupCommands, BackupOfAnUnmountedMediumIsRefused) {
+    test::TempDir media;
+    test::LoopMedium stick(media, "SVXBACKUP");
+    if (!stick.mountAt(kat()))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    const std::string lastManual = "04.03.2024 09:00 Uhr";
+    writeOptions("[Backup]\r\nManualBackupPath=" + manual() + "\r\nAutoBackupPath=" + manual() +
+                 "\r\nLastManualBackup=" + lastManual + "\r\n");
+    programDir.write("kat/A.sorvx", "abc");
+    auto frm = std::make_unique<TfrmMain>(std::vector<std::string>{});
+    ASSERT_EQ(frm->Archive, 1);
+    const std::string options = programDir.read("options.ini");
+    stick.unmount();
+    ASSERT_TRUE(fs::is_directory(toPath(kat())));
+    frm->performMenuItem(frm->mnuSorvXBackup);
+    EXPECT_TRUE(test::oneStartDialog(dialogs.calls, "Keine Archive vorhanden!",
+                                     "Im Datenverzeichnis befinden sich keine Archive zum sichern!",
+                                     diError, dbOK));
+    EXPECT_TRUE(fs::is_empty(toPath(manual())));
+    EXPECT_EQ(OptDateManualBackup, lastManual);
+    EXPECT_EQ(programDir.read("options.ini"), options);
 }
 
 TEST_F(BackupCommands, MissingManualBackupFolderIsNamed) {

@@ -13,6 +13,7 @@
 #include <new>
 #include <random>
 
+#include "core/catalogue/catalogue_format.h"
 #include "support/search_window.h"
 #include "support/unreadable_catalogues.h"
 
@@ -193,9 +194,11 @@ TEST_F(SearchThreadTest, BadCataloguesDoNotStopTheSearch) {
     programDir.write("catalogues/Zufall.sorvx", noise);
     fs::create_directory(fs::path(catalogues) / "x.sorvx");
     const std::size_t skipped = test::addUnreadableCatalogues(fs::path(catalogues));
-    // A 100 MB line that is a hit: shown cut short, copied whole.
-    const std::size_t hugeBytes = std::size_t{100} << 20;
+    // The longest line a catalogue may have, a hit: shown cut short, copied whole. One byte
+    // more and the line is skipped.
+    const std::size_t hugeBytes = kMaxLineBytes - std::string("[D]  song").size();
     addCatalogue("Riesig", {"[D] " + std::string(hugeBytes, 'a') + " song"});
+    addCatalogue("Zu lang", {"[D] " + std::string(hugeBytes + 1, 'a') + " song"});
     open();
     window->cbSearchFolders->setChecked(false);
     searchFor("song");
