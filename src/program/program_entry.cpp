@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds kRestartPatience(5000);
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // A package upgrade may replace the program file while it runs; path and version date
+    // are those of the file that was started.
+    takeProgramIdentity();
     // Taken before Qt sees them: the application object removes the options it knows
     // (-style, -reverse, ...) from the arguments, and the first argument the user gave is
     // the one the program handles. Qt gets the program name only.

@@ -20,8 +20,11 @@ bool HatSchreibrechte(const std::string& pfad);
 // The write test with a probe named `prefix` + a random suffix + ".tmp". The probe is made
 // exclusively, so a file of the user's is never opened, overwritten or deleted.
 bool canCreateAndDelete(const std::string& prefix);
-// Last-modification date of the program file as "DD.MM.YYYY"; empty when unknown.
+// Last-modification date of the running program's file as "DD.MM.YYYY", as it was at start;
+// empty when unknown.
 std::string GetKompilierDatum();
+// Takes the program's path and version date now, before anything can replace its file.
+void takeProgramIdentity();
 // The same for any file.
 std::string versionDateOf(const std::string& file);
 
