@@ -52,7 +52,11 @@ int runProgram(int argc, char** argv) {
     QtDialogs qtDialogs;
     platform::SingleInstance guard(kMutexName,
                                    restarted ? kRestartPatience : std::chrono::milliseconds(0));
-    if (!guard.acquired()) {
+    if (guard.unavailable()) {
+        // Refusing the start would lock the user out for good; a second instance is the
+        // smaller harm.
+        qtDialogs.messageBox("Warnung", kNoInstanceGuardText, MessageIcon::Warning);
+    } else if (!guard.acquired()) {
         qtDialogs.messageBox("Fehler",
                              "Das Programm läuft bereits!\r\n\r\nDiese Instanz wird beendet!",
                              MessageIcon::Error);

@@ -6,6 +6,10 @@ namespace sorvinex {
 
 inline constexpr const char* kProgramName = "Sorvinex";
 inline constexpr const char* kMutexName = "Auackxck_Pkbfyazuh";
+// Shown when no single-instance guard could be made; the program then runs without it.
+inline constexpr const char* kNoInstanceGuardText =
+    "Die Sperre gegen einen zweiten Programmstart konnte nicht angelegt werden!\r\n\r\n"
+    "Das Programm wird ohne diesen Schutz fortgesetzt.";
 
 // Build settings: the version of the top-level project and the two website addresses
 // chosen when the program was configured.
