@@ -46,8 +46,15 @@ namespace fs = std::filesystem;
 
 class OptionsWindowTest : public test::SandboxTest {
 protected:
-    // No package's menu entry where the integration looks for one.
+    // No package's menu entry where the integration looks for one, but a file manager, so
+    // that the folder entry has an "open with" to join.
     test::TempDir systemData;
+    const std::string fileManager =
+        systemData.write("applications/dateien.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Dateien\nExec=true "
+                         "%U\nMimeType=inode/directory;\n");
+    const std::string fileManagerCache = systemData.write(
+        "applications/mimeinfo.cache", "[MIME Cache]\ninode/directory=dateien.desktop;\n");
     test::EnvVar dataDirsVar{"XDG_DATA_DIRS", systemData.str()};
 
     void SetUp() override {
