@@ -284,6 +284,34 @@ TEST_F(OptionsStore, SaveTakesTheOptionsWindowValuesOnceShown) {
     EXPECT_FALSE(ini.valueExists("Options", "SearchFolders"));  // not wanted by the user
 }
 
+// Each save says whether its file now holds what was saved; a refused one is shown too.
+TEST_F(OptionsStore, SavesReportWhetherTheyHappened) {
+    host.history = {"a", "b"};
+    OptSuchhistorySpeichern = true;
+    AllowOptionsSave = true;
+    EXPECT_TRUE(SaveOptions());
+    EXPECT_TRUE(SaveSearchHistory());
+    EXPECT_TRUE(SaveFolderSearch());
+    EXPECT_EQ(startDialogs(), 0u);
+
+    // Not allowed from the main window: nothing written, nothing to report.
+    AllowOptionsSave = false;
+    EXPECT_FALSE(SaveOptions());
+    EXPECT_EQ(startDialogs(), 0u);
+
+    // Files the program cannot read as its own are never replaced.
+    const std::string huge(17u << 20, 'x');
+    dir.write("options.ini", huge);
+    dir.write("history.ini", huge);
+    AllowOptionsSave = true;
+    EXPECT_FALSE(SaveOptions());
+    EXPECT_FALSE(SaveSearchHistory());
+    EXPECT_FALSE(SaveFolderSearch());
+    EXPECT_EQ(startDialogs(), 3u);
+    EXPECT_EQ(dir.read("options.ini").size(), huge.size());
+    EXPECT_EQ(dir.read("history.ini").size(), huge.size());
+}
+
 TEST_F(OptionsStore, SaveFolderSearchIgnoresSavePermission) {
     writeOptions("[Options]\r\nSearchFolders=0\r\n");
     OptNachVerzeichnissenSuchen = true;
