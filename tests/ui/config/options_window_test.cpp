@@ -373,6 +373,8 @@ TEST_F(OptionsThroughMainWindow, SavingAHistoryLengthSetsTheDropDownAtOnce) {
 // before the copy runs, and the copy is told why it may find it still taken.
 TEST_F(OptionsThroughMainWindow, TheRestartFreesTheGuardBeforeTheCopyStarts) {
     test::TempDir runtime;
+    // A runtime folder as the system makes it: the user's alone.
+    fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
     test::EnvVar runtimeVar("XDG_RUNTIME_DIR", runtime.str());
     const std::string name = "Sorvinex_test_restart";
     platform::SingleInstance guard(name);
