@@ -473,7 +473,7 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
     return files;
 }
 
-enum class Breakage { FullDisk, ReadOnly, HugeOptionsFile };
+enum class Breakage { FullDisk, NoInodes, ReadOnly, HugeOptionsFile };
 
 struct FailedSaveCase {
     const char* name;
@@ -481,8 +481,8 @@ struct FailedSaveCase {
 };
 
 // A save that could not happen is never reported as done: the program folder (portable
-// mode, so options.ini and its copies live there) on a full or read-only tmpfs, or an
-// options.ini far too large to be the program's.
+// mode, so options.ini and its copies live there) on a tmpfs that is full, out of inodes or
+// read-only, or an options.ini far too large to be the program's.
 class OptionsWindowFailedSave : public OptionsWindowTest,
                                 public ::testing::WithParamInterface<FailedSaveCase> {
 protected:
@@ -495,7 +495,8 @@ protected:
         if (GetParam().breakage != Breakage::HugeOptionsFile) {
             if (::geteuid() != 0)
                 GTEST_SKIP() << "mounting a tmpfs needs root";
-            if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") !=
+                0)
                 GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
             mounted = true;
         }
@@ -521,6 +522,14 @@ protected:
                 std::fclose(f);
                 break;
             }
+            case Breakage::NoInodes:
+                // Room for bytes, but no file can be made any more.
+                for (int i = 0; i < 1000; ++i) {
+                    const fs::path f = folder / ("leer" + std::to_string(i));
+                    if (!std::ofstream(f, std::ios::binary))
+                        break;
+                }
+                break;
             case Breakage::ReadOnly:
                 ASSERT_EQ(
                     ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
@@ -577,6 +586,7 @@ TEST_P(OptionsWindowFailedSave, StatusButtonCloseQuestionAndFilesTellTheTruth) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionsWindowFailedSave,
                          ::testing::Values(FailedSaveCase{"FullDisk", Breakage::FullDisk},
+                                           FailedSaveCase{"NoInodes", Breakage::NoInodes},
                                            FailedSaveCase{"ReadOnly", Breakage::ReadOnly},
                                            FailedSaveCase{"HugeOptionsFile",
                                                           Breakage::HugeOptionsFile}),
