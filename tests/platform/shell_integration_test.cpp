@@ -261,6 +261,20 @@ TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
     }
 }
 
+// The folder entry of an earlier save goes once nothing else opens folders any more: it
+// would now be what opens them.
+TEST(ShellIntegration, TheFolderEntryGoesWithTheLastFileManager) {
+    Desktop d;
+    std::string error;
+    ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
+    ASSERT_TRUE(d.has(kFolderEntry));
+    fs::remove(d.system.path() / "applications/dateien.desktop");
+    ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
+    EXPECT_FALSE(d.has(kFolderEntry));
+    EXPECT_TRUE(d.has(kServiceMenu));
+    EXPECT_TRUE(d.has(kBackupEntry));
+}
+
 TEST(ShellIntegration, TheDesktopKnowsTheBackupTypeAfterwards) {
     if (!toolExists("update-mime-database") || !toolExists("xdg-mime") || !toolExists("mimetype"))
         GTEST_SKIP() << "update-mime-database, xdg-mime or mimetype not installed";

@@ -204,8 +204,8 @@ PackageOffers packageOffers(const IntegrationTarget& target) {
     return offers;
 }
 
-// Some list of default programs names one for folders: the desktop's own, the user's
-// choice, or ours from an earlier save. It outranks every entry that merely handles folders.
+// Some list of default programs names one for folders: the desktop's own or the user's
+// choice. It outranks every entry that merely handles folders.
 bool folderDefaultIsSet(const IntegrationTarget& target) {
     std::vector<fs::path> dirs;
     if (!target.configHome.empty())
@@ -218,11 +218,16 @@ bool folderDefaultIsSet(const IntegrationTarget& target) {
     for (const std::string& desktop : target.desktops)
         names.push_back(desktop + "-mimeapps.list");
     names.emplace_back("mimeapps.list");
+    const fs::path ourList = fs::path(target.dataHome) / kDefaultsFile;
     for (const fs::path& d : dirs)
-        for (const std::string& name : names)
+        for (const std::string& name : names) {
+            // Our own list only repeats what the desktop's cache said at an earlier save.
+            if (d / name == ourList && isOurs(ourList))
+                continue;
             if (const auto value = groupValue(d / name, "Default Applications", kFolderType);
                 value && !split(*value, ';').empty())
                 return true;
+        }
     return false;
 }
 
@@ -380,8 +385,13 @@ bool pinFolderHandler(const IntegrationTarget& target, std::string& error) {
     if (folderDefaultIsSet(target) || (occupied(file) && !isOurs(file)))
         return true;
     const std::optional<std::string> handler = folderHandler(target);
-    if (!handler)
+    if (!handler) {
+        // The program it kept is gone.
+        std::error_code ec;
+        if (isOurs(file))
+            fs::remove(file, ec);
         return true;
+    }
     return writeFile(file,
                      std::string(kListMarker) + "\n[Default Applications]\n" +
                          std::string(kFolderType) + "=" + *handler + ";\n",
