@@ -11,7 +11,7 @@ SingleInstance::SingleInstance(const std::string& name) {
 SingleInstance::SingleInstance(const std::string& name, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     tryAcquire(name);
-    while (!acquired_ && std::chrono::steady_clock::now() < deadline) {
+    while (!acquired_ && !unavailable_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         tryAcquire(name);
     }

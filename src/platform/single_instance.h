@@ -1,5 +1,7 @@
 #pragma once
-// Single-instance guard: a named system object held for the life of the process.
+// Single-instance guard: a named system object held for the life of the process. On POSIX a
+// locked file in a folder only the user can write: $XDG_RUNTIME_DIR when it is the user's
+// own with mode 0700, else the program's folder of its own below the per-user folder.
 #include <chrono>
 #include <string>
 
@@ -16,8 +18,11 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when the object could not be created or another process already holds it.
+    // True while this process holds the name.
     bool acquired() const { return acquired_; }
+    // True when no guard could be made at all (no folder of the user's own for the lock, the
+    // system refused the object): then nobody can tell whether another instance runs.
+    bool unavailable() const { return unavailable_; }
     // Frees the name for the next start; safe to call twice.
     void release();
 
@@ -25,6 +30,7 @@ private:
     void tryAcquire(const std::string& name);
 
     bool acquired_ = false;
+    bool unavailable_ = false;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -9,8 +9,13 @@ namespace sorvinex::platform {
 std::string appDataFolder();
 // The temporary folder ("TEMP"; on POSIX $TEMP, else $TMPDIR, else /tmp).
 std::string tempFolder();
-// Full path of the running executable.
+// Full path of the running executable, as the system gave it the first time it was asked
+// (the program asks at start): the program's installed path, also after a package upgrade
+// replaced the file while the program runs.
 std::string programFile();
+// A name under which the running program's own file can be examined (its date), also once
+// the file at programFile() was replaced: "/proc/self/exe" on Linux.
+std::string programImage();
 // Folder of the running executable.
 std::string programFolder();
 // The platform's path separator as text.

@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds kRestartPatience(5000);
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // A package upgrade may replace the program file while it runs; path and version date
+    // are those of the file that was started.
+    takeProgramIdentity();
     // Taken before Qt sees them: the application object removes the options it knows
     // (-style, -reverse, ...) from the arguments, and the first argument the user gave is
     // the one the program handles. Qt gets the program name only.
@@ -49,7 +52,11 @@ int runProgram(int argc, char** argv) {
     QtDialogs qtDialogs;
     platform::SingleInstance guard(kMutexName,
                                    restarted ? kRestartPatience : std::chrono::milliseconds(0));
-    if (!guard.acquired()) {
+    if (guard.unavailable()) {
+        // Refusing the start would lock the user out for good; a second instance is the
+        // smaller harm.
+        qtDialogs.messageBox("Warnung", kNoInstanceGuardText, MessageIcon::Warning);
+    } else if (!guard.acquired()) {
         qtDialogs.messageBox("Fehler",
                              "Das Programm läuft bereits!\r\n\r\nDiese Instanz wird beendet!",
                              MessageIcon::Error);

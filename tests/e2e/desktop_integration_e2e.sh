@@ -4,7 +4,7 @@
 # entry and a file manager that opens folders. Switching the integration on and off through
 # the options window leaves the package's entry, the user's own files and the program that
 # opens folders as they were; every file written validates; a folder chosen through the
-# folder dialog stays offered for saving.
+# folder dialog stays offered for saving; without a file manager nothing of ours opens folders.
 set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
@@ -156,4 +156,20 @@ sleep 1
 [ "$(package_files)" = "$package_before" ] || fail "the package's files changed"
 [ "$(xdg-mime query default inode/directory)" = dateimanager.desktop ] || fail "folder default changed"
 echo "ok: switched off, the user's own entry and the package's stay"
-echo "5 passed, 0 failed"
+
+# 6. Without any file manager the folder entry would become what opens folders: none is
+#    written, and the desktop's tools name no program for folders.
+rm "$sys/applications/dateimanager.desktop"
+update-desktop-database "$sys/applications"
+mkdir -p "$work/home"
+click "$options" "${switch_xy[@]}"
+click "$options" "${save_xy[@]}"
+sleep 1
+[ ! -e "$share/applications/sorvinex-einlesen.desktop" ] ||
+  fail "a folder entry was written although nothing else opens folders"
+default=$(HOME="$work/home" xdg-mime query default inode/directory)
+[ -z "$default" ] || fail "xdg-mime: folders open with $default"
+folders=$(HOME="$work/home" gio mime inode/directory 2>&1 || true)
+! grep -q sorvinex <<<"$folders" || fail "GLib: $folders"
+echo "ok: without a file manager nothing of ours opens folders"
+echo "6 passed, 0 failed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program on a private X display: main window caption,
 # second start refused with exit code 0, a killed first instance does not block, a copy
-# started by the elevated restart waits for the ending one, no lock in a shared folder.
+# started by the elevated restart waits for the ending one, no lock in a shared folder,
+# and no lock at all only a notice.
 set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
@@ -88,4 +89,51 @@ ln -s /nowhere "$TEMP/Auackxck_Pkbfyazuh-$(id -u).lock"
   kill "$last"
 )
 echo "ok: starts without a runtime folder beside a foreign file of the old lock name"
-echo "6 passed, 0 failed"
+
+# 7. No folder of the user's own for the lock at all: the program says so and runs on
+#    without the guard, instead of calling itself a second instance.
+(
+  unset XDG_RUNTIME_DIR
+  : >"$work/not-a-folder"
+  export APPDATA="$work/not-a-folder"
+  start
+  box=$(wait_window '^Warnung$' 30) || fail "no 'Warnung' box when no lock could be made"
+  press_return "$box"
+  win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
+  [ -n "$win" ] || fail "no main window after the notice that no lock could be made"
+  [ -z "$(xdotool search --onlyvisible --name '^Fehler$' 2>/dev/null)" ] ||
+    fail "a start without a lock was refused as a second instance"
+  kill "$last"
+)
+echo "ok: without any lock folder a notice, and the program runs"
+
+# 8. A runtime folder all users share (mode 1777) with another user's lock of that name,
+#    held: the lock goes to the user's own folder, the program starts, and a second start
+#    is still refused.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/shared-run"
+  chmod 1777 "$work/shared-run"
+  planted="$work/shared-run/Auackxck_Pkbfyazuh.lock"
+  : >"$planted"
+  chown 65534:65534 "$planted"
+  # The holder is the listed process itself, so the cleanup ends it with its lock.
+  (
+    exec 9<>"$planted"
+    flock -n 9
+    exec sleep 300
+  ) >/dev/null 2>&1 &
+  pids+=($!)
+  (
+    export XDG_RUNTIME_DIR="$work/shared-run"
+    start
+    eighth=$last
+    win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
+    [ -n "$win" ] || fail "no main window beside another user's lock in a shared runtime folder"
+    check_second_start "$eighth" "$work/prog/sorvinex"
+    kill "$eighth"
+  )
+  echo "ok: a shared runtime folder with another user's lock stops nothing, and still guards"
+else
+  echo "skip: another user's lock in a shared runtime folder needs root"
+fi
+echo "8 passed, 0 failed"

@@ -29,7 +29,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // The program path of a portable copy with every character the Exec rules care about.
-const std::string kOddPath = "/opt/Mein \"Ordner\" $HOME 100% Übersicht/sorvinex";
+const std::string kOddPath = "/opt/Mein \"Ordner\" $HOME Übersicht/sorvinex";
 
 const char* const kFolderEntry = "applications/sorvinex-einlesen.desktop";
 const char* const kBackupEntry = "applications/sorvinex-sicherung.desktop";
@@ -51,8 +51,19 @@ struct Package {
     }
 };
 
-// Our per-user folders, and system folders that hold no package unless given.
+const std::string kFileManager =
+    "[Desktop Entry]\nType=Application\nName=Dateien\nExec=true %U\nMimeType=inode/directory;\n";
+
+// Our per-user folders, and system folders that hold no package unless given, with a file
+// manager that opens folders unless told otherwise.
 struct Desktop {
+    explicit Desktop(bool fileManager = true) {
+        if (fileManager) {
+            system.write("applications/dateien.desktop", kFileManager);
+            system.write("applications/mimeinfo.cache",
+                         "[MIME Cache]\ninode/directory=dateien.desktop;\n");
+        }
+    }
     TempDir home;
     TempDir system;
     TempDir config;
@@ -81,8 +92,8 @@ TEST(ShellIntegration, WritesFilesOfItsOwnNamesWithTheProgramQuotedForTheExecLin
     ASSERT_TRUE(addExplorerIntegration(d.target(), kOddPath, error)) << error;
 
     const std::string exec =
-        "Exec=\"/opt/Mein \\\\\"Ordner\\\\\" \\\\$HOME 100%% Übersicht/sorvinex\" %f\n";
-    const std::string tryExec = "TryExec=/opt/Mein \"Ordner\" $HOME 100% Übersicht/sorvinex\n";
+        "Exec=\"/opt/Mein \\\\\"Ordner\\\\\" \\\\$HOME Übersicht/sorvinex\" %f\n";
+    const std::string tryExec = "TryExec=/opt/Mein \"Ordner\" $HOME Übersicht/sorvinex\n";
     // The package's entry is never hidden by a file of the same name.
     EXPECT_FALSE(d.has("applications/sorvinex.desktop"));
     const struct {
@@ -184,9 +195,7 @@ TEST(ShellIntegration, FilesWithoutOurMarkerAreNeverReplacedOrDeleted) {
 // The folder entry joins the folders' "open with" list; the program that opened folders
 // before stays their default wherever no list of defaults names one.
 TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
-    const std::string fileManager =
-        "[Desktop Entry]\nType=Application\nName=Dateien\nExec=true "
-        "%U\nMimeType=inode/directory;\n";
+    const std::string& fileManager = kFileManager;
     const std::string cache = "[MIME Cache]\ninode/directory=weg.desktop;dateien.desktop;\n";
     const std::string defaults = "[Default Applications]\ninode/directory=dateien.desktop;\n";
     const std::string pinned =
@@ -197,6 +206,7 @@ TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
         const char* name;
         std::function<void(Desktop&)> setUp;
         const char* pin;  // our list of defaults afterwards, nullptr: none
+        bool folderEntry = true;
     } cases[] = {
         {"only the cache knows the file manager", [](Desktop&) {}, pinned.c_str()},
         {"the desktop names the default",
@@ -216,8 +226,10 @@ TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
         {"the user's own list in the data folder stays his",
          [&](Desktop& d) { d.home.write("applications/mimeapps.list", usersList); },
          usersList.c_str()},
+        // Our entry would be the only one for folders, and so what opens them.
         {"no program opens folders",
-         [](Desktop& d) { fs::remove(d.system.path() / "applications/dateien.desktop"); }, nullptr},
+         [](Desktop& d) { fs::remove(d.system.path() / "applications/dateien.desktop"); }, nullptr,
+         false},
     };
     for (const auto& c : cases) {
         Desktop d;
@@ -226,7 +238,7 @@ TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
         c.setUp(d);
         std::string error;
         ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
-        ASSERT_TRUE(d.has(kFolderEntry)) << c.name;
+        ASSERT_EQ(d.has(kFolderEntry), c.folderEntry) << c.name;
         const char* list = "applications/mimeapps.list";
         if (c.pin) {
             EXPECT_EQ(d.home.read(list), c.pin) << c.name;
@@ -247,6 +259,20 @@ TEST(ShellIntegration, TheProgramThatOpensFoldersStaysTheirDefault) {
             EXPECT_FALSE(d.has(list)) << c.name;
         }
     }
+}
+
+// The folder entry of an earlier save goes once nothing else opens folders any more: it
+// would now be what opens them.
+TEST(ShellIntegration, TheFolderEntryGoesWithTheLastFileManager) {
+    Desktop d;
+    std::string error;
+    ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
+    ASSERT_TRUE(d.has(kFolderEntry));
+    fs::remove(d.system.path() / "applications/dateien.desktop");
+    ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
+    EXPECT_FALSE(d.has(kFolderEntry));
+    EXPECT_TRUE(d.has(kServiceMenu));
+    EXPECT_TRUE(d.has(kBackupEntry));
 }
 
 TEST(ShellIntegration, TheDesktopKnowsTheBackupTypeAfterwards) {
@@ -283,16 +309,104 @@ TEST(ShellIntegration, WritingTwiceChangesNothingAndRemovalTakesExactlyOurFiles)
     EXPECT_EQ(failures, 0);
 }
 
-TEST(ShellIntegration, RefusesAProgramPathThatCouldAddLines) {
+// A path an entry cannot carry gives a message that names the reason, and no entry at all.
+TEST(ShellIntegration, RefusesAProgramPathADesktopEntryCannotCarry) {
     Desktop d;
-    for (const std::string path :
-         {"/opt/a\nExec=evil/sorvinex", "/opt/a\rb", "relative/sorvinex"}) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/opt/a\nExec=evil/sorvinex", "Zeilenumbruch"},
+        {"/opt/a\rb", "Zeilenumbruch"},
+        {"relative/sorvinex", "nicht vollständig"},
+        {"/opt/100% Kataloge/sorvinex", "Prozentzeichen"},
+        {"/opt/%f/sorvinex", "Prozentzeichen"},
+        {"/opt/Kataloge\xE4/sorvinex", "UTF-8"},  // Latin-1 "ä"
+        {"/opt/\xC3\x28/sorvinex", "UTF-8"},      // a broken sequence
+        {"/opt/\xED\xA0\x80/sorvinex", "UTF-8"},  // a surrogate
+        {"/opt/\xC0\xAF/sorvinex", "UTF-8"},      // an overlong "/"
+        {"/opt/Kataloge/sorvinex\xC3", "UTF-8"},  // cut off at the end
+    };
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(addExplorerIntegration(d.target(), path, error)) << path;
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(addExplorerIntegration(d.target(), c.path, error)) << c.path;
+        EXPECT_TRUE(contains(error, c.reason)) << c.path << ": " << error;
     }
     EXPECT_FALSE(fs::exists(d.home.path() / "applications"));
+    // What is fine: umlauts and other characters beyond ASCII.
+    std::string error;
+    EXPECT_TRUE(addExplorerIntegration(d.target(), "/opt/Übersicht €/sorvinex", error)) << error;
 }
+
+// Whatever lies beside the entry under the name a writer might use for its temporary is
+// never opened or followed, and no temporary is left behind.
+TEST(ShellIntegration, EntriesAreWrittenThroughAFreshTemporary) {
+    Desktop d;
+    TempDir elsewhere;
+    const std::string target = elsewhere.write("target", "unberuehrt\n");
+    const fs::path planted = d.home.path() / (std::string(kFolderEntry) + ".tmp-sorvinex");
+    fs::create_directories(planted.parent_path());
+    fs::create_symlink(target, planted);
+    std::string error;
+    ASSERT_TRUE(addExplorerIntegration(d.target(), "/usr/bin/sorvinex", error)) << error;
+    EXPECT_EQ(elsewhere.read("target"), "unberuehrt\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_TRUE(contains(d.home.read(kFolderEntry), "Exec=\"/usr/bin/sorvinex\" %f\n"));
+    for (const auto& e : fs::recursive_directory_iterator(d.home.path())) {
+        if (e.path() != planted)
+            EXPECT_FALSE(contains(e.path().filename().string(), ".tmp")) << e.path();
+    }
+}
+
+struct FolderOpenerCase {
+    const char* name;
+    bool fileManager;
+};
+
+class FolderDefault : public ::testing::TestWithParam<FolderOpenerCase> {};
+
+// What the desktop's own tools say opens folders once the integration is on, in private
+// desktop folders: never our entry; with a file manager that one, and ours is offered.
+TEST_P(FolderDefault, TheDesktopsToolsNeverNameOurEntry) {
+    if (!toolExists("xdg-mime") || !toolExists("gio") || !toolExists("update-desktop-database"))
+        GTEST_SKIP() << "xdg-mime, gio or update-desktop-database not installed";
+    Desktop d(GetParam().fileManager);
+    TempDir home;
+    // The entry's TryExec must find a program, or the desktop leaves the entry out.
+    const std::string program = home.write("sorvinex", "#!/bin/sh\n");
+    fs::permissions(program, fs::perms(0755));
+    std::string error;
+    ASSERT_TRUE(addExplorerIntegration(d.target(), program, error)) << error;
+    const auto ask = [&](const std::string& tool) {
+        const std::string out = home.file("out");
+        const std::string cmd =
+            "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u XDG_SESSION_DESKTOP "
+            "-u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID HOME='" +
+            home.str() + "' XDG_DATA_HOME='" + d.home.str() + "' XDG_DATA_DIRS='" + d.system.str() +
+            "' XDG_CONFIG_HOME='" + d.config.str() + "' XDG_CONFIG_DIRS='" + d.systemConfig.str() +
+            "' " + tool + " > '" + out + "' 2>&1";
+        std::system(cmd.c_str());
+        return home.read("out");
+    };
+    const std::string xdg = ask("xdg-mime query default inode/directory");
+    const std::string gio = ask("gio mime inode/directory");
+    EXPECT_FALSE(contains(xdg, "sorvinex")) << xdg;
+    EXPECT_FALSE(contains(gio, "Default application for “inode/directory”: sorvinex")) << gio;
+    EXPECT_FALSE(contains(gio, "Default application for 'inode/directory': sorvinex")) << gio;
+    if (GetParam().fileManager) {
+        EXPECT_EQ(xdg, "dateien.desktop\n");
+        EXPECT_TRUE(contains(gio, "dateien.desktop\n")) << gio;
+        EXPECT_TRUE(contains(gio, "\tsorvinex-einlesen.desktop\n")) << gio;
+    } else {
+        EXPECT_FALSE(contains(gio, "sorvinex")) << gio;
+        EXPECT_FALSE(d.has("applications/mimeapps.list"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FolderDefault,
+                         ::testing::Values(FolderOpenerCase{"WithAFileManager", true},
+                                           FolderOpenerCase{"WithoutAnyFileManager", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The package's entry is looked for where the desktop looks for it.
 TEST(ShellIntegration, TheDefaultTargetFollowsTheXdgFolders) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,7 +17,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -28,11 +34,18 @@ std::string uniqueName(const std::string& base) {
     return "Sorvinex_test_" + base + "_" + std::to_string(rd()) + std::to_string(rd());
 }
 
-// Each test gets its own lock folder.
+// Each test gets its own lock folder, the user's alone as a runtime folder is, and its own
+// per-user folder for the fallback.
 class SingleInstanceTest : public testing::Test {
 protected:
+    SingleInstanceTest() {
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     test::TempDir runtime_;
     test::EnvVar runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.str()};
+    test::TempDir appData_;
+    test::EnvVar appDataEnv_{"APPDATA", appData_.str()};
 };
 
 TEST_F(SingleInstanceTest, SecondHolderOfANameIsRefusedUntilRelease) {
@@ -92,7 +105,7 @@ TEST_F(SingleInstanceTest, PatienceWaitsForTheHolderToLetGo) {
 // Never the shared temp folder: another user could take the name there first. A planted
 // file of the old name in /tmp (here a link, which the lock refuses to open, as it refuses
 // another user's file) must not stop the program.
-TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheUsersConfigurationFolder) {
+TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheProgramsOwnFolder) {
     test::TempDir temp, config;
     test::EnvVar tempEnv("TEMP", temp.str());
     test::EnvVar appDataEnv("APPDATA", config.file("neu"));
@@ -101,32 +114,121 @@ TEST_F(SingleInstanceTest, LockFileGoesToTheRuntimeFolderElseTheUsersConfigurati
         "/nowhere",
         std::filesystem::path(temp.str()) / (name + "-" + std::to_string(getuid()) + ".lock"));
     const std::string notAFolder = runtime_.write("plain file", "");
+    const std::string own = config.file("neu/Sorvinex/lock");
     const struct {
         std::optional<std::string> runtime;
         std::string folder;
     } cases[] = {
-        {runtime_.str(), runtime_.str()},
-        {std::nullopt, config.file("neu")},
-        {"", config.file("neu")},
-        {notAFolder, config.file("neu")},
-        {runtime_.file("missing"), config.file("neu")},
+        {runtime_.str(), runtime_.str()}, {std::nullopt, own}, {"", own}, {notAFolder, own},
+        {runtime_.file("missing"), own},
     };
     for (const auto& c : cases) {
         test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
         SingleInstance held(name);
         EXPECT_TRUE(held.acquired()) << c.runtime.value_or("(unset)");
+        EXPECT_FALSE(held.unavailable()) << c.runtime.value_or("(unset)");
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(c.folder) / (name + ".lock")))
             << c.runtime.value_or("(unset)");
     }
-    EXPECT_EQ(std::filesystem::status(config.file("neu")).permissions(),
-              std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::owner_all);
 }
 
-TEST_F(SingleInstanceTest, NotAcquiredWhenTheLockFileCannotBeMade) {
-    test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", std::nullopt);
-    test::EnvVar appDataEnv("APPDATA", runtime_.file("no such folder/below"));
-    SingleInstance held(uniqueName("nofolder"));
-    EXPECT_FALSE(held.acquired());
+// Runtime folders that are not the user's alone, or where no file can be made: the lock goes
+// to the program's own folder, the start goes ahead, and a second holder there is still
+// refused.
+struct RuntimeCase {
+    const char* name;
+    bool needsRoot;
+    // Makes the runtime folder `dir` what the case says; returns a descriptor that holds a
+    // lock of another user, or -1.
+    std::function<int(const std::filesystem::path& dir, const std::string& lockName)> arrange;
+};
+
+class UnusableRuntimeFolder : public SingleInstanceTest,
+                              public ::testing::WithParamInterface<RuntimeCase> {
+protected:
+    void TearDown() override {
+        if (mounted_ && ::umount2(shared_.path().c_str(), 0) != 0)
+            ::umount2(shared_.path().c_str(), MNT_DETACH);
+        if (heldByOther_ >= 0)
+            ::close(heldByOther_);
+    }
+    test::TempDir shared_;
+    bool mounted_ = false;
+    int heldByOther_ = -1;
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+TEST_P(UnusableRuntimeFolder, LockGoesToTheOwnFolderAndStillGuards) {
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "another user's files and a read-only mount need root";
+    const std::string name = uniqueName("shared");
+    heldByOther_ = GetParam().arrange(shared_.path(), name + ".lock");
+    if (heldByOther_ == -2)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted_ = std::string(GetParam().name) == "ReadOnly";
+    test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", shared_.str());
+
+    SingleInstance first(name);
+    EXPECT_TRUE(first.acquired());
+    EXPECT_FALSE(first.unavailable());
+    EXPECT_TRUE(std::filesystem::exists(appData_.path() / "Sorvinex/lock" / (name + ".lock")));
+    SingleInstance second(name);
+    EXPECT_FALSE(second.acquired());
+    EXPECT_FALSE(second.unavailable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableRuntimeFolder,
+                         ::testing::Values(
+                             // All users share it (mode 1777), and another user's instance holds a
+                             // file of the lock's name there.
+                             RuntimeCase{
+                                 "SharedWithAnotherUsersLock", true,
+                                 [](const std::filesystem::path& dir, const std::string& lock) {
+                                     ::chmod(dir.c_str(), 01777);
+                                     const std::string file = (dir / lock).string();
+                                     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+                                     EXPECT_EQ(::fchown(fd, kOtherUser, kOtherUser), 0);
+                                     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                                     return fd;
+                                 }},
+                             RuntimeCase{"OpenToOthers", false,
+                                         [](const std::filesystem::path& dir, const std::string&) {
+                                             ::chmod(dir.c_str(), 0755);
+                                             return -1;
+                                         }},
+                             RuntimeCase{"AnotherUsersFolder", true,
+                                         [](const std::filesystem::path& dir, const std::string&) {
+                                             ::chmod(dir.c_str(), 0700);
+                                             EXPECT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser),
+                                                       0);
+                                             return -1;
+                                         }},
+                             RuntimeCase{"ReadOnly", true,
+                                         [](const std::filesystem::path& dir, const std::string&) {
+                                             if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY,
+                                                         "size=64k,mode=0700") != 0)
+                                                 return -2;
+                                             return -1;
+                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No folder of the user's own at all: the guard says so instead of claiming that another
+// instance runs.
+TEST_F(SingleInstanceTest, NoLockAtAllIsUnavailableNotTaken) {
+    const std::string notAFolder = runtime_.write("plain file", "");
+    const struct {
+        const char* what;
+        std::optional<std::string> runtime;
+    } cases[] = {{"unset", std::nullopt}, {"a file", notAFolder}};
+    for (const auto& c : cases) {
+        test::EnvVar runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
+        test::EnvVar appDataEnv("APPDATA", notAFolder + "/below");
+        SingleInstance held(uniqueName("nofolder"), std::chrono::milliseconds(2000));
+        EXPECT_FALSE(held.acquired()) << c.what;
+        EXPECT_TRUE(held.unavailable()) << c.what;
+    }
 }
 
 // A forked child that is killed and reaped if a failed check leaves it running.

@@ -50,7 +50,15 @@ bool HatSchreibrechte(const std::string& pfad) {
 }
 
 std::string GetKompilierDatum() {
-    return versionDateOf(platform::programFile());
+    // The date of the file this process runs, taken once: the file at the installed path
+    // may be a newer version by now.
+    static const std::string date = versionDateOf(platform::programImage());
+    return date;
+}
+
+void takeProgramIdentity() {
+    platform::programFile();
+    GetKompilierDatum();
 }
 
 std::string versionDateOf(const std::string& file) {

@@ -6,6 +6,10 @@ namespace sorvinex {
 
 inline constexpr const char* kProgramName = "Sorvinex";
 inline constexpr const char* kMutexName = "Auackxck_Pkbfyazuh";
+// Shown when no single-instance guard could be made; the program then runs without it.
+inline constexpr const char* kNoInstanceGuardText =
+    "Die Sperre gegen einen zweiten Programmstart konnte nicht angelegt werden!\r\n\r\n"
+    "Das Programm wird ohne diesen Schutz fortgesetzt.";
 
 // Build settings: the version of the top-level project and the two website addresses
 // chosen when the program was configured.
@@ -20,8 +24,11 @@ bool HatSchreibrechte(const std::string& pfad);
 // The write test with a probe named `prefix` + a random suffix + ".tmp". The probe is made
 // exclusively, so a file of the user's is never opened, overwritten or deleted.
 bool canCreateAndDelete(const std::string& prefix);
-// Last-modification date of the program file as "DD.MM.YYYY"; empty when unknown.
+// Last-modification date of the running program's file as "DD.MM.YYYY", as it was at start;
+// empty when unknown.
 std::string GetKompilierDatum();
+// Takes the program's path and version date now, before anything can replace its file.
+void takeProgramIdentity();
 // The same for any file.
 std::string versionDateOf(const std::string& file);
 

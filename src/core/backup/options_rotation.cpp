@@ -6,6 +6,7 @@
 #include "core/app/dialogs.h"
 #include "core/backup/backup_io.h"
 #include "core/config/debug_log.h"
+#include "core/config/ini_file.h"
 #include "core/config/options_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
@@ -64,6 +65,12 @@ OptionsBackupResult BackupOptionsINI() {
     std::error_code ec;
     if (!fs::exists(toPath(options), ec))
         return lastResult = OptionsBackupResult::NoOptionsFile;
+    // A file the program cannot read as its options (far too large, unreadable) is no
+    // copy worth keeping, and it would push the good copies out of the rotation.
+    if (!IniFile(options).readOk()) {
+        DebugLog("Aktiv: BackupOptionsINI\r\nDie options.ini ist nicht lesbar, keine Kopie");
+        return lastResult = OptionsBackupResult::NotReadable;
+    }
     const auto rotate = [&folder] {
         std::error_code rotateError;
         fs::remove(toPath(bakName(folder, MaxBackups)), rotateError);
@@ -88,6 +95,7 @@ std::string optionsBackupStatusText(OptionsBackupResult result) {
         case OptionsBackupResult::Failed:
             return "Die Sicherungskopie der options.ini konnte nicht erstellt werden!";
         case OptionsBackupResult::NoOptionsFile:
+        case OptionsBackupResult::NotReadable:
             break;
     }
     return {};

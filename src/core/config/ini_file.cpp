@@ -23,7 +23,7 @@ std::optional<std::string_view> headerName(std::string_view line) {
 }
 
 // Key and value of a key line; comments and lines without '=' have none. The value is
-// everything after the '=' as stored: a search term may begin or end with blanks.
+// everything after the '=' as stored; readers of single values trim it.
 bool splitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
     std::string_view t = trimView(line);
     if (t.empty() || t.front() == ';' || t.front() == '#')
@@ -54,7 +54,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
         readOk_ = !std::filesystem::exists(toPath(path_), ec);
         return;
     }
-    size_t start = 0;
+    // Editors on Windows begin a UTF-8 file with a byte-order mark; it belongs to no line.
+    size_t start = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start < data.size()) {
         size_t nl = data.find('\n', start);
         size_t end = (nl == std::string::npos) ? data.size() : nl;
@@ -105,7 +106,8 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
         return std::nullopt;
     std::string_view k, v;
     splitKeyLine(lines_[static_cast<size_t>(f.keyLine)], k, v);
-    return std::string(v);
+    // "DataPath = /home/x" as people and tools write it means "/home/x".
+    return std::string(trimView(v));
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::sectionValues(

@@ -2,8 +2,10 @@
 // INI files as the program keeps them: section and key names match without regard to
 // ASCII letter case; booleans are "1"/"0" and read true when the value begins with "1";
 // a value that is not a 32-bit integer reads as the default. Writing a key keeps every
-// other line of the file where it was. Lines end in CR LF; LF alone is read too. A string
-// value reads back exactly as written (blanks included); only line breaks cannot be stored.
+// other line of the file where it was. Lines end in CR LF; LF alone is read too; a leading
+// UTF-8 byte-order mark is passed over. A single value reads without the blanks around it
+// (as after "Key = value"); the pairs of a whole section keep them, for search terms that
+// begin or end with a blank. Line breaks cannot be stored.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,8 @@ public:
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    // Key/value pairs of a section in file order; a repeated key counts once, first wins.
+    // Key/value pairs of a section in file order, values exactly as stored; a repeated key
+    // counts once, first wins.
     std::vector<std::pair<std::string, std::string>> sectionValues(std::string_view section) const;
 
     std::string readString(std::string_view section, std::string_view key,

@@ -61,6 +61,14 @@ std::string backupFolderBeside(const std::string& catalogueFolder) {
     return catalogueFolder + platform::kPathDelim + "backups";
 }
 
+std::string backupFolderFor(const OptionRow& row, const std::string& catalogueFolder) {
+    // The automatic backups keep a folder of their own, so their rotation and the manual
+    // backups never share one by default.
+    if (row.variable == OptionVariable(&OptAutoBackupPath))
+        return backupFolderBeside(catalogueFolder) + platform::kPathDelim + "auto";
+    return backupFolderBeside(catalogueFolder);
+}
+
 void resetOption(const OptionRow& row) {
     std::visit([&row](const auto& value) { assign(row.variable, value); }, row.value);
 }
@@ -82,8 +90,8 @@ void readOption(const OptionRow& row, const IniFile& ini) {
                 *v = ini.readString(
                     row.section, row.key,
                     (row.flags & ofBesideCatalogues)
-                        ? backupFolderBeside(OptPfadDatenbank.empty() ? standardDataPath()
-                                                                      : OptPfadDatenbank)
+                        ? backupFolderFor(
+                              row, OptPfadDatenbank.empty() ? standardDataPath() : OptPfadDatenbank)
                         : std::string(std::get<const char*>(row.value)));
             } else if constexpr (std::is_same_v<V, int>) {
                 *v = ini.readInteger(row.section, row.key, std::get<int>(row.value));

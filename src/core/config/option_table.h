@@ -165,6 +165,9 @@ inline bool isStored(const OptionRow& row) {
 
 // The backup folder that belongs to a catalogue folder.
 std::string backupFolderBeside(const std::string& catalogueFolder);
+// The default of a backup folder row below a catalogue folder: "backups" for the manual
+// backups, "backups/auto" for the automatic ones.
+std::string backupFolderFor(const OptionRow& row, const std::string& catalogueFolder);
 
 // Back to the value at program start.
 void resetOption(const OptionRow& row);

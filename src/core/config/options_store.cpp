@@ -64,10 +64,12 @@ std::vector<const OptionRow*> rowsBy(int OptionRow::*order) {
 
 }  // namespace
 
-void saveConfigIni(const IniFile& ini) {
+bool saveConfigIni(const IniFile& ini) {
     std::string why;
-    if (!ini.save(&why))
-        reportSaveFailure(ini.path(), why);
+    if (ini.save(&why))
+        return true;
+    reportSaveFailure(ini.path(), why);
+    return false;
 }
 
 OptionsHost* optionsHost() {
@@ -231,7 +233,7 @@ void settleBackupFolders(const IniFile& ini) {
         if (!(row.flags & ofBesideCatalogues) || !ini.readString(row.section, row.key, "").empty())
             continue;
         std::string& folder = *std::get<std::string*>(row.variable);
-        const std::string beside = backupFolderBeside(OptPfadDatenbank);
+        const std::string beside = backupFolderFor(row, OptPfadDatenbank);
         if (folder == beside)
             continue;
         folder = beside;
@@ -289,26 +291,26 @@ void LoadOptions() {
     writeDump(dump);
 }
 
-void SaveOptions() {
+bool SaveOptions() {
     DebugLog("Aktiv: SL_Options / SaveOptions\r\nOptionen werden gespeichert");
     IniFile ini(optionsFile());
     takeWindowValues();
     if (!AllowOptionsSave)
-        return;
+        return false;
     // The file as it was before this save goes into the rotation of its copies.
     BackupOptionsINI();
     // Keys that are never written have no place in this order.
     for (const OptionRow* row : rowsBy(&OptionRow::saveAt))
         writeSavedOption(*row, ini);
-    saveConfigIni(ini);
+    return saveConfigIni(ini);
 }
 
-void SaveFolderSearch() {
+bool SaveFolderSearch() {
     if (!OptSaveFolderSearch)
-        return;
+        return true;
     IniFile ini(optionsFile());
     writeFolderSearch(ini);
-    saveConfigIni(ini);
+    return saveConfigIni(ini);
 }
 
 void storeCatalogueFolder(const std::string& folder) {

@@ -98,15 +98,17 @@ std::string settledCatalogueFolder();
 std::string standardCatalogueFolder();
 bool DriveExists(char driveLetter);
 void LoadOptions();
-void SaveOptions();
-void SaveFolderSearch();
+// True once "options.ini" holds the saved options; false when the save was not allowed
+// (another window was activated last) or the file could not be written (shown to the user).
+bool SaveOptions();
+bool SaveFolderSearch();
 // Makes `folder` the catalogue folder, shows it in the options window and writes it into
 // "options.ini" at once: the key alone, whichever window was activated last.
 void storeCatalogueFolder(const std::string& folder);
 // Records today as the day of the daily automatic backup; when `backupWritten`, also as the
 // day of the last automatic backup really made (the info window's), in the same save.
 void SetAutobackupDate(bool backupWritten = false);
-// Saves an INI file of the configuration folder; a failure is logged and shown.
-void saveConfigIni(const IniFile& ini);
+// Saves an INI file of the configuration folder; a failure is logged, shown and returned.
+bool saveConfigIni(const IniFile& ini);
 
 }  // namespace sorvinex

@@ -53,7 +53,7 @@ void LoadSearchHistory() {
     }
 }
 
-void SaveSearchHistory() {
+bool SaveSearchHistory() {
     int n = OptMaxHistoryEntries;
     OptionsHost* host = optionsHost();
     if (host) {
@@ -72,7 +72,7 @@ void SaveSearchHistory() {
             ini.writeString(kHistorySection, "Search" + std::to_string(i),
                             items[static_cast<size_t>(i)]);
     }
-    saveConfigIni(ini);
+    return saveConfigIni(ini);
 }
 
 }  // namespace sorvinex

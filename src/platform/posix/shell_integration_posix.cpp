@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -202,8 +204,8 @@ PackageOffers packageOffers(const IntegrationTarget& target) {
     return offers;
 }
 
-// Some list of default programs names one for folders: the desktop's own, the user's
-// choice, or ours from an earlier save. It outranks every entry that merely handles folders.
+// Some list of default programs names one for folders: the desktop's own or the user's
+// choice. It outranks every entry that merely handles folders.
 bool folderDefaultIsSet(const IntegrationTarget& target) {
     std::vector<fs::path> dirs;
     if (!target.configHome.empty())
@@ -216,11 +218,16 @@ bool folderDefaultIsSet(const IntegrationTarget& target) {
     for (const std::string& desktop : target.desktops)
         names.push_back(desktop + "-mimeapps.list");
     names.emplace_back("mimeapps.list");
+    const fs::path ourList = fs::path(target.dataHome) / kDefaultsFile;
     for (const fs::path& d : dirs)
-        for (const std::string& name : names)
+        for (const std::string& name : names) {
+            // Our own list only repeats what the desktop's cache said at an earlier save.
+            if (d / name == ourList && isOurs(ourList))
+                continue;
             if (const auto value = groupValue(d / name, "Default Applications", kFolderType);
                 value && !split(*value, ';').empty())
                 return true;
+        }
     return false;
 }
 
@@ -246,29 +253,127 @@ std::optional<std::string> folderHandler(const IntegrationTarget& target) {
     return std::nullopt;
 }
 
+std::string randomSuffix() {
+    static std::random_device rd;
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    for (int i = 0; i < 12; ++i)
+        out += kDigits[rd() % 36];
+    return out;
+}
+
+// Written like every file of the program: a temporary of a fresh name made exclusively (so
+// nothing planted beside is opened or followed), flushed, then renamed over the old one.
+// The temporary's name does not end in ".desktop", so no desktop ever reads a half file.
 bool writeFile(const fs::path& file, std::string_view text, bool executable, std::string& error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file.string() + ".tmp-sorvinex";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "Die Datei " + file.string() + " konnte nicht geschrieben werden.";
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::permissions(temp, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace,
-                    ec);
-    fs::rename(temp, file, ec);
-    if (ec) {
-        error = "Die Datei " + file.string() + " konnte nicht geschrieben werden: " + ec.message();
-        fs::remove(temp, ec);
+    const mode_t mode = executable ? 0755 : 0644;
+    const auto failed = [&](const std::string& temp, int code) {
+        error = "Die Datei " + file.string() +
+                " konnte nicht geschrieben werden: " + std::system_category().message(code);
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         return false;
+    };
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = file.string() + ".tmp-" + randomSuffix();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return failed({}, errno);
+    }
+    if (fd < 0)
+        return failed({}, EEXIST);
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : EIO;
+            ::close(fd);
+            return failed(temp, code);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // The umask must not take the execute bit KDE needs, nor add rights.
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failed(temp, code);
+    }
+    if (::close(fd) != 0)
+        return failed(temp, errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0)
+        return failed(temp, errno);
+    if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
+}
+
+// Whether `text` is valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool isUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = 0;
+        unsigned cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= text.size())
+            return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Why a desktop entry cannot name `programPath`, or nothing when it can.
+std::optional<std::string> unfitProgramPath(const std::string& programPath) {
+    // A control character would end the Exec line and start another key.
+    for (unsigned char c : programPath) {
+        if (c < 0x20 || c == 0x7f)
+            return "Der Programmpfad enthält einen Zeilenumbruch oder ein Steuerzeichen.";
+    }
+    if (programPath.empty() || programPath.front() != '/')
+        return "Der Programmpfad ist nicht vollständig: " + programPath;
+    // Desktop entries are UTF-8 text; GLib refuses to load one that is not.
+    if (!isUtf8(programPath))
+        return std::string(
+            "Der Programmpfad ist kein gültiger UTF-8-Text, den ein "
+            "Desktop-Eintrag aufnehmen kann.");
+    // A "%" inside the quoted program is no field code, and GLib refuses the entry.
+    if (programPath.find('%') != std::string::npos)
+        return "Der Programmpfad enthält ein Prozentzeichen (%), das ein Desktop-Eintrag "
+               "nicht aufnehmen kann: " +
+               programPath;
+    return std::nullopt;
 }
 
 // The folder entry in the desktop cache makes it the program that opens folders wherever
@@ -280,8 +385,13 @@ bool pinFolderHandler(const IntegrationTarget& target, std::string& error) {
     if (folderDefaultIsSet(target) || (occupied(file) && !isOurs(file)))
         return true;
     const std::optional<std::string> handler = folderHandler(target);
-    if (!handler)
+    if (!handler) {
+        // The program it kept is gone.
+        std::error_code ec;
+        if (isOurs(file))
+            fs::remove(file, ec);
         return true;
+    }
     return writeFile(file,
                      std::string(kListMarker) + "\n[Default Applications]\n" +
                          std::string(kFolderType) + "=" + *handler + ";\n",
@@ -418,20 +528,17 @@ bool addExplorerIntegration(const IntegrationTarget& target, const std::string& 
         error = "Kein Verzeichnis für Benutzerdaten gefunden (XDG_DATA_HOME, HOME).";
         return false;
     }
-    // A control character would end the Exec line and start another key.
-    for (unsigned char c : programPath) {
-        if (c < 0x20 || c == 0x7f) {
-            error = "Der Programmpfad enthält einen Zeilenumbruch oder ein Steuerzeichen.";
-            return false;
-        }
-    }
-    if (programPath.empty() || programPath.front() != '/') {
-        error = "Der Programmpfad ist nicht vollständig: " + programPath;
+    if (const auto why = unfitProgramPath(programPath)) {
+        error = *why;
         return false;
     }
     const fs::path home = target.dataHome;
     const PackageOffers package = packageOffers(target);
     bool mimeChanged = false;
+    // Where nothing opens folders, an entry for them would become what does: GLib and
+    // xdg-mime take the only one there is. Without a file manager there is no "open with"
+    // to join either.
+    const bool folderOpener = folderDefaultIsSet(target) || folderHandler(target).has_value();
     bool ok = pinFolderHandler(target, error);
     for (const OurFile& f : ourFiles(programPath)) {
         if (!ok)
@@ -439,8 +546,9 @@ bool addExplorerIntegration(const IntegrationTarget& target, const std::string& 
         const fs::path file = home / std::string(f.name);
         const bool givenByPackage = (f.name == kBackupEntry && package.backupHandler) ||
                                     (f.name == kMimeFile && package.backupType);
-        if (givenByPackage) {
-            // Written before the package came: it would only repeat the package's.
+        if (givenByPackage || (f.name == kFolderEntry && !folderOpener)) {
+            // Written before the package came (it would only repeat the package's), or
+            // before the file manager went.
             std::error_code ec;
             if (isOurs(file) && fs::remove(file, ec))
                 mimeChanged = mimeChanged || f.name == kMimeFile;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/user_folders.h"
@@ -52,7 +53,9 @@ std::string tempFolder() {
     return "/tmp";
 }
 
-std::string programFile() {
+namespace {
+
+std::string programLink() {
     std::vector<char> buf(256);
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
@@ -63,6 +66,30 @@ std::string programFile() {
             return std::string(buf.data(), n);
         buf.resize(buf.size() * 2);
     }
+}
+
+// The kernel marks the name of a program file that was deleted or replaced by rename (every
+// package upgrade does that); the installed path is the name without the mark.
+std::string withoutDeletedMark(std::string file) {
+    static constexpr std::string_view kMark = " (deleted)";
+    if (file.size() > kMark.size() && std::string_view(file).ends_with(kMark) &&
+        ::access(file.c_str(), F_OK) != 0)
+        file.resize(file.size() - kMark.size());
+    return file;
+}
+
+}  // namespace
+
+std::string programFile() {
+    static const std::string file = withoutDeletedMark(programLink());
+    return file;
+}
+
+std::string programImage() {
+    // The link reaches the running file's inode even after it was deleted or replaced.
+    if (::access("/proc/self/exe", F_OK) == 0)
+        return "/proc/self/exe";
+    return programFile();
 }
 
 std::string programFolder() {

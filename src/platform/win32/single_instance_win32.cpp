@@ -5,10 +5,15 @@
 namespace sorvinex::platform {
 
 void SingleInstance::tryAcquire(const std::string& name) {
+    unavailable_ = false;
     HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
     const DWORD error = GetLastError();
-    if (h == nullptr)
+    if (h == nullptr) {
+        // Access denied: the mutex exists, made by a process of higher rights (an elevated
+        // instance). Any other failure leaves the program without a guard.
+        unavailable_ = error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED;
         return;
+    }
     if (error == ERROR_ALREADY_EXISTS) {
         // Keeping a handle to someone else's mutex would keep its name alive after they quit.
         CloseHandle(h);

@@ -44,7 +44,9 @@ std::string tempFolder() {
     return withoutTrailingSeparators(win32::toUtf8(temp));
 }
 
-std::string programFile() {
+namespace {
+
+std::string moduleFileName() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
@@ -59,6 +61,17 @@ std::string programFile() {
             return {};
         buf.resize(buf.size() * 2);
     }
+}
+
+}  // namespace
+
+std::string programFile() {
+    static const std::string file = moduleFileName();
+    return file;
+}
+
+std::string programImage() {
+    return programFile();
 }
 
 std::string programFolder() {

@@ -46,6 +46,14 @@ void reportFailure(const std::string& why) {
 // is reported and leaves AktuelleVersion as it was.
 bool fetchPublishedVersion(bool logFailure) {
     ProgrammVersion = versionFromProgramDate(programDate());
+    // Without a date of its own every published one would count as newer.
+    if (ProgrammVersion.size() != 8) {
+        const std::string why = "Das Datum Ihrer Version konnte nicht ermittelt werden.";
+        reportFailure(why);
+        if (logFailure)
+            DebugLog("Updateprüfung fehlgeschlagen: " + why);
+        return false;
+    }
     const VersionFetchResult r = fetchVersionFile(updateFetchSettings());
     if (!r.ok) {
         reportFailure(r.error);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -425,6 +426,17 @@ bool TfrmOptions::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+// Esc leaves the window the way "Schließen" does, asking about unsaved changes; the title
+// bar's close box still closes without the question.
+void TfrmOptions::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        bitbtnCloseClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfrmOptions::placeWindow() {
     QRect frame(QPoint(0, 0), size());
     if (OptFensterZentriert) {
@@ -469,8 +481,9 @@ void TfrmOptions::FormShow() {
     else
         rbSaveWindowPosition->setChecked(true);
     placeWindow();
+    // The count follows its check box on every show, also after the history was switched off.
+    spedtHistory->setEnabled(cbSaveHistory->isChecked());
     if (cbSaveHistory->isChecked()) {
-        spedtHistory->setEnabled(true);
         LoadSearchHistory();
         applyHistoryDropDownCount(spedtHistory->value());
     }
@@ -560,17 +573,23 @@ void TfrmOptions::bitbtnSaveOptionsClick() {
             });
         }
     }
+    bool saved = false;
     if (AllowOptionsSave) {
         // The save copies options.ini into its rotation first.
-        SaveOptions();
+        saved = SaveOptions();
         if (const std::string text = optionsBackupStatusText(lastOptionsBackupResult());
             !text.empty())
             setStatus(text);
-        maxBackupsChanged_ = false;
+        if (saved)
+            maxBackupsChanged_ = false;
         // The search box offers the saved number of entries from now on, not after a start.
-        if (OptSuchhistorySpeichern)
+        if (saved && OptSuchhistorySpeichern)
             applyHistoryDropDownCount(OptMaxHistoryEntries);
     }
+    // A save that did not happen leaves the changes unsaved: the button stays, and closing
+    // still asks.
+    if (!saved)
+        return;
     bitbtnSaveOptions->setEnabled(false);
     const std::string status = statusText();
     if (status == kIniNotCopied) {

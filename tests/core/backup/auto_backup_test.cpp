@@ -655,7 +655,10 @@ TEST_F(OptionsCopies, NoOptionsFileNoCopyAndNoSaveWithoutPermissionNoCopy) {
 }
 
 TEST_F(OptionsCopies, FailedCopyIsReported) {
-    fs::create_directories(dir.path() / "options.ini");
+    dir.write("options.ini", "[Options]\r\nStartscreen=0\r\n");
+    // Every place of the rotation is taken by a folder that cannot be replaced.
+    for (int i = 1; i <= 5; ++i)
+        fs::create_directories(dir.path() / ("options.bak" + std::to_string(i)) / "x");
     EXPECT_EQ(BackupOptionsINI(), OptionsBackupResult::Failed);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].headline, "Fehler!");

@@ -54,7 +54,7 @@ TEST(IniFile, ReadsLfOnlyMissingLastBreakAndSurvivesGarbage) {
     const char raw[] = "\x00\x01\x02 binary\n=nokey\n[broken\n;comment=1\n";
     const std::string garbage(raw, sizeof raw - 1);
     IniFile ini(dir.write("o.ini", garbage + "[A]\nx = 1 \n[B]\ny=2"));
-    EXPECT_EQ(ini.readString("A", "x", ""), " 1 ");
+    EXPECT_EQ(ini.readString("A", "x", ""), "1");
     EXPECT_EQ(ini.readInteger("A", "x", 0), 1);
     EXPECT_EQ(ini.readString("B", "y", ""), "2");
     EXPECT_FALSE(ini.valueExists("broken", "x"));
@@ -96,20 +96,61 @@ TEST(IniFile, ValueWithLineBreakStaysOneLine) {
 
 class IniStringTest : public ::testing::TestWithParam<const char*> {};
 
-// What is written is read back byte for byte, after a round trip through the file too.
-TEST_P(IniStringTest, StringsComeBackAsStored) {
+// What is written comes back byte for byte in its section's pairs (the search history's
+// terms), after a round trip through the file too.
+TEST_P(IniStringTest, SectionPairsComeBackAsStored) {
     TempDir dir;
     const std::string value = GetParam();
     IniFile ini(dir.file("h.ini"));
     ini.writeString("SearchHistory", "Search0", value);
     ASSERT_TRUE(ini.save());
-    EXPECT_EQ(IniFile(dir.file("h.ini")).readString("searchhistory", "SEARCH0", "-"), value);
-    EXPECT_EQ(ini.readString("SearchHistory", "Search0", "-"), value);
+    const auto pairs = IniFile(dir.file("h.ini")).sectionValues("searchhistory");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first, "Search0");
+    EXPECT_EQ(pairs[0].second, value);
+    EXPECT_EQ(ini.sectionValues("SearchHistory").at(0).second, value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniStringTest,
                          ::testing::Values(" foo ", "foo ", "\tfoo", "a = b", "=", "  ", "Ärger",
                                            "[x]", ";nicht kommentar"));
+
+struct SpacingCase {
+    const char* line;
+    const char* value;  // as readString gives it
+};
+
+class IniSpacingTest : public ::testing::TestWithParam<SpacingCase> {};
+
+// A single value as people and other tools write it: blanks around "=" are no part of it.
+TEST_P(IniSpacingTest, SingleValuesReadWithoutSurroundingBlanks) {
+    TempDir dir;
+    IniFile ini(dir.write("o.ini", std::string("[Options]\r\n") + GetParam().line + "\r\n"));
+    EXPECT_EQ(ini.readString("Options", "DataPath", "-"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniSpacingTest,
+    ::testing::Values(SpacingCase{"DataPath = /home/x/cats", "/home/x/cats"},
+                      SpacingCase{"DataPath=\t/home/x/cats \t", "/home/x/cats"},
+                      SpacingCase{"  DataPath   =/home/x y/cats", "/home/x y/cats"},
+                      SpacingCase{"DataPath =   ", ""}, SpacingCase{"DataPath=a = b", "a = b"}));
+
+// A byte-order mark before the first section: its keys are read, and a save drops the mark
+// but keeps every line.
+TEST(IniFile, ByteOrderMarkHidesNothing) {
+    TempDir dir;
+    IniFile ini(dir.write("o.ini", "\xEF\xBB\xBF[Options]\r\nSearchLimit=4\r\nDataPath=/x\r\n"));
+    EXPECT_TRUE(ini.sectionExists("Options"));
+    EXPECT_EQ(ini.readInteger("Options", "SearchLimit", 10), 4);
+    EXPECT_EQ(ini.readString("Options", "DataPath", "-"), "/x");
+    ini.writeInteger("Options", "SearchLimit", 5);
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(dir.read("o.ini"), "[Options]\r\nSearchLimit=5\r\nDataPath=/x\r\n");
+    // A mark anywhere else is an ordinary byte of its line.
+    IniFile later(dir.write("p.ini", "[A]\r\n\xEF\xBB\xBF[B]\r\nk=1\r\n"));
+    EXPECT_FALSE(later.sectionExists("B"));
+}
 
 TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
     TempDir dir;

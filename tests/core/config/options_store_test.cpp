@@ -70,7 +70,7 @@ TEST_F(OptionsStore, MissingFileGivesOneMessageAndDefaults) {
 
     EXPECT_EQ(OptPfadDatenbank, dir.str() + kSep + "data");
     // Beside the catalogue folder in use, not at the root of the drive.
-    EXPECT_EQ(OptAutoBackupPath, dir.str() + kSep + "data" + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, dir.str() + kSep + "data" + kSep + "backups" + kSep + "auto");
     EXPECT_EQ(OptManualBackupPath, dir.str() + kSep + "data" + kSep + "backups");
     EXPECT_TRUE(OptFensterZentriert);
     EXPECT_FALSE(OptFensterpositionSpeichern);
@@ -138,7 +138,7 @@ TEST_F(OptionsStore, ReadsEveryKeyWithItsRules) {
     EXPECT_TRUE(OptAutoBackup);
     EXPECT_EQ(OptMaxBackups, 7);
     EXPECT_EQ(OptManualBackupPath, kKat + kSep + "backups");
-    EXPECT_EQ(OptAutoBackupPath, kKat + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, kKat + kSep + "backups" + kSep + "auto");
     EXPECT_EQ(OptDateAutobackup, "2026-01-02");
     EXPECT_EQ(OptDateManualBackup, "02.01.2026 10:00 Uhr");
     EXPECT_TRUE(OptAutoUpdate);
@@ -152,9 +152,50 @@ TEST_F(OptionsStore, EmptyDataPathFallsBackToStandardFolder) {
     EXPECT_EQ(OptPfadDatenbank, standardDataPath());
     // An empty stored backup folder follows the catalogue folder that was settled.
     EXPECT_EQ(OptManualBackupPath, standardDataPath() + kSep + "backups");
-    EXPECT_EQ(OptAutoBackupPath, standardDataPath() + kSep + "backups");
+    EXPECT_EQ(OptAutoBackupPath, standardDataPath() + kSep + "backups" + kSep + "auto");
     EXPECT_EQ(host.shownBackupPath, OptManualBackupPath);
 }
+
+struct HandWrittenCase {
+    const char* name;
+    const char* head;  // before "[Options]"
+    const char* eq;    // between key and value
+};
+
+class HandWrittenFile : public OptionsStore,
+                        public ::testing::WithParamInterface<HandWrittenCase> {};
+
+// options.ini as an editor or another tool leaves it: a byte-order mark, blanks around "=".
+// Every key counts, a save keeps the user's folder, and the history's terms keep their
+// blanks.
+TEST_P(HandWrittenFile, EveryKeyCountsAndASaveKeepsTheFolder) {
+    const std::string eq = GetParam().eq;
+    writeOptions(std::string(GetParam().head) + "[Options]\r\nDataPath" + eq + kKat +
+                 "\r\nSearchLimit" + eq + "4\r\nSaveHistory" + eq + "1\r\nStartscreen" + eq +
+                 "0\r\n[Backup]\r\nManualBackupPath" + eq + kOtherKat + "\r\n");
+    dir.write("history.ini", "[SearchHistory]\r\nSearch0= foo \r\nSearch1=bar\r\n");
+    LoadOptions();
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_EQ(OptPfadDatenbank, kKat);
+    EXPECT_EQ(OptMaxHistoryEntries, 4);
+    EXPECT_TRUE(OptSuchhistorySpeichern);
+    EXPECT_FALSE(OptStartscreen);
+    EXPECT_EQ(OptManualBackupPath, kOtherKat);
+    EXPECT_EQ(host.history, (std::vector<std::string>{" foo ", "bar"}));
+
+    AllowOptionsSave = true;
+    ASSERT_TRUE(SaveOptions());
+    const IniFile saved(dir.file("options.ini"));
+    EXPECT_EQ(saved.readString("Options", "DataPath", "-"), kKat);
+    EXPECT_EQ(saved.readString("Backup", "ManualBackupPath", "-"), kOtherKat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandWrittenFile,
+                         ::testing::Values(HandWrittenCase{"Blanks", "", " = "},
+                                           HandWrittenCase{"Tabs", "", "\t=\t"},
+                                           HandWrittenCase{"ByteOrderMark", "\xEF\xBB\xBF", "="},
+                                           HandWrittenCase{"Both", "\xEF\xBB\xBF", " =  "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsStore, GarbageAndBinaryFileStartsWithDefaults) {
     const char raw[] = "\x7f\x45LF\x00\x00\xff\xfe[Options\r\nSearchLimit==5\r\n\n\n[[x]]\r\n=\r\n";
@@ -241,6 +282,34 @@ TEST_F(OptionsStore, SaveTakesTheOptionsWindowValuesOnceShown) {
     EXPECT_EQ(ini.readString("Options", "DataPath", ""), "/new");
     EXPECT_EQ(ini.readString("Options", "SearchLimit", ""), "6");
     EXPECT_FALSE(ini.valueExists("Options", "SearchFolders"));  // not wanted by the user
+}
+
+// Each save says whether its file now holds what was saved; a refused one is shown too.
+TEST_F(OptionsStore, SavesReportWhetherTheyHappened) {
+    host.history = {"a", "b"};
+    OptSuchhistorySpeichern = true;
+    AllowOptionsSave = true;
+    EXPECT_TRUE(SaveOptions());
+    EXPECT_TRUE(SaveSearchHistory());
+    EXPECT_TRUE(SaveFolderSearch());
+    EXPECT_EQ(startDialogs(), 0u);
+
+    // Not allowed from the main window: nothing written, nothing to report.
+    AllowOptionsSave = false;
+    EXPECT_FALSE(SaveOptions());
+    EXPECT_EQ(startDialogs(), 0u);
+
+    // Files the program cannot read as its own are never replaced.
+    const std::string huge(17u << 20, 'x');
+    dir.write("options.ini", huge);
+    dir.write("history.ini", huge);
+    AllowOptionsSave = true;
+    EXPECT_FALSE(SaveOptions());
+    EXPECT_FALSE(SaveSearchHistory());
+    EXPECT_FALSE(SaveFolderSearch());
+    EXPECT_EQ(startDialogs(), 3u);
+    EXPECT_EQ(dir.read("options.ini").size(), huge.size());
+    EXPECT_EQ(dir.read("history.ini").size(), huge.size());
 }
 
 TEST_F(OptionsStore, SaveFolderSearchIgnoresSavePermission) {
@@ -344,7 +413,7 @@ TEST_P(DriveWarning, AsksAndActsOnTheAnswer) {
     EXPECT_EQ(OptPfadDatenbank, GetParam().terminates ? path : standardDataPath());
     // Backup folders without a value of their own follow the catalogue folder in use.
     EXPECT_EQ(OptManualBackupPath, backupFolderBeside(OptPfadDatenbank));
-    EXPECT_EQ(OptAutoBackupPath, backupFolderBeside(OptPfadDatenbank));
+    EXPECT_EQ(OptAutoBackupPath, backupFolderBeside(OptPfadDatenbank) + kSep + "auto");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DriveWarning,
@@ -455,7 +524,7 @@ TEST_F(OptionsStore, DebugDumpListsTheLoadedOptionsInItsOrder) {
         "\r\nOptSaveFolderSearch: 1\r\nOptStartScreen: 1\r\nOptShowAdminOptions: 1\r\n"
         "OptFensterLinks: 7\r\nOptFensterTop: 200\r\nOptAutoBackup: 0\r\nOptMaxBackups: 5\r\n"
         "OptManualBackupPath: " +
-        backups + "\r\nOptAutoBackupPath: " + backups +
+        backups + "\r\nOptAutoBackupPath: " + backups + kSep + "auto" +
         "\r\nOptDateAutoBackup: 2026-03-04\r\nOptDateManualBackup: \r\nOptAutoUpdate: 0\r\n"
         "OptUpdateIntervall: 3\r\n";
     EXPECT_NE(log.find(expected), std::string::npos) << log;

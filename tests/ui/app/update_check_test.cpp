@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
          "05.03.2024", Outcome::UpToDate, ""},
         {"NotFound", [](HttpsTestServer&, UpdateFetchSettings&) {}, "04.03.2024", Outcome::Failure,
          "Status 404"},
+        // Without a date of its own the program cannot tell; any published date would win.
+        {"OwnDateUnknown",
+         [](HttpsTestServer& s, UpdateFetchSettings&) { serve(s, httpReply(200, "20240305\r\n")); },
+         "", Outcome::Failure, "Datum Ihrer Version konnte nicht ermittelt werden"},
         {"RedirectToAValidFile",
          [](HttpsTestServer& s, UpdateFetchSettings& st) {
              serve(s, httpReply(301, "",

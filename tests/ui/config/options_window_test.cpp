@@ -14,8 +14,13 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/app/command_line.h"
@@ -29,6 +34,11 @@
 #include "ui/kit/qt_text.h"
 #include "ui/kit/switch_button.h"
 
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 namespace sorvinex {
 namespace {
 
@@ -36,8 +46,15 @@ namespace fs = std::filesystem;
 
 class OptionsWindowTest : public test::SandboxTest {
 protected:
-    // No package's menu entry where the integration looks for one.
+    // No package's menu entry where the integration looks for one, but a file manager, so
+    // that the folder entry has an "open with" to join.
     test::TempDir systemData;
+    const std::string fileManager =
+        systemData.write("applications/dateien.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Dateien\nExec=true "
+                         "%U\nMimeType=inode/directory;\n");
+    const std::string fileManagerCache = systemData.write(
+        "applications/mimeinfo.cache", "[MIME Cache]\ninode/directory=dateien.desktop;\n");
     test::EnvVar dataDirsVar{"XDG_DATA_DIRS", systemData.str()};
 
     void SetUp() override {
@@ -140,25 +157,47 @@ TEST_F(OptionsWindowTest, MissingBackupFoldersBecomeBackupsUnderTheCatalogueFold
     EXPECT_EQ(OptManualBackupPath, manual);
 }
 
+// "Schließen" and Esc leave the window alike: unsaved changes are asked about first.
 TEST_F(OptionsWindowTest, ChangesAskOnCloseAndYesSavesNoDoesNot) {
-    for (const TDialogResult answer : {drYes, drNo}) {
-        fs::remove(programDir.file("options.ini"));
+    const std::vector<std::pair<const char*, std::function<void(TfrmOptions&)>>> closers = {
+        {"Schliessen", [](TfrmOptions& w) { w.bitbtnClose->click(); }},
+        {"Esc", [](TfrmOptions& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+    };
+    for (const auto& [how, closeIt] : closers) {
+        for (const TDialogResult answer : {drYes, drNo}) {
+            SCOPED_TRACE(how);
+            dialogs.calls.clear();
+            fs::remove(programDir.file("options.ini"));
+            const auto w = shown();
+            w->cbStartScreen->click();
+            EXPECT_TRUE(w->bitbtnSaveOptions->isEnabled());
+            EXPECT_EQ(w->statusText(), "Die Optionen wurden geändert. Speichern nicht vergessen!");
+            dialogs.startDialogAnswers.push_back(answer);
+            closeIt(*w);
+            ASSERT_EQ(dialogs.callsOf("startDialog").size(), 1u);
+            EXPECT_EQ(dialogs.calls.back().headline, "Änderungen nicht gespeichert");
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(fs::exists(programDir.file("options.ini")), answer == drYes);
+        }
+        // Without changes nothing is asked.
+        dialogs.calls.clear();
         const auto w = shown();
-        w->cbStartScreen->click();
-        EXPECT_TRUE(w->bitbtnSaveOptions->isEnabled());
-        EXPECT_EQ(w->statusText(), "Die Optionen wurden geändert. Speichern nicht vergessen!");
-        dialogs.startDialogAnswers.push_back(answer);
-        w->bitbtnClose->click();
-        ASSERT_FALSE(dialogs.calls.empty());
-        EXPECT_EQ(dialogs.calls.back().headline, "Änderungen nicht gespeichert");
-        EXPECT_FALSE(w->isVisible());
-        EXPECT_EQ(fs::exists(programDir.file("options.ini")), answer == drYes);
+        closeIt(*w);
+        EXPECT_TRUE(dialogs.calls.empty()) << how;
+        EXPECT_FALSE(w->isVisible()) << how;
     }
-    // Without changes nothing is asked.
-    dialogs.calls.clear();
-    const auto w = shown();
-    w->bitbtnClose->click();
-    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The history count is offered exactly while the history is kept, on every show.
+TEST_F(OptionsWindowTest, HistoryCountFollowsItsCheckBoxOnEveryShow) {
+    TfrmOptions w(nullptr);
+    for (const bool kept : {true, false, true, false}) {
+        OptSuchhistorySpeichern = kept;
+        w.show();
+        EXPECT_EQ(w.cbSaveHistory->isChecked(), kept);
+        EXPECT_EQ(w.spedtHistory->isEnabled(), kept);
+        w.hide();
+    }
 }
 
 // Switching to another program and back, a message box or the folder dialog over the window:
@@ -334,6 +373,8 @@ TEST_F(OptionsThroughMainWindow, SavingAHistoryLengthSetsTheDropDownAtOnce) {
 // before the copy runs, and the copy is told why it may find it still taken.
 TEST_F(OptionsThroughMainWindow, TheRestartFreesTheGuardBeforeTheCopyStarts) {
     test::TempDir runtime;
+    // A runtime folder as the system makes it: the user's alone.
+    fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
     test::EnvVar runtimeVar("XDG_RUNTIME_DIR", runtime.str());
     const std::string name = "Sorvinex_test_restart";
     platform::SingleInstance guard(name);
@@ -418,6 +459,153 @@ TEST_F(OptionsThroughMainWindow, SavedValuesComeFromTheWindowAndAStoredZeroSurvi
     EXPECT_EQ(ini.readString("Options", "MinimizeToTray", ""), "1");
     EXPECT_EQ(ini.readString("Backup", "AnzahlBackup", ""), "0");
 }
+
+#ifndef _WIN32
+// Each file of a folder with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        files[e.path().filename().string()] =
+            bytes.size() > 4096 ? std::to_string(bytes.size()) + " bytes" : bytes;
+    }
+    return files;
+}
+
+enum class Breakage { FullDisk, NoInodes, ReadOnly, HugeOptionsFile };
+
+struct FailedSaveCase {
+    const char* name;
+    Breakage breakage;
+};
+
+// A save that could not happen is never reported as done: the program folder (portable
+// mode, so options.ini and its copies live there) on a tmpfs that is full, out of inodes or
+// read-only, or an options.ini far too large to be the program's.
+class OptionsWindowFailedSave : public OptionsWindowTest,
+                                public ::testing::WithParamInterface<FailedSaveCase> {
+protected:
+    fs::path folder = programDir.path() / "programm";
+    bool mounted = false;
+
+    void SetUp() override {
+        OptionsWindowTest::SetUp();
+        fs::create_directories(folder);
+        if (GetParam().breakage != Breakage::HugeOptionsFile) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "mounting a tmpfs needs root";
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") !=
+                0)
+                GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+            mounted = true;
+        }
+        setProgramFolder(folder.string());
+    }
+    void TearDown() override {
+        setProgramFolder(programDir.str());
+        if (mounted && ::umount2(folder.c_str(), 0) != 0)
+            ::umount2(folder.c_str(), MNT_DETACH);
+        OptionsWindowTest::TearDown();
+    }
+
+    void breakIt() {
+        switch (GetParam().breakage) {
+            case Breakage::FullDisk: {
+                std::FILE* f = std::fopen((folder / "fuellung").c_str(), "wb");
+                ASSERT_NE(f, nullptr);
+                std::setvbuf(f, nullptr, _IONBF, 0);
+                const std::string block(4096, 'f');
+                while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+                }
+                std::fputc('f', f);
+                std::fclose(f);
+                break;
+            }
+            case Breakage::NoInodes:
+                // Room for bytes, but no file can be made any more.
+                for (int i = 0; i < 1000; ++i) {
+                    const fs::path f = folder / ("leer" + std::to_string(i));
+                    if (!std::ofstream(f, std::ios::binary))
+                        break;
+                }
+                break;
+            case Breakage::ReadOnly:
+                ASSERT_EQ(
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                    << std::strerror(errno);
+                break;
+            case Breakage::HugeOptionsFile: {
+                // One line of 100 MB, as a broken tool might leave it.
+                std::ofstream out(folder / "options.ini", std::ios::binary);
+                out << "[Options]\r\nDataPath=";
+                const std::string chunk(1 << 20, 'x');
+                for (int i = 0; i < 100; ++i)
+                    out << chunk;
+                out << "\r\n";
+                break;
+            }
+        }
+    }
+};
+
+TEST_P(OptionsWindowFailedSave, StatusButtonCloseQuestionAndFilesTellTheTruth) {
+    const std::string optionsText =
+        "[Options]\r\nStartscreen=1\r\nDataPath=" + OptPfadDatenbank + "\r\n";
+    {
+        std::ofstream(folder / "options.ini", std::ios::binary) << optionsText;
+        std::ofstream(folder / "options.bak1", std::ios::binary) << "copy 1\r\n";
+    }
+    const auto w = shown();
+    breakIt();
+    const auto before = filesIn(folder);
+
+    w->cbStartScreen->click();
+    ASSERT_TRUE(w->bitbtnSaveOptions->isEnabled());
+    w->bitbtnSaveOptions->click();
+
+    // The user learns of the failure, and nothing claims the settings were saved.
+    bool toldOfFailure = false;
+    for (const auto& c : dialogs.calls)
+        toldOfFailure = toldOfFailure || c.headline == "Fehler!";
+    EXPECT_TRUE(toldOfFailure);
+    EXPECT_EQ(w->statusText().find("Einstellungen gespeichert"), std::string::npos)
+        << w->statusText();
+    EXPECT_TRUE(w->bitbtnSaveOptions->isEnabled());
+    EXPECT_EQ(filesIn(folder), before);
+
+    // The change is still unsaved, so closing asks.
+    dialogs.calls.clear();
+    dialogs.startDialogAnswers.push_back(drNo);
+    w->bitbtnClose->click();
+    ASSERT_EQ(dialogs.callsOf("startDialog").size(), 1u);
+    EXPECT_EQ(dialogs.calls.back().headline, "Änderungen nicht gespeichert");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsWindowFailedSave,
+                         ::testing::Values(FailedSaveCase{"FullDisk", Breakage::FullDisk},
+                                           FailedSaveCase{"NoInodes", Breakage::NoInodes},
+                                           FailedSaveCase{"ReadOnly", Breakage::ReadOnly},
+                                           FailedSaveCase{"HugeOptionsFile",
+                                                          Breakage::HugeOptionsFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With room again the same window saves, says so, and keeps the copy of the old file.
+TEST_F(OptionsWindowTest, SavedStatusOnlyAfterTheSaveHappened) {
+    programDir.write("options.ini", "[Options]\r\nStartscreen=1\r\n");
+    const auto w = shown();
+    w->cbStartScreen->click();
+    w->bitbtnSaveOptions->click();
+    EXPECT_EQ(w->statusText(),
+              "Ein Backup der options.ini wurde im User-Verzeichnis erstellt | Einstellungen "
+              "gespeichert");
+    EXPECT_FALSE(w->bitbtnSaveOptions->isEnabled());
+    EXPECT_TRUE(options().valueExists("Options", "SearchLimit"));
+    EXPECT_EQ(programDir.read("options.bak1"), "[Options]\r\nStartscreen=1\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace sorvinex
