@@ -16,6 +16,7 @@
 #include "support/https_test_server.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
+#include "support/under_wine.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/update_fetch.h"
 #include "ui/app/update_window.h"
@@ -42,6 +43,9 @@ protected:
     std::string ownDate = "04.03.2024";
 
     void SetUp() override {
+        if (test::underWine())
+            GTEST_SKIP() << "Wine's Schannel does not complete TLS handshakes as a server, so the "
+                            "test's local HTTPS server cannot answer";
         programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\n");
         ProgrammVersion.clear();
         AktuelleVersion.clear();
