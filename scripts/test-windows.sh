@@ -16,7 +16,10 @@ mkdir -p "$build"
 
 qt=${SORVINEX_QT_MINGW:-}
 if [ -z "$qt" ]; then
-  tarball=$(ls ../shared/toolchains/qt6-mingw-*.tar.xz 2>/dev/null | head -n 1) || true
+  # shared/ lies beside the repository; beside the main one for a git worktree.
+  common=$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || echo .git)
+  tarball=$(ls ../shared/toolchains/qt6-mingw-*.tar.xz "$common"/../../shared/toolchains/qt6-mingw-*.tar.xz \
+    2>/dev/null | head -n 1) || true
   if [ -z "$tarball" ]; then
     echo "test-windows.sh: no Qt for MinGW (set SORVINEX_QT_MINGW)" >&2
     exit 1
@@ -42,6 +45,8 @@ cmake --build "$build" -j"$jobs"
 
 source ./scripts/wine-env.sh "$build" "$qt"
 trap stop_wine EXIT
+# The window tests run offscreen; with a display Wine would open its windows there.
+unset DISPLAY WAYLAND_DISPLAY
 start_wine
 
 # A Wine process now and then fails to start on a loaded machine (a test "fails" in a few

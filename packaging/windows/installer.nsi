@@ -2,9 +2,9 @@
 ; setup.flag beside the program (installed mode: settings and catalogues per user), a start-menu
 ; entry and an uninstaller. Built on Linux with NSIS by scripts/package-windows.sh:
 ;   makensis -DVERSION=1.7.5 -DSOURCE=<portable folder> -DOUTFILE=<setup.exe> installer.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (and for Wine without its 32-bit part).
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !ifndef VERSION
   !error "VERSION is not defined"
@@ -33,15 +33,11 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_LANGUAGE "German"
 
 Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
+  SetRegView 64
 FunctionEnd
 
 Function un.onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
+  SetRegView 64
 FunctionEnd
 
 Section "Sorvinex"

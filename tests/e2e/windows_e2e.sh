@@ -18,6 +18,14 @@ source "$here/sandbox.sh"
 for tool in twm xdotool xclip; do
   command -v "$tool" >/dev/null || fail "$tool missing"
 done
+# A failure also names the windows that were showing.
+sandbox_fail=$(declare -f fail)
+eval "${sandbox_fail/fail ()/sandbox_fail_ ()}"
+fail() {
+  echo "windows showing: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null |
+    sort -u | tr '\n' '|')"
+  sandbox_fail_ "$@"
+}
 shots=${SORVINEX_E2E_SHOTS:-}
 shot() { [ -z "$shots" ] || import -window root "$shots/$1.png"; }
 
@@ -54,17 +62,16 @@ start_program() {  # log name, program, args...
   program=$!
   pids+=("$program")
 }
+# Alt+F4 is the close box on Windows: the program ends without a question.
 end_program() {  # main window
   point "$1" 400 300
   xdotool key alt+F4
-  local box
-  box=$(wait_window '^Programm beenden$' 20) || fail "no question before ending"
-  press_return "$box"
   timeout 30 tail --pid="$program" -f /dev/null || fail "the program did not end"
 }
 
 cp -r "$portable" "$c/Sorvinex"
-mkdir -p "$c/e2e/quelle/Strand"
+# The manual backup folder of a portable program: "backups" below its catalogue folder.
+mkdir -p "$c/e2e/quelle/Strand" "$c/Sorvinex/data/backups"
 printf 'Sand\r\n' >"$c/e2e/quelle/Strand/Muschel.jpg"
 printf 'Text\r\n' >"$c/e2e/quelle/Liesmich.txt"
 
@@ -75,8 +82,6 @@ box=$(wait_window '^Datei nicht gefunden$' 60) || fail "no notice about the miss
 shot 01-options-notice
 press_return "$box"
 readin=$(wait_window '^Verzeichnisse einlesen$' 60) || fail "read-in window did not open"
-main=$(find_window '^Sorvinex 1\.7\.5 \(portable\)$')
-[ -n "$main" ] || fail "no main window in portable mode"
 point "$readin"
 shot 02-read-in
 xdotool key alt+s
@@ -92,6 +97,7 @@ cmp -s "$catalogue" "$work/expected.sorvx" || fail "catalogue not as expected: $
 point "$readin"
 xdotool key alt+l
 gone '^Verzeichnisse einlesen$' 15 || fail "read-in window did not close"
+main=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || fail "no main window in portable mode"
 echo "ok: a folder of C: read in from the command line"
 
 # 2. Search: folders included, the term and Enter; the result copied out with Ctrl+A, Ctrl+C.
@@ -168,8 +174,9 @@ end_program "$main"
 echo "ok: restore from the command line"
 
 # 7. The installer, silent: Program Files, setup.flag, the start-menu entry, the uninstaller.
-"$wine" "$(winepath_of "$setup")" /S </dev/null >>"$work/out.setup.log" 2>&1
-"$wineserver" -w
+# Wine's loader returns when the installer has ended.
+timeout 120 "$wine" "$(winepath_of "$setup")" /S </dev/null >>"$work/out.setup.log" 2>&1 ||
+  fail "the installer failed"
 installed="$c/Program Files/Sorvinex"
 for f in Sorvinex.exe sorvinex-cli.exe setup.flag Uninstall.exe Qt6Widgets.dll \
   platforms/qwindows.dll translations/qtbase_de.qm; do
@@ -205,8 +212,12 @@ end_program "$main"
 echo "ok: installed mode, the file-manager entries in the registry"
 
 # 9. The uninstaller: program, start-menu entry and the file-manager keys go, the user's data stays.
+# The uninstaller runs a copy of itself from the temporary folder and returns at once.
 "$wine" 'C:\Program Files\Sorvinex\Uninstall.exe' /S </dev/null >>"$work/out.setup.log" 2>&1
-"$wineserver" -w
+for _ in $(seq 300); do
+  [ -e "$installed" ] || break
+  sleep 0.2
+done
 [ ! -e "$installed/Sorvinex.exe" ] || fail "uninstaller left the program"
 ! find "$c/ProgramData" -name 'Sorvinex.lnk' | grep -q . || fail "uninstaller left the start-menu entry"
 for key in 'HKCR\Directory\shell\Sorvinex' 'HKCR\Drive\shell\Sorvinex' 'HKCR\.svbak' \

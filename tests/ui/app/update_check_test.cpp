@@ -34,6 +34,13 @@ using test::ServedReply;
 
 constexpr const char* kVersionPath = "/downloads/version.dat";
 
+// Wine's Schannel does not complete a TLS handshake as a server: the local HTTPS server cannot
+// answer there (a server that never answers, or is cut off, still can be tested).
+#define SKIP_UNDER_WINE_WITHOUT_TLS_SERVER()                                                \
+    if (test::underWine())                                                                  \
+    GTEST_SKIP() << "Wine's Schannel does not complete TLS handshakes as a server, so the " \
+                    "test's local HTTPS server cannot answer"
+
 class UpdateCheckBase : public test::SandboxTest {
 protected:
     HttpsTestServer server;
@@ -43,9 +50,6 @@ protected:
     std::string ownDate = "04.03.2024";
 
     void SetUp() override {
-        if (test::underWine())
-            GTEST_SKIP() << "Wine's Schannel does not complete TLS handshakes as a server, so the "
-                            "test's local HTTPS server cannot answer";
         programDir.write("options.ini", "[Options]\r\nStartscreen=0\r\n");
         ProgrammVersion.clear();
         AktuelleVersion.clear();
@@ -84,6 +88,7 @@ class UpdateCheckAgainstServer : public UpdateCheckBase,
                                  public ::testing::WithParamInterface<ServerCase> {};
 
 TEST_P(UpdateCheckAgainstServer, ManualCheck) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     const ServerCase& c = GetParam();
     ownDate = c.ownDate;
     c.arrange(server, settings);
@@ -202,6 +207,7 @@ TEST_F(UpdateCheck, EndlessBodyIsCutAfterTheLimit) {
 }
 
 TEST_F(UpdateCheck, AutomaticCheckRecordsTheDayBeforeTheRequest) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     OptAutoUpdate = true;
     OptUpdateIntervall = 1;
     programDir.write("options.ini", "[Update]\r\nLastUpdate=20000101\r\n");
@@ -219,6 +225,7 @@ TEST_F(UpdateCheck, AutomaticCheckRecordsTheDayBeforeTheRequest) {
 }
 
 TEST_F(UpdateCheck, AutomaticCheckShowsTheWindowWithBothDates) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     OptAutoUpdate = true;
     serve(server, httpReply(200, "20240305\r\n"));
     main.runner = [&](QDialog& d) {
