@@ -15,9 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# A self-contained .exe: Wine (or a user) needs no MinGW runtime DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# Linked against MinGW's runtime DLLs, the same C++ runtime that Qt's DLLs load (two
+# runtimes in one process would each keep their own heap and exception state). The DLLs go
+# beside the program (deploy-qt-mingw.sh); tests under Wine find them through WINEPATH.
 
 # Debian puts the loader in /usr/lib/wine; other systems have wine64 or wine on PATH.
 find_program(SORVINEX_WINE NAMES wine64 wine

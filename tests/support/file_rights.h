@@ -11,6 +11,14 @@
 
 namespace sorvinex::test {
 
+// Whether a folder's mode can keep its owner from writing into it (Windows keeps a folder's
+// read-only flag for the file manager and lets files be made inside all the same).
+#ifdef _WIN32
+inline constexpr bool kFolderModesApply = false;
+#else
+inline constexpr bool kFolderModesApply = true;
+#endif
+
 class FileRightsApply {
 public:
     FileRightsApply() {

@@ -1,7 +1,10 @@
 #pragma once
 // A real medium for tests run as root: a small ext4 image labelled like a stick, mounted
-// through a loop device wherever the test wants it, unmounted at the end.
+// through a loop device wherever the test wants it, unmounted at the end. Windows has no
+// loop devices: there a medium is never ready and the test skips.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +23,15 @@ public:
         const std::string make = "truncate -s " + size + " '" + image_ + "' && mkfs.ext4 -q " +
                                  mkfsOptions + " -L '" + label + "' '" + image_ +
                                  "' >/dev/null 2>&1";
+#ifdef _WIN32
+        (void)make;
+#else
         ready_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
+#endif
     }
-    ~LoopMedium() { unmount(); }
+    ~LoopMedium() {
+        unmount();
+    }
     LoopMedium(const LoopMedium&) = delete;
     LoopMedium& operator=(const LoopMedium&) = delete;
 
@@ -45,8 +54,12 @@ public:
         mounted_.clear();
     }
 
+#ifdef _WIN32
+    static constexpr const char* kSkipReason = "Windows has no loop devices to mount an image";
+#else
     static constexpr const char* kSkipReason =
         "mounting a file-system image needs root and loop devices";
+#endif
 
 private:
     static int& count() {

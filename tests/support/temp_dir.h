@@ -18,6 +18,23 @@ inline std::string utf8Text(const std::filesystem::path& p) {
     return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
+// The separator the program joins a folder and a name with.
+#ifdef _WIN32
+inline constexpr const char* kSep = "\\";
+#else
+inline constexpr const char* kSep = "/";
+#endif
+
+// `path` written with the platform's separators.
+inline std::string nativeSeparators(std::string path) {
+#ifdef _WIN32
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+#endif
+    return path;
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -37,11 +54,14 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return utf8Text(path_); }
-    // Path of `name` inside the folder, as UTF-8.
-    std::string file(const std::string& name) const { return utf8Text(path_ / utf8Path(name)); }
+    // Path of `name` inside the folder, as UTF-8, with the platform's separators (the program
+    // joins paths with "\\" on Windows, so "a/b" is written as the program writes it).
+    std::string file(const std::string& name) const {
+        return utf8Text((path_ / utf8Path(name)).make_preferred());
+    }
     // Writes `bytes` exactly as given.
     std::string write(const std::string& name, const std::string& bytes) const {
-        const auto p = path_ / utf8Path(name);
+        const auto p = (path_ / utf8Path(name)).make_preferred();
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return utf8Text(p);

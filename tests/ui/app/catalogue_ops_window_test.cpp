@@ -23,6 +23,7 @@
 #include "support/catalogue_names.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
+#include "support/under_wine.h"
 #include "ui/app/info_window.h"
 #include "ui/app/main_window.h"
 #include "ui/catalogue/comment_dialog.h"
@@ -144,6 +145,9 @@ struct RenameCase {
 class RenameCases : public CatalogueOpsWindow, public ::testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameCases, ChangeFileAndRowTogetherOrNeither) {
+    if (test::underWine() && GetParam().typed == "urlaub")
+        GTEST_SKIP() << "Wine reports a rename that changes only the letter case as done and "
+                        "keeps the old name (Windows renames the file)";
     add("Urlaub.sorvx", kUrlaub);
     add("Musik.sorvx", kMusik);
     open();
@@ -164,7 +168,7 @@ TEST_P(RenameCases, ChangeFileAndRowTogetherOrNeither) {
         EXPECT_NE(dialogs.calls[0].text.find(GetParam().dialogPart), std::string::npos)
             << dialogs.calls[0].text;
     }
-    EXPECT_EQ(window->OldFileName, catalogues + "/Urlaub.sorvx");
+    EXPECT_EQ(window->OldFileName, catalogues + test::kSep + "Urlaub.sorvx");
 }
 
 const std::map<std::string, std::string> kBoth = {{"Urlaub.sorvx", kUrlaub},
@@ -595,7 +599,11 @@ TEST_F(CatalogueOpsWindow, InfoWindowShowsVersionFoldersAndTheListsCount) {
     EXPECT_EQ(info["lblProgrammInfo"], "Programmversion: " + fromQ(window->windowTitle()) + " (" +
                                            GetKompilierDatum() + ")");
     EXPECT_EQ(info["lblArchivAnzahl"], "Anzahl der Archive: 2");
-    EXPECT_EQ(info["lblArchivPfad"], "Archivpfad: " + catalogues);
+    // A folder of more than 60 characters (a Windows temporary folder) shows its end only.
+    EXPECT_EQ(info["lblArchivPfad"],
+              "Archivpfad: " + (catalogues.size() <= 60
+                                    ? catalogues
+                                    : "..." + catalogues.substr(catalogues.size() - 61)));
     EXPECT_EQ(info["lblDomain"], websiteBaseAddress());
 
     select("Urlaub");

@@ -331,8 +331,13 @@ TEST_P(ProgramArgumentsTest, TheProgramTakesTheFirstArgumentAsTyped) {
             readInFolders.push_back(readIn->Directory);
         return 0;
     };
+#ifdef _WIN32
+    // Windows takes the arguments from the process's own command line, never from argv.
+    auto frm = makeWindow(std::vector<std::string>(argvText.begin() + 1, argvText.end()));
+#else
     auto frm =
         makeWindow(platform::commandLineArguments(static_cast<int>(argvText.size()), argv.data()));
+#endif
 
     EXPECT_EQ(frm->CommandLineArgument, expand(c.argument));
     EXPECT_EQ(frm->CommandLineParameter, asciiLower(expand(c.parameter)));

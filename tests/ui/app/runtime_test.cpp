@@ -257,10 +257,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, MainEnding,
                                            EndCase{"tray", drNo, true},
                                            EndCase{"tray", drYes, true}));
 
+// The relative folder begins with a "c": on Windows its first character is taken for a drive
+// letter at start, and drive C: is there.
 TEST_F(MainRunTime, RelativeCatalogueFolderIsReloadedOnceThenTheStandardFolderServes) {
-    start("DataPath=relative/data\r\n", {"-debugmode"});
+    start("DataPath=catalogues/relative\r\n", {"-debugmode"});
     ASSERT_TRUE(logActive());
-    ASSERT_EQ(OptPfadDatenbank, "relative/data");
+    ASSERT_EQ(OptPfadDatenbank, "catalogues/relative");
     for (int i = 0; i < 4; ++i)
         frm->DebugTimerTimer();
     std::ifstream in(toPath(logPath()), std::ios::binary);
@@ -272,12 +274,12 @@ TEST_F(MainRunTime, RelativeCatalogueFolderIsReloadedOnceThenTheStandardFolderSe
 }
 
 TEST_F(MainRunTime, TimerWaitsWhileAModalWindowIsOpen) {
-    start("DataPath=relative/data\r\n", {"-debugmode"});
+    start("DataPath=catalogues/relative\r\n", {"-debugmode"});
     QDialog modal(frm.get());
     modal.setModal(true);
     modal.show();
     frm->DebugTimerTimer();
-    EXPECT_EQ(OptPfadDatenbank, "relative/data");
+    EXPECT_EQ(OptPfadDatenbank, "catalogues/relative");
     modal.hide();
     frm->DebugTimerTimer();
     EXPECT_EQ(OptPfadDatenbank, frm->StandardDataPath);

@@ -16,6 +16,7 @@
 #include "support/https_test_server.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
+#include "support/under_wine.h"
 #include "ui/app/main_window_link.h"
 #include "ui/app/update_fetch.h"
 #include "ui/app/update_window.h"
@@ -32,6 +33,13 @@ using test::RecordingOpener;
 using test::ServedReply;
 
 constexpr const char* kVersionPath = "/downloads/version.dat";
+
+// Wine's Schannel does not complete a TLS handshake as a server: the local HTTPS server cannot
+// answer there (a server that never answers, or is cut off, still can be tested).
+#define SKIP_UNDER_WINE_WITHOUT_TLS_SERVER()                                                \
+    if (test::underWine())                                                                  \
+    GTEST_SKIP() << "Wine's Schannel does not complete TLS handshakes as a server, so the " \
+                    "test's local HTTPS server cannot answer"
 
 class UpdateCheckBase : public test::SandboxTest {
 protected:
@@ -80,6 +88,7 @@ class UpdateCheckAgainstServer : public UpdateCheckBase,
                                  public ::testing::WithParamInterface<ServerCase> {};
 
 TEST_P(UpdateCheckAgainstServer, ManualCheck) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     const ServerCase& c = GetParam();
     ownDate = c.ownDate;
     c.arrange(server, settings);
@@ -202,6 +211,7 @@ TEST_F(UpdateCheck, EndlessBodyIsCutAfterTheLimit) {
 }
 
 TEST_F(UpdateCheck, AutomaticCheckRecordsTheDayBeforeTheRequest) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     OptAutoUpdate = true;
     OptUpdateIntervall = 1;
     programDir.write("options.ini", "[Update]\r\nLastUpdate=20000101\r\n");
@@ -219,6 +229,7 @@ TEST_F(UpdateCheck, AutomaticCheckRecordsTheDayBeforeTheRequest) {
 }
 
 TEST_F(UpdateCheck, AutomaticCheckShowsTheWindowWithBothDates) {
+    SKIP_UNDER_WINE_WITHOUT_TLS_SERVER();
     OptAutoUpdate = true;
     serve(server, httpReply(200, "20240305\r\n"));
     main.runner = [&](QDialog& d) {

@@ -77,6 +77,9 @@ protected:
 };
 
 TEST_F(BackupCommands, StartUpRestoreUsesThePathAsTypedAndOnlyOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file systems ignore letter case: the two names are one file";
+#endif
     // On a file system that tells letter case apart these are two files.
     const std::string typed = programDir.write("Sicherung.SVBAK", entry("Neu.sorvx", "typed"));
     programDir.write("sicherung.svbak", entry("Falsch.sorvx", "lower-cased"));
@@ -149,7 +152,7 @@ TEST_F(BackupCommands, BackupNeedsCataloguesThenWritesAndRecordsTheTime) {
     frm->LoadSORVXFiles(OptPfadDatenbank);
     dialogs.calls.clear();
     frm->performMenuItem(frm->mnuSorvXBackup);
-    const std::string written = manual() + "/Sorvinex-Backup - 2024-03-05_14-07.svbak";
+    const std::string written = manual() + test::kSep + "Sorvinex-Backup - 2024-03-05_14-07.svbak";
     ASSERT_TRUE(test::oneStartDialog(dialogs.calls, "Backup erfolgreich erstellt",
                                      "Backup erfolgreich gespeichert unter:\r\n" + written, diInfo,
                                      dbOK));
@@ -290,8 +293,10 @@ TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
         programDir.write("kat/A.sorvx", "Tag " + std::to_string(day));
         if (day == 5)
             fs::rename(toPath(kat()), toPath(kat() + " weg"));
+        // Day 7: the backup folder cannot be written to, where a folder's mode can say so.
+        const bool blocked = day == 7 && test::kFolderModesApply;
         std::optional<test::FileRightsApply> rights;
-        if (day == 7) {
+        if (blocked) {
             rights.emplace();
             fs::permissions(toPath(autoFolder), fs::perms::owner_read | fs::perms::owner_exec);
         }
@@ -304,7 +309,7 @@ TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
             ASSERT_EQ(dialogs.calls.size(), 1u);
             EXPECT_EQ(dialogs.calls[0].kind, "messageBox");
             EXPECT_NE(dialogs.calls[0].text.find(kat()), std::string::npos);
-        } else if (day == 7) {
+        } else if (blocked) {
             ASSERT_EQ(dialogs.calls.size(), 2u);
             EXPECT_EQ(dialogs.calls[1].kind, "messageBox");
         } else {
@@ -323,7 +328,7 @@ TEST_F(BackupCommands, TenDaysInTheTrayWithOneDayWithoutTheCatalogueFolder) {
         EXPECT_EQ(IniFile(programDir.file("options.ini")).readString("Backup", "LastBackup", ""),
                   lastGoodDay);
     }
-    EXPECT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls.size(), test::kFolderModesApply ? 2u : 1u);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ namespace sorvinex {
 namespace {
 
 using test::DialogCall;
+using test::kSep;
+using test::nativeSeparators;
 using test::RecordingOpener;
 using test::TempDir;
 
@@ -56,7 +58,7 @@ protected:
     ArchivBrowserTest() { catalogues = catalogueDir.str(); }
     void SetUp() override { OptPfadDatenbank = catalogues; }
 
-    std::string root() const { return medium.str() + "/"; }
+    std::string root() const { return medium.str() + kSep; }
     void writeExample() {
         catalogueDir.write("Urlaub.sorvx",
                            "[Drive] /: FOTOS\r\n[Root] " + root() +
@@ -195,8 +197,9 @@ TEST_F(ArchivBrowserTest, SameNameInTwoFoldersEachOpensItsOwn) {
     b->pomnuStartFileClick();
     select(*b, {"Urlaub", "bin"});
     b->TreeViewDblClick();
-    EXPECT_EQ(opened.paths, (std::vector<std::string>{root() + "Tag2/Strand.jpg",
-                                                      root() + "Tag1/Strand.jpg", root() + "bin"}));
+    EXPECT_EQ(opened.paths, (std::vector<std::string>{nativeSeparators(root() + "Tag2/Strand.jpg"),
+                                                      nativeSeparators(root() + "Tag1/Strand.jpg"),
+                                                      root() + "bin"}));
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -223,7 +226,8 @@ struct MessageCase {
 };
 
 std::string expand(std::string s, const std::string& root, const std::string& catalogue) {
-    for (auto [key, value] : {std::pair<std::string, std::string>{"%R", root}, {"%C", catalogue}})
+    for (auto [key, value] :
+         {std::pair<std::string, std::string>{"%R", root}, {"%C", catalogue}, {"%S", kSep}})
         if (auto p = s.find(key); p != std::string::npos)
             s.replace(p, key.size(), value);
     return s;
@@ -256,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Urlaub", "Tag1", "Strand.jpg"},
                     {"startDialog",
                      "Fehler",
-                     "Die Datei existiert nicht: \r\n\r\n%RTag1/Strand.jpg\r\n\r\nEvtl. ist das "
+                     "Die Datei existiert nicht: \r\n\r\n%RTag1%SStrand.jpg\r\n\r\nEvtl. ist das "
                      "Laufwerk nicht angeschlossen",
                      diError,
                      dbOK,
@@ -408,14 +412,15 @@ TEST_F(ArchivBrowserMainTest, AfterARefreshTheSameEntryOpensOrIsReportedGone) {
 
     select(*browser, {"Urlaub", "Tag2", "Strand.jpg"});
     browser->TreeViewDblClick();
-    EXPECT_EQ(opened.paths, std::vector<std::string>{root() + "Tag2/Strand.jpg"});
+    EXPECT_EQ(opened.paths, std::vector<std::string>{nativeSeparators(root() + "Tag2/Strand.jpg")});
     EXPECT_TRUE(dialogs.calls.empty());
 
     select(*browser, {"Urlaub", "Tag2", "weg.jpg"});
     browser->TreeViewDblClick();
     EXPECT_TRUE(test::oneStartDialog(dialogs.calls, "Fehler",
-                                     "Die Datei existiert nicht: \r\n\r\n" + root() +
-                                         "Tag2/weg.jpg\r\n\r\nEvtl. ist das Laufwerk nicht "
+                                     "Die Datei existiert nicht: \r\n\r\n" +
+                                         nativeSeparators(root() + "Tag2/weg.jpg") +
+                                         "\r\n\r\nEvtl. ist das Laufwerk nicht "
                                          "angeschlossen",
                                      diError, dbOK));
     EXPECT_EQ(opened.paths.size(), 1u);

@@ -86,8 +86,9 @@ protected:
     }
     std::string smallTreeCatalogue(const std::string& root,
                                    const std::optional<std::string>& comment) const {
-        const std::string rootWithSeparator = root + "/";
-        std::string text = "[Drive] /: " + walk::volumeOf(rootWithSeparator).label + "\r\n[Root] " +
+        const std::string rootWithSeparator = root + test::kSep;
+        const walk::Volume volume = walk::volumeOf(rootWithSeparator);
+        std::string text = "[Drive] " + volume.letter + " " + volume.label + "\r\n[Root] " +
                            rootWithSeparator + "\r\n";
         if (comment)
             text += "[K] " + *comment + "\r\n";
@@ -293,7 +294,7 @@ TEST_F(ReadDataTest, SavedCatalogueHasTheTreesExactBytes) {
                                          "Die Verzeichnisliste wurde erfolgreich gespeichert.",
                                          diInfo, dbOK));
 
-        EXPECT_EQ(frm->Directory, root + "/");
+        EXPECT_EQ(frm->Directory, root + test::kSep);
         EXPECT_EQ(frm->memoFoundFiles->toPlainText(), QString());
         expectEmptyForm(*frm);
         fs::remove(catalogueDir.path() / "Urlaub.sorvx");

@@ -140,7 +140,7 @@ TEST_F(OptionsWindowTest, MissingBackupFoldersBecomeBackupsUnderTheCatalogueFold
     OptManualBackupPath = programDir.file("weg/backups");
     OptAutoBackupPath = "";
     const auto w = shown();
-    const std::string manual = programDir.file("data") + "/backups";
+    const std::string manual = programDir.file("data/backups");
     EXPECT_EQ(OptManualBackupPath, manual);
     EXPECT_TRUE(fs::is_directory(manual));
     EXPECT_TRUE(fs::is_directory(OptAutoBackupPath));
