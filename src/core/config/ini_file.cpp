@@ -54,8 +54,11 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
         readOk_ = !std::filesystem::exists(toPath(path_), ec);
         return;
     }
-    // Editors on Windows begin a UTF-8 file with a byte-order mark; it belongs to no line.
-    size_t start = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    // Editors on Windows begin a UTF-8 file with a byte-order mark; it belongs to no line. Every
+    // mark at the start goes: a file saved from this one must read back as the same lines.
+    size_t start = 0;
+    while (data.compare(start, 3, "\xEF\xBB\xBF") == 0)
+        start += 3;
     while (start < data.size()) {
         size_t nl = data.find('\n', start);
         size_t end = (nl == std::string::npos) ? data.size() : nl;

@@ -147,6 +147,12 @@ TEST(IniFile, ByteOrderMarkHidesNothing) {
     ini.writeInteger("Options", "SearchLimit", 5);
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(dir.read("o.ini"), "[Options]\r\nSearchLimit=5\r\nDataPath=/x\r\n");
+    // Marks repeated at the start (a file saved twice by such an editor) go alike, and the saved
+    // file reads back as the same lines.
+    IniFile twice(dir.write("t.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[Options]\r\nSearchLimit=6\r\n"));
+    EXPECT_EQ(twice.readInteger("Options", "SearchLimit", 10), 6);
+    ASSERT_TRUE(twice.save());
+    EXPECT_EQ(dir.read("t.ini"), "[Options]\r\nSearchLimit=6\r\n");
     // A mark anywhere else is an ordinary byte of its line.
     IniFile later(dir.write("p.ini", "[A]\r\n\xEF\xBB\xBF[B]\r\nk=1\r\n"));
     EXPECT_FALSE(later.sectionExists("B"));
