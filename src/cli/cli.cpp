@@ -377,7 +377,7 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
 // Where the medium of a catalogue is now: its stored root while that exists, else the
 // place where a medium with its label holds the folder (several separated by tabs).
 std::string currentPlaceText(const std::string& catalogue,
-                             const std::vector<platform::MountedVolume>& volumes) {
+                             const std::vector<platform::VolumeIdentity>& volumes) {
     constexpr const char* kNotAvailable = "nicht verfügbar";
     LineReader lines;
     if (!lines.openFile(catalogue))
@@ -419,8 +419,8 @@ int list(const std::vector<std::string>& words, const std::optional<std::string>
         return kExitError;
     }
     const bool places = p.has("--ort");
-    const std::vector<platform::MountedVolume> volumes =
-        places ? platform::mountedVolumes() : std::vector<platform::MountedVolume>();
+    const std::vector<platform::VolumeIdentity> volumes =
+        places ? platform::mountedVolumes() : std::vector<platform::VolumeIdentity>();
     Output o(out);
     for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
         std::string row =

@@ -10,6 +10,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/walk_progress.h"
 #include "platform/drives.h"
+#include "platform/volume_identity.h"
 
 namespace sorvinex {
 
@@ -29,7 +30,7 @@ struct RefreshOptions {
     // Label of the file system that holds a folder now; empty: the system's.
     std::function<std::string(const std::string& folder)> volumeLabel;
     // The labelled file systems mounted now; empty: the system's.
-    std::function<std::vector<platform::MountedVolume>()> mountedVolumes;
+    std::function<std::vector<platform::VolumeIdentity>()> mountedVolumes;
 };
 
 // The catalogue chosen in the list.

@@ -85,12 +85,12 @@ bool isExistingFolder(const std::string& path) {
 }
 
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel,
-                            const std::vector<platform::MountedVolume>& volumes,
+                            const std::vector<platform::VolumeIdentity>& volumes,
                             const std::function<bool(const std::string&)>& folderExists) {
     MediumPlace place;
     if (storedLabel.empty() || storedRoot.empty() || folderExists(std::string(storedRoot)))
         return place;
-    for (const platform::MountedVolume& volume : volumes) {
+    for (const platform::VolumeIdentity& volume : volumes) {
         if (volume.label != storedLabel)
             continue;
         for (const std::string& root : rootsToTry(storedRoot, storedLabel, volume.mountPoint)) {
@@ -108,7 +108,7 @@ MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view stored
 }
 
 MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath,
-                        const std::vector<platform::MountedVolume>& volumes,
+                        const std::vector<platform::VolumeIdentity>& volumes,
                         const std::function<bool(const std::string&)>& folderExists) {
     MovedItem item;
     LineReader lines;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/volume_identity.h"
 
 namespace sorvinex {
 
@@ -31,7 +31,7 @@ bool isExistingFolder(const std::string& path);
 // label exactly are candidates; a candidate counts when `folderExists` says the resulting
 // root exists.
 MediumPlace findMediumPlace(std::string_view storedRoot, std::string_view storedLabel,
-                            const std::vector<platform::MountedVolume>& volumes,
+                            const std::vector<platform::VolumeIdentity>& volumes,
                             const std::function<bool(const std::string&)>& folderExists);
 
 // The same, with the mounted volumes and folders of this computer.
@@ -46,7 +46,7 @@ struct MovedItem {
     std::vector<std::string> paths;  // one per root of `place.roots`
 };
 MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath,
-                        const std::vector<platform::MountedVolume>& volumes,
+                        const std::vector<platform::VolumeIdentity>& volumes,
                         const std::function<bool(const std::string&)>& folderExists);
 // The same, with the mounted volumes and folders of this computer.
 MovedItem findMovedItem(const std::string& cataloguePath, std::string_view fullPath);

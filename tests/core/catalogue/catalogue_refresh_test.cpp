@@ -128,7 +128,7 @@ public:
     }
 
     std::string currentLabel;
-    std::vector<platform::MountedVolume> volumes;  // no labelled medium mounted
+    std::vector<platform::VolumeIdentity> volumes;  // no labelled medium mounted
 };
 
 TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
@@ -518,7 +518,10 @@ TEST_P(RefreshMoved, AsksToRefreshFromTheMediumsPlaceNow) {
     const MovedCase& c = GetParam();
     for (const std::string& at : c.mountedAt) {
         tree.write(at + "/Urlaub/Foto.jpg", "x");
-        volumes.push_back({tree.file(at), "FOTOS"});
+        platform::VolumeIdentity v;
+        v.mountPoint = tree.file(at);
+        v.label = "FOTOS";
+        volumes.push_back(v);
     }
     currentLabel = "FOTOS";
     writeCatalogue("/: FOTOS", {"[D] Alt.jpg"}, tree.file("alice/FOTOS/Urlaub") + "/");
