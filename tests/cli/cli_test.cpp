@@ -520,7 +520,10 @@ TEST_P(CliMovedMedia, ListePlaceNamesTheRightFolderOrNone) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = lines(r.out);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), m.expectedRoot.value_or("nicht verfügbar"));
+    // Name, date, then the place or places.
+    const std::size_t place = rows[0].find('\t', rows[0].find('\t') + 1);
+    ASSERT_NE(place, std::string::npos) << rows[0];
+    EXPECT_EQ(rows[0].substr(place + 1), m.expectedRoot.value_or("nicht verfügbar"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliMovedMedia, testing::ValuesIn(test::movedMediaParams()),
