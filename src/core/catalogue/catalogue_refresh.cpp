@@ -216,20 +216,23 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
 
     // Also when only one of them has a label: an unlabelled stick's catalogue must not take
     // the listing of a labelled medium mounted at the same place without a question.
+    // Where both identities are known they decide: a renamed medium is still the medium, and
+    // another of the same label is not.
     const std::string current =
         trim(options.volumeLabel ? options.volumeLabel(root) : platform::volumeLabel(root));
-    if (current != trim(state.DriveName) &&
-        !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
+    const auto volume = state.MediumId.empty() ? std::nullopt : volumeOfFolder(options, root);
+    const bool identityKnown = volume && !volume->id.empty();
+    if (identityKnown && volume->id != state.MediumId &&
+        !askYesNoDefaultNo("Warnung", current != trim(state.DriveName)
+                                          ? otherMediumQuestion(state, current)
+                                          : otherIdentityQuestion(state, current))) {
         keptUnchanged(host);
         return RefreshResult::Refused;
     }
-    if (current == trim(state.DriveName) && !state.MediumId.empty()) {
-        const auto volume = volumeOfFolder(options, root);
-        if (volume && !volume->id.empty() && volume->id != state.MediumId &&
-            !askYesNoDefaultNo("Warnung", otherIdentityQuestion(state, current))) {
-            keptUnchanged(host);
-            return RefreshResult::Refused;
-        }
+    if (!identityKnown && current != trim(state.DriveName) &&
+        !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
+        keptUnchanged(host);
+        return RefreshResult::Refused;
     }
     if (top.empty() && hasEntries(state.SORVXFile) &&
         !askYesNoDefaultNo("Warnung", emptySourceQuestion(root))) {

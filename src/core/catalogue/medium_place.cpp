@@ -166,13 +166,6 @@ MediumPlace findMediumPlace(const StoredMedium& stored,
     return place;
 }
 
-MediumPlace findMediumPlace(const StoredMedium& stored) {
-    if (stored.root.empty() || (stored.label.empty() && stored.id.empty()))
-        return {};
-    return findMediumPlace(stored, platform::mountedVolumes(), isExistingFolder,
-                           platform::volumeOfPath);
-}
-
 std::string mediumWords(const std::string& label, bool identified, bool capital) {
     if (!identified)
         return std::string(capital ? "Ein" : "ein") + " Datenträger mit der Bezeichnung \"" +

@@ -55,9 +55,6 @@ MediumPlace findMediumPlace(const StoredMedium& stored,
                             const std::vector<platform::VolumeIdentity>& volumes,
                             const FolderExists& folderExists, const VolumeOf& volumeOf);
 
-// The same, with the mounted volumes and folders of this computer.
-MediumPlace findMediumPlace(const StoredMedium& stored);
-
 // How the texts name the medium at a found root: "der Datenträger "FOTOS"" where its
 // identity matched, "ein Datenträger mit der Bezeichnung "FOTOS"" where only its label did.
 // `capital`: at the start of a sentence.

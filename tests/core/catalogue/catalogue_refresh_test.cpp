@@ -617,6 +617,15 @@ TEST_F(Refresh, TheMediumsIdentityDecidesWhereAndWhetherToRefresh) {
               "Der Datenträger im Laufwerk /: ist nicht der, von dem das Archiv stammt (beide "
               "heißen \"FOTOS\").\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?");
     EXPECT_EQ(store.read("Alt.sorvx"), catalogue);
+    // The own stick at the stored root, renamed since: still the catalogue's medium.
+    mounted = {volume(tree.file("alice/FOTOS"), "FERIEN", "own-id")};
+    currentLabel = "FERIEN";
+    dialogs.calls.clear();
+    state.DriveLetter.clear();
+    EXPECT_EQ(run(), RefreshResult::Refreshed);
+    EXPECT_EQ(callsOf("question").size(), 1u);
+    EXPECT_NE(store.read("Alt.sorvx").find("[Root] " + stored + "\r\n[D] Alt.jpg\r\n"),
+              std::string::npos);
 }
 
 // The same with a real stick: read in at one mount point, mounted at another. Its label is
