@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
@@ -153,6 +154,11 @@ std::string percentDecode(std::string_view value) {
     return out;
 }
 
+MediumInfo mediumOfFolder(const std::string& folder) {
+    (void)folder;
+    return {};
+}
+
 std::string formatMediumLine(const MediumInfo& info) {
     std::string out(kMediumPrefix);
     if (!info.id.empty())
@@ -256,7 +262,7 @@ std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile) {
     return reader.failed() ? std::nullopt : last;
 }
 
-std::string utcTimeText(std::int64_t unixSeconds) {
+bool writeUtcTime(std::int64_t unixSeconds, char* out) noexcept {
     static constexpr std::int64_t kDay = 86400;
     std::int64_t days = unixSeconds / kDay;
     std::int64_t secs = unixSeconds % kDay;
@@ -268,16 +274,23 @@ std::string utcTimeText(std::int64_t unixSeconds) {
     unsigned m = 0, d = 0;
     civilFromDays(days, y, m, d);
     if (y < 0 || y > 9999)
-        return "-";
-    std::string out = "0000-00-00T00:00:00Z";
-    putDigits(out.data(), static_cast<unsigned>(y), 4);
-    putDigits(out.data() + 5, m, 2);
-    putDigits(out.data() + 8, d, 2);
+        return false;
+    std::memcpy(out, "0000-00-00T00:00:00Z", kUtcTimeBytes);
+    putDigits(out, static_cast<unsigned>(y), 4);
+    putDigits(out + 5, m, 2);
+    putDigits(out + 8, d, 2);
     const auto s = static_cast<unsigned>(secs);
-    putDigits(out.data() + 11, s / 3600, 2);
-    putDigits(out.data() + 14, s / 60 % 60, 2);
-    putDigits(out.data() + 17, s % 60, 2);
-    return out;
+    putDigits(out + 11, s / 3600, 2);
+    putDigits(out + 14, s / 60 % 60, 2);
+    putDigits(out + 17, s % 60, 2);
+    return true;
+}
+
+std::string utcTimeText(std::int64_t unixSeconds) {
+    char text[kUtcTimeBytes];
+    if (!writeUtcTime(unixSeconds, text))
+        return "-";
+    return std::string(text, kUtcTimeBytes);
 }
 
 std::optional<std::int64_t> parseUtcTime(std::string_view text) {
