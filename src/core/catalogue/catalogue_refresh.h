@@ -30,6 +30,8 @@ struct RefreshOptions {
     std::function<std::string(const std::string& folder)> volumeLabel;
     // The labelled file systems mounted now; empty: the system's.
     std::function<std::vector<platform::MountedVolume>()> mountedVolumes;
+    // Sizes, dates and the medium line in the rewritten catalogue.
+    bool saveDetails = false;
 };
 
 // The catalogue chosen in the list.
