@@ -376,21 +376,19 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     return shown == 0 ? kExitNoHits : kExitHits;
 }
 
-// Where the medium of a catalogue is now: its stored root while that exists, else the
-// place where a medium with its label holds the folder (several separated by tabs).
+// Where the medium of a catalogue is now: its stored root while that is on the medium, else
+// the place where the medium (or, for a catalogue that knows only its label, a medium with
+// its label) holds the folder; several separated by tabs.
 std::string currentPlaceText(const std::string& catalogue,
-                             const std::vector<platform::MountedVolume>& volumes) {
+                             const std::vector<platform::VolumeIdentity>& volumes) {
     constexpr const char* kNotAvailable = "nicht verfügbar";
-    LineReader lines;
-    if (!lines.openFile(catalogue))
-        return kNotAvailable;
-    const RefreshHeader header = readRefreshHeader(lines);
-    if (header.root.empty())
+    const StoredMedium stored = readStoredMedium(catalogue);
+    if (stored.root.empty())
         return kNotAvailable;
     const MediumPlace place =
-        findMediumPlace(header.root, header.driveLabel, volumes, folderExists);
+        findMediumPlace(stored, volumes, folderExists, platform::volumeOfPath);
     if (place.kind == MediumPlace::Kind::Stored)
-        return folderExists(header.root) ? header.root : kNotAvailable;
+        return folderExists(stored.root) ? stored.root : kNotAvailable;
     if (place.roots.empty())
         return kNotAvailable;
     std::string text;
@@ -421,8 +419,8 @@ int list(const std::vector<std::string>& words, const std::optional<std::string>
         return kExitError;
     }
     const bool places = p.has("--ort");
-    const std::vector<platform::MountedVolume> volumes =
-        places ? platform::mountedVolumes() : std::vector<platform::MountedVolume>();
+    const std::vector<platform::VolumeIdentity> volumes =
+        places ? platform::mountedVolumes() : std::vector<platform::VolumeIdentity>();
     Output o(out);
     for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
         std::string row =

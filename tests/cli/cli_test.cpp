@@ -21,6 +21,7 @@
 #include "platform/drives.h"
 #include "support/file_times.h"
 #include "support/loop_medium.h"
+#include "support/moved_media.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -503,6 +504,27 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
                                                   "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
 }
+
+// The medium's place names the right folder or none: never the medium's root for a folder
+// below it, never another medium of the same label, and the medium found again when an
+// empty folder stays behind at its old mount point.
+class CliMovedMedia : public testing::TestWithParam<test::MovedMediaParam> {};
+
+TEST_P(CliMovedMedia, ListePlaceNamesTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam().which, GetParam().fs, 'C');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    TempDir data;
+    data.write("Archiv.sorvx", m.catalogue);
+    const Finished r = cli({"--daten", data.str(), "liste", "--ort"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), m.expectedRoot.value_or("nicht verfügbar"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliMovedMedia, testing::ValuesIn(test::movedMediaParams()),
+                         [](const auto& info) { return test::movedMediaParamName(info.param); });
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
     TempDir from, to, files;
