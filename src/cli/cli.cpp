@@ -96,6 +96,8 @@ constexpr const char* kReadUsage =
     "\n"
     "  --kommentar TEXT      Kommentar des Archivs\n"
     "  --ueberschreiben      Ein vorhandenes Archiv gleichen Namens ersetzen\n"
+    "  --nur-namen           Nur die Namen speichern, ohne Größe und Datum der\n"
+    "                        Einträge (sonst wie in den Programm-Optionen eingestellt)\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kBackupUsage =
@@ -469,9 +471,11 @@ private:
 
 int readIn(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
            std::FILE* out, std::FILE* err) {
-    const Parsed p =
-        parse(words,
-              {kHelp, kData, {nullptr, "--kommentar", true}, {nullptr, "--ueberschreiben", false}});
+    const Parsed p = parse(words, {kHelp,
+                                   kData,
+                                   {nullptr, "--kommentar", true},
+                                   {nullptr, "--ueberschreiben", false},
+                                   {nullptr, "--nur-namen", false}});
     if (p.has("--help")) {
         std::fputs(kReadUsage, out);
         return kExitHits;
@@ -512,8 +516,9 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
     WalkOutcome outcome;
     {
         CliWalkObserver observer(err);
-        outcome = writeCatalogue(
-            {withTrailingDelimiter(fromPath(source)), plan.target, plan.comment}, observer);
+        WalkRequest request{withTrailingDelimiter(fromPath(source)), plan.target, plan.comment};
+        request.details = settledSaveDetails() && !p.has("--nur-namen");
+        outcome = writeCatalogue(request, observer);
     }
     switch (outcome.result) {
         case WalkResult::Complete: {

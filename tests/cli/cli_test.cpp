@@ -303,8 +303,8 @@ TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
     src.write("b.txt", "");
     fs::create_directories(src.path() / "leer");
 
-    const Finished r = cli(
-        {"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar", "  Mein Test "});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar",
+                            "  Mein Test ", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Names of one level sorted together without regard to case, each folder followed by
     // what it holds; the comment trimmed.
@@ -339,7 +339,7 @@ TEST(Cli, ReadInSaysWhichFoldersItDidNotEnter) {
     std::error_code ec;
     fs::create_directory_symlink(fs::path("usr") / "bin", src.path() / "bin", ec);
     ASSERT_FALSE(ec);
-    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged"});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Die Verzeichnisliste wurde erfolgreich gespeichert.\n"

@@ -244,6 +244,7 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
     WalkRequest request{root, state.SORVXFile, std::nullopt};
     request.sortLevel = options.sortLevel;
     request.header = WalkHeader{state.DriveLetter, state.DriveName, root, state.Comment, false};
+    request.details = options.saveDetails;
     WalkProgress observer(state.StopLoading, host, root, WalkProgress::StopNotice::None);
     const WalkOutcome outcome = writeCatalogue(request, observer);
 

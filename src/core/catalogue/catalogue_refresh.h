@@ -36,6 +36,8 @@ struct RefreshOptions {
     // The volume holding an existing folder; empty: the system's, or with `volumeLabel` set
     // a volume of that label without an identity.
     std::function<std::optional<platform::VolumeIdentity>(const std::string& folder)> volumeOf;
+    // Sizes, dates and the medium line in the rewritten catalogue.
+    bool saveDetails = false;
 };
 
 // The catalogue chosen in the list.

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 #include "platform/file_io.h"
+#include "platform/volume_identity.h"
 
 namespace sorvinex {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -153,6 +160,54 @@ std::string percentDecode(std::string_view value) {
     return out;
 }
 
+std::optional<std::string> pathBelowMountPoint(std::string_view folder,
+                                               std::string_view mountPoint) {
+    const auto normal = [](std::string_view p) {
+        std::string r(p);
+        std::replace(r.begin(), r.end(), '\\', '/');
+        while (r.size() > 1 && r.back() == '/')
+            r.pop_back();
+        return r;
+    };
+    const std::string f = normal(folder);
+    std::string m = normal(mountPoint);
+    if (m == "/")
+        m.clear();
+    // Drive letters and Windows paths compare without regard to ASCII case.
+    const bool windows = m.size() >= 2 && m[1] == ':';
+    const auto same = [windows](char a, char b) {
+        if (windows) {
+            a = a >= 'a' && a <= 'z' ? static_cast<char>(a - 32) : a;
+            b = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : b;
+        }
+        return a == b;
+    };
+    if (f.size() < m.size() || !std::equal(m.begin(), m.end(), f.begin(), same))
+        return std::nullopt;
+    if (f.size() == m.size())
+        return std::string();
+    if (f[m.size()] != '/')
+        return std::nullopt;
+    return f.substr(m.size() + 1);
+}
+
+MediumInfo mediumOfFolder(const std::string& folder) {
+    MediumInfo info;
+    // The mount table names real paths: a folder reached through a link is looked up there.
+    std::error_code ec;
+    const fs::path real = fs::canonical(toPath(folder), ec);
+    const std::string where = ec ? folder : fromPath(real);
+    const std::optional<platform::VolumeIdentity> volume = platform::volumeOfPath(where);
+    if (!volume)
+        return info;
+    info.id = volume->id;
+    info.fs = volume->fsType;
+    info.size = volume->size;
+    info.free = volume->free;
+    info.path = pathBelowMountPoint(where, volume->mountPoint);
+    return info;
+}
+
 std::string formatMediumLine(const MediumInfo& info) {
     std::string out(kMediumPrefix);
     if (!info.id.empty())
@@ -256,7 +311,7 @@ std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile) {
     return reader.failed() ? std::nullopt : last;
 }
 
-std::string utcTimeText(std::int64_t unixSeconds) {
+bool writeUtcTime(std::int64_t unixSeconds, char* out) noexcept {
     static constexpr std::int64_t kDay = 86400;
     std::int64_t days = unixSeconds / kDay;
     std::int64_t secs = unixSeconds % kDay;
@@ -268,16 +323,23 @@ std::string utcTimeText(std::int64_t unixSeconds) {
     unsigned m = 0, d = 0;
     civilFromDays(days, y, m, d);
     if (y < 0 || y > 9999)
-        return "-";
-    std::string out = "0000-00-00T00:00:00Z";
-    putDigits(out.data(), static_cast<unsigned>(y), 4);
-    putDigits(out.data() + 5, m, 2);
-    putDigits(out.data() + 8, d, 2);
+        return false;
+    std::memcpy(out, "0000-00-00T00:00:00Z", kUtcTimeBytes);
+    putDigits(out, static_cast<unsigned>(y), 4);
+    putDigits(out + 5, m, 2);
+    putDigits(out + 8, d, 2);
     const auto s = static_cast<unsigned>(secs);
-    putDigits(out.data() + 11, s / 3600, 2);
-    putDigits(out.data() + 14, s / 60 % 60, 2);
-    putDigits(out.data() + 17, s % 60, 2);
-    return out;
+    putDigits(out + 11, s / 3600, 2);
+    putDigits(out + 14, s / 60 % 60, 2);
+    putDigits(out + 17, s % 60, 2);
+    return true;
+}
+
+std::string utcTimeText(std::int64_t unixSeconds) {
+    char text[kUtcTimeBytes];
+    if (!writeUtcTime(unixSeconds, text))
+        return "-";
+    return std::string(text, kUtcTimeBytes);
 }
 
 std::optional<std::int64_t> parseUtcTime(std::string_view text) {

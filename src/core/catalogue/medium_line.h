@@ -2,6 +2,7 @@
 // What a catalogue knows beyond names: the "[Medium] " line after its entries (the volume it
 // was read from, the listed files' count and size, when it was read) and the UTC times of
 // the "[I] " lines. catalogue_format.md describes both.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ std::optional<MediumInfo> parseMediumLine(std::string_view line);
 // the file's end only, so it costs the same for a catalogue of any size.
 std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile);
 
+// The volume part (id, fs, size, free, path) of the medium line for a read-in of `folder`;
+// what the system cannot tell stays unknown.
+MediumInfo mediumOfFolder(const std::string& folder);
+// `folder` below `mountPoint`, "/"-separated, "" for the mount point itself; nullopt when it
+// does not lie there. "\\" counts as "/", and a Windows drive ignores the letters' case.
+std::optional<std::string> pathBelowMountPoint(std::string_view folder,
+                                               std::string_view mountPoint);
+
 // Percent-encoding of a value: blank, "%", DEL and every byte below 0x20 become "%XX"
 // (upper-case hex); other bytes, UTF-8 included, stay. Decoding takes "%" + two hex digits
 // in either case; any other "%" stays as it is.
@@ -48,6 +57,10 @@ std::string percentDecode(std::string_view value);
 // Seconds since 1970-01-01 00:00:00 UTC as "yyyy-mm-ddThh:mm:ssZ" (years 0000-9999; a time
 // outside gives "-").
 std::string utcTimeText(std::int64_t unixSeconds);
+// The same written to `out` (kUtcTimeBytes bytes, no terminating zero); false, and nothing
+// written, for a time outside those years.
+inline constexpr std::size_t kUtcTimeBytes = 20;
+bool writeUtcTime(std::int64_t unixSeconds, char* out) noexcept;
 // The reverse: nullopt for any text not of exactly that form or not a valid date and time.
 std::optional<std::int64_t> parseUtcTime(std::string_view text);
 

@@ -392,7 +392,7 @@ TEST_F(ArchivBrowserMainTest, ClosingTheMainWindowEndsTheProgramWithTheBrowserOp
 TEST_F(ArchivBrowserMainTest, AfterARefreshTheSameEntryOpensOrIsReportedGone) {
     medium.write("Tag1/Strand.jpg", "1");
     medium.write("Tag2/Strand.jpg", "2");
-    writeOptions();
+    writeOptions("SaveDetails=0\r\n");  // names only: the bytes below
     catalogueDir.write("Urlaub.sorvx", "[Drive] /: \r\n[Root] " + root() +
                                            "\r\n\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
                                            "[D] Tag2\\weg.jpg\r\n");

@@ -68,7 +68,7 @@ protected:
     TempDir tree;
 
     void SetUp() override {
-        writeOptions();
+        writeOptions("SaveDetails=0\r\n");  // names only: the bytes the tests compare
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char* f : {"cherry", "Birne/kern.txt", "apfel"})
             tree.write(f, "x");
