@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/catalogue/medium_line.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
@@ -504,6 +505,46 @@ TEST(Cli, ListWithPlacesFollowsAMediumToWhereItIsMountedNow) {
     EXPECT_EQ(places(), (std::vector<std::string>{"Stick nicht verfügbar",
                                                   "Urlaub " + media.file("bob/SVXCLI/Urlaub/")}));
 }
+
+// The whole way: read in from a real medium, which the catalogue then knows by its identity;
+// another medium of the same label at the old place is passed over for the medium itself,
+// mounted elsewhere now.
+class CliReadInMedia : public testing::TestWithParam<test::LoopMedium::Fs> {};
+
+TEST_P(CliReadInMedia, ACatalogueReadInFromAMediumFollowsThatMedium) {
+    TempDir media, data;
+    const std::string label = "SVXIN" + std::to_string(::getpid() % 100000);
+    test::LoopMedium own(media, label, GetParam()), other(media, label, GetParam());
+    if (!own.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "x");
+    ASSERT_EQ(
+        cli({"--daten", data.str(), "einlesen", media.file("alice/" + label + "/Urlaub"), "U"})
+            .status,
+        0);
+    const auto medium = readMediumInfo(data.file("U.sorvx"));
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->id, own.id());
+    EXPECT_EQ(medium->path, std::optional<std::string>("Urlaub"));
+
+    if (!own.mountAt(media.file("bob/" + label)) || !other.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "anderer Stick");
+    const std::vector<std::string> rows = lines(cli({"--daten", data.str(), "liste", "--ort"}).out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(rows[0].find('\t', rows[0].find('\t') + 1) + 1),
+              media.file("bob/" + label + "/Urlaub") + "/");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CliReadInMedia,
+                         testing::Values(test::LoopMedium::Fs::Ext4, test::LoopMedium::Fs::Vfat,
+                                         test::LoopMedium::Fs::Btrfs),
+                         [](const auto& info) {
+                             return std::string(info.param == test::LoopMedium::Fs::Ext4 ? "Ext4"
+                                                : info.param == test::LoopMedium::Fs::Btrfs
+                                                    ? "Btrfs"
+                                                    : "Vfat");
+                         });
 
 // The medium's place names the right folder or none: never the medium's root for a folder
 // below it, never another medium of the same label, and the medium found again when an
