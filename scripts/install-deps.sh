@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=("$@")
 ((${#packages[@]})) || packages=(
-  cmake ninja-build g++ pkg-config libblkid-dev
+  cmake ninja-build g++ pkg-config libblkid-dev dosfstools btrfs-progs
   qt6-base-dev libgl-dev
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core

@@ -96,6 +96,8 @@ constexpr const char* kReadUsage =
     "\n"
     "  --kommentar TEXT      Kommentar des Archivs\n"
     "  --ueberschreiben      Ein vorhandenes Archiv gleichen Namens ersetzen\n"
+    "  --nur-namen           Nur die Namen speichern, ohne Größe und Datum der\n"
+    "                        Einträge (sonst wie in den Programm-Optionen eingestellt)\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kBackupUsage =
@@ -374,21 +376,19 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     return shown == 0 ? kExitNoHits : kExitHits;
 }
 
-// Where the medium of a catalogue is now: its stored root while that exists, else the
-// place where a medium with its label holds the folder (several separated by tabs).
+// Where the medium of a catalogue is now: its stored root while that is on the medium, else
+// the place where the medium (or, for a catalogue that knows only its label, a medium with
+// its label) holds the folder; several separated by tabs.
 std::string currentPlaceText(const std::string& catalogue,
-                             const std::vector<platform::MountedVolume>& volumes) {
+                             const std::vector<platform::VolumeIdentity>& volumes) {
     constexpr const char* kNotAvailable = "nicht verfügbar";
-    const std::optional<RefreshHeader> read = readCatalogueHeader(catalogue);
-    if (!read)
-        return kNotAvailable;
-    const RefreshHeader& header = *read;
-    if (header.root.empty())
+    const StoredMedium stored = readStoredMedium(catalogue);
+    if (stored.root.empty())
         return kNotAvailable;
     const MediumPlace place =
-        findMediumPlace(header.root, header.driveLabel, volumes, folderExists);
+        findMediumPlace(stored, volumes, folderExists, platform::volumeOfPath);
     if (place.kind == MediumPlace::Kind::Stored)
-        return folderExists(header.root) ? header.root : kNotAvailable;
+        return folderExists(stored.root) ? stored.root : kNotAvailable;
     if (place.roots.empty())
         return kNotAvailable;
     std::string text;
@@ -419,8 +419,8 @@ int list(const std::vector<std::string>& words, const std::optional<std::string>
         return kExitError;
     }
     const bool places = p.has("--ort");
-    const std::vector<platform::MountedVolume> volumes =
-        places ? platform::mountedVolumes() : std::vector<platform::MountedVolume>();
+    const std::vector<platform::VolumeIdentity> volumes =
+        places ? platform::mountedVolumes() : std::vector<platform::VolumeIdentity>();
     Output o(out);
     for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
         std::string row =
@@ -471,9 +471,11 @@ private:
 
 int readIn(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
            std::FILE* out, std::FILE* err) {
-    const Parsed p =
-        parse(words,
-              {kHelp, kData, {nullptr, "--kommentar", true}, {nullptr, "--ueberschreiben", false}});
+    const Parsed p = parse(words, {kHelp,
+                                   kData,
+                                   {nullptr, "--kommentar", true},
+                                   {nullptr, "--ueberschreiben", false},
+                                   {nullptr, "--nur-namen", false}});
     if (p.has("--help")) {
         std::fputs(kReadUsage, out);
         return kExitHits;
@@ -514,8 +516,9 @@ int readIn(const std::vector<std::string>& words, const std::optional<std::strin
     WalkOutcome outcome;
     {
         CliWalkObserver observer(err);
-        outcome = writeCatalogue(
-            {withTrailingDelimiter(fromPath(source)), plan.target, plan.comment}, observer);
+        WalkRequest request{withTrailingDelimiter(fromPath(source)), plan.target, plan.comment};
+        request.details = settledSaveDetails() && !p.has("--nur-namen");
+        outcome = writeCatalogue(request, observer);
     }
     switch (outcome.result) {
         case WalkResult::Complete: {

@@ -20,13 +20,16 @@
 #include <vector>
 
 #include "core/browser/browser_tree.h"
+#include "core/catalogue/medium_line.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
 #include "platform/drives.h"
+#include "platform/volume_identity.h"
 #include "support/file_times.h"
 #include "support/hostile_backup.h"
 #include "support/loop_medium.h"
+#include "support/moved_media.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -311,8 +314,8 @@ TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
     src.write("b.txt", "");
     fs::create_directories(src.path() / "leer");
 
-    const Finished r = cli(
-        {"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar", "  Mein Test "});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar",
+                            "  Mein Test ", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Names of one level sorted together without regard to case, each folder followed by
     // what it holds; the comment trimmed.
@@ -347,7 +350,7 @@ TEST(Cli, ReadInSaysWhichFoldersItDidNotEnter) {
     std::error_code ec;
     fs::create_directory_symlink(fs::path("usr") / "bin", src.path() / "bin", ec);
     ASSERT_FALSE(ec);
-    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged"});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Die Verzeichnisliste wurde erfolgreich gespeichert.\n"
@@ -547,9 +550,13 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     constexpr long kLimitKiB = 100 * 1024;
 #endif
     const std::string root = medium.str() + "/";
+    // The label of the volume the folder is on: a stored root under another label is absent.
+    const auto volume = platform::volumeOfPath(root);
+    const std::string label = volume ? volume->label : std::string();
+    const std::string drive = label.empty() ? "/:" : "/: " + label;
     {
         std::ofstream out(data.path() / "Riesig.sorvx", std::ios::binary);
-        out << "[Drive] /: RIESIG\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
+        out << "[Drive] /: " << label << "\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
         out.seekp(std::streamoff{2} << 30, std::ios::cur);  // a hole: zero bytes on no disk
         out << "\r\n[D] gefunden.txt\r\n";
     }
@@ -557,8 +564,8 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
 
     const Finished search = cli({"--daten", data.str(), "suchen", ".txt"});
     EXPECT_EQ(search.status, 0) << search.err;
-    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"/: RIESIG\"] vorher.txt",
-                                                           "[\"/: RIESIG\"] gefunden.txt"}));
+    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"" + drive + "\"] vorher.txt",
+                                                           "[\"" + drive + "\"] gefunden.txt"}));
     EXPECT_LT(search.maxRssKiB, kLimitKiB);
 
     const Finished listed = cli({"--daten", data.str(), "liste", "--ort"});
@@ -571,6 +578,70 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     EXPECT_GT(tree, 0) << "the entry after the huge line";
     EXPECT_LT(tree, kLimitKiB);
 }
+
+// The whole way: read in from a real medium, which the catalogue then knows by its identity;
+// another medium of the same label at the old place is passed over for the medium itself,
+// mounted elsewhere now.
+class CliReadInMedia : public testing::TestWithParam<test::LoopMedium::Fs> {};
+
+TEST_P(CliReadInMedia, ACatalogueReadInFromAMediumFollowsThatMedium) {
+    TempDir media, data;
+    const std::string label = "SVXIN" + std::to_string(::getpid() % 100000);
+    test::LoopMedium own(media, label, GetParam()), other(media, label, GetParam());
+    if (!own.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "x");
+    ASSERT_EQ(
+        cli({"--daten", data.str(), "einlesen", media.file("alice/" + label + "/Urlaub"), "U"})
+            .status,
+        0);
+    const auto medium = readMediumInfo(data.file("U.sorvx"));
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->id, own.id());
+    EXPECT_EQ(medium->path, std::optional<std::string>("Urlaub"));
+
+    if (!own.mountAt(media.file("bob/" + label)) || !other.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "anderer Stick");
+    const std::vector<std::string> rows = lines(cli({"--daten", data.str(), "liste", "--ort"}).out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(rows[0].find('\t', rows[0].find('\t') + 1) + 1),
+              media.file("bob/" + label + "/Urlaub") + "/");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CliReadInMedia,
+                         testing::Values(test::LoopMedium::Fs::Ext4, test::LoopMedium::Fs::Vfat,
+                                         test::LoopMedium::Fs::Btrfs),
+                         [](const auto& info) {
+                             return std::string(info.param == test::LoopMedium::Fs::Ext4 ? "Ext4"
+                                                : info.param == test::LoopMedium::Fs::Btrfs
+                                                    ? "Btrfs"
+                                                    : "Vfat");
+                         });
+
+// The medium's place names the right folder or none: never the medium's root for a folder
+// below it, never another medium of the same label, and the medium found again when an
+// empty folder stays behind at its old mount point.
+class CliMovedMedia : public testing::TestWithParam<test::MovedMediaParam> {};
+
+TEST_P(CliMovedMedia, ListePlaceNamesTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam().which, GetParam().fs, 'C');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    TempDir data;
+    data.write("Archiv.sorvx", m.catalogue);
+    const Finished r = cli({"--daten", data.str(), "liste", "--ort"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    // Name, date, then the place or places.
+    const std::size_t place = rows[0].find('\t', rows[0].find('\t') + 1);
+    ASSERT_NE(place, std::string::npos) << rows[0];
+    EXPECT_EQ(rows[0].substr(place + 1), m.expectedRoot.value_or("nicht verfügbar"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliMovedMedia, testing::ValuesIn(test::movedMediaParams()),
+                         [](const auto& info) { return test::movedMediaParamName(info.param); });
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
     TempDir from, to, files;

@@ -340,7 +340,9 @@ WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
     WalkProgress observer(StopLoading, host, Directory, WalkProgress::StopNotice::EachLevel);
     // The walk writes the comment right after the root line and replaces an existing
     // catalogue only when it completes.
-    const WalkOutcome outcome = writeCatalogue({Directory, target, comment}, observer);
+    WalkRequest request{Directory, target, comment};
+    request.details = OptSaveDetails;
+    const WalkOutcome outcome = writeCatalogue(request, observer);
 
     switch (outcome.result) {
         case WalkResult::Complete: {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/config/options_store.h"
 #include "ui/app/main_window_link.h"
 #include "ui/catalogue/window_walk_host.h"
 #include "ui/kit/collation.h"
@@ -64,6 +65,7 @@ RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
     WindowWalkHost<MainWindowLink> host(main);
     RefreshOptions options;
     options.sortLevel = localeLevelSort();
+    options.saveDetails = OptSaveDetails;
     return refresh::RefreshData(state, selected, host, options);
 }
 

@@ -176,6 +176,12 @@ void TfrmOptions::buildOptionsGroup() {
     cbStartScreen->setGeometry(400, 88, 360, 24);
     cbStartScreen->setChecked(option_default::OptStartscreen);
     setHint(cbStartScreen, "Hierüber wird der Startbildschirm gesteuert");
+    cbSaveDetails =
+        named(new QCheckBox(toQ("Größe und Datum der Einträge speichern"), g), "cbSaveDetails");
+    cbSaveDetails->setGeometry(400, 118, 370, 24);
+    setHint(cbSaveDetails,
+            "Wenn aktiviert, werden beim Einlesen auch Größe und Datum\r\n"
+            "der Einträge sowie Angaben zum Datenträger gespeichert.");
     cbAutoUpdate = named(new QCheckBox(toQ("automatische &Updatesuche"), g), "cbAutoUpdate");
     cbAutoUpdate->setGeometry(15, 158, 360, 24);
     lblAutoUpdate = new QLabel(toQ("Intervall in Wochen:"), g);
@@ -279,6 +285,7 @@ void TfrmOptions::connectSettingHandlers() {
     connect(spedtUpdateIntervall, &QSpinBox::valueChanged, this, loadingGuarded(kOptionsChanged));
     connect(cbStartScreen, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
     connect(cbMinimizeToTray, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
+    connect(cbSaveDetails, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
     connect(cbSaveHistory, &QCheckBox::toggled, this, [this](bool on) {
         if (LoadingOptions)
             return;
@@ -397,6 +404,7 @@ OptionsWindowValues TfrmOptions::values() const {
     v.autoUpdate = cbAutoUpdate->isChecked();
     v.updateIntervall = spedtUpdateIntervall->value();
     v.saveFolderSearch = cbSaveFolderSearch->isChecked();
+    v.saveDetails = cbSaveDetails->isChecked();
     v.autoBackup = switchAutoBackup->isChecked();
     // The spin box cannot show a stored 0 ("delete nothing"): it stays until the user
     // picks a number.
@@ -469,6 +477,7 @@ void TfrmOptions::FormShow() {
     cbStartScreen->setChecked(OptStartscreen);
     cbShowAdminOptions->setChecked(OptShowAdminOptions);
     cbSaveFolderSearch->setChecked(OptSaveFolderSearch);
+    cbSaveDetails->setChecked(OptSaveDetails);
     if (cbShowAdminOptions->isChecked()) {
         pnlRestartAsAdmin->show();
         pnlTrennlinie->hide();

@@ -18,6 +18,10 @@
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 
+#ifndef _WIN32
+#include "support/moved_media.h"
+#endif
+
 namespace sorvinex {
 namespace {
 
@@ -64,7 +68,7 @@ protected:
     TempDir tree;
 
     void SetUp() override {
-        writeOptions();
+        writeOptions("SaveDetails=0\r\n");  // names only: the bytes the tests compare
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char* f : {"cherry", "Birne/kern.txt", "apfel"})
             tree.write(f, "x");
@@ -157,6 +161,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshStop,
                          ::testing::ValuesIn(std::vector<StopCase>{{"Esc", false},
                                                                    {"CloseBox", true}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// The main window's refresh on real media moved after the read-in: the right folder or
+// none, with the system's mounts, labels and identities. Every question is answered "Ja".
+class MainWindowRefreshMovedMedia : public test::SandboxTest,
+                                    public ::testing::WithParamInterface<test::MovedCase> {};
+
+TEST_P(MainWindowRefreshMovedMedia, RefreshesFromTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam(), test::LoopMedium::Fs::Ext4, 'W');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    writeOptions();
+    programDir.write("catalogues/Archiv.sorvx", m.catalogue);
+    TfrmMain frm(std::vector<std::string>{});
+    frm.lvDatabases->setCurrentItem(frm.lvDatabases->topLevelItem(0));
+    dialogs.questionAnswers.assign(8, 0);
+    frm.pomnuRefresh->trigger();
+    const std::string written = programDir.read("catalogues/Archiv.sorvx");
+    if (!m.expectedRoot) {
+        EXPECT_EQ(written, m.catalogue);
+        return;
+    }
+    EXPECT_NE(written.find("\r\n[Root] " + *m.expectedRoot + "\r\n"), std::string::npos) << written;
+    EXPECT_EQ(dialogs.calls.back().text, "Die Datenbank wurde erfolgreich aktualisiert.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshMovedMedia,
+                         ::testing::ValuesIn(test::allMovedCases()), [](const auto& info) {
+                             return std::string(test::movedCaseName(info.param));
+                         });
+#endif
 
 }  // namespace
 }  // namespace sorvinex
