@@ -90,6 +90,8 @@ bool OutFile::copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::st
 
 bool OutFile::create(const std::string& path, std::string& why) {
     // Locked: another process's cleaning leaves a file being written alone.
+    path_ = path;
+    written_ = writtenBack_ = 0;
     return succeeded(file_.createNew(path, {.locked = true, .sequential = true}), why);
 }
 
@@ -135,29 +137,35 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
 }
 
 bool OutFile::finish(std::string& why, bool sync) {
-    bool ok = !sync || succeeded(file_.flushToDisk(), why);
-    const platform::IoResult closed = file_.close();
-    if (ok)
-        ok = succeeded(closed, why);
-    return ok;
+    if (sync)
+        return succeeded(file_.flushToDisk(), why);
+    if (written_ > writtenBack_) {
+        file_.startWriteBack(writtenBack_, written_ - writtenBack_);
+        writtenBack_ = written_;
+    }
+    return true;
+}
+
+bool OutFile::replace(const std::string& target, std::string& why, bool syncFolder) {
+    if (!succeeded(file_.replaceWhileOpen(path_, target), why))
+        return false;
+    // Its content is on the disk already: what closing could report came out of the flush.
+    close();
+    if (syncFolder)
+        syncFolderOf(target);
+    return true;
 }
 
 void OutFile::close() noexcept {
     (void)file_.close();
 }
 
-bool flushFiles(const std::string& folder, const std::vector<std::string>& paths,
-                std::string& why) {
-    return succeeded(platform::flushFilesIn(folder, paths), why);
-}
-
-bool replaceFile(const std::string& tmp, const std::string& target, std::string& why,
-                 bool syncFolder) {
-    if (!succeeded(platform::replaceFile(tmp, target), why))
-        return false;
-    if (syncFolder)
-        syncFolderOf(target);
-    return true;
+bool flushFiles(const std::string& folder, const std::vector<OutFile*>& files, std::string& why) {
+    std::vector<platform::File*> open;
+    open.reserve(files.size());
+    for (OutFile* f : files)
+        open.push_back(&f->file_);
+    return succeeded(platform::flushOpenFilesIn(folder, open), why);
 }
 
 PathKind pathKind(const std::string& path) {

@@ -43,32 +43,35 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Creates a new file; fails when anything, a link included, has that name already.
+    // Creates a new file; fails when anything, a link included, has that name already. It is
+    // locked against cleaners from then on until it is closed.
     bool create(const std::string& path, std::string& why);
     bool write(const char* data, std::size_t n, std::string& why);
     // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
     // earlier (`shortRead` is then set) or on an error.
     bool copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
-    // Closes, flushing to the disk first when `sync` (else flushFiles does it later).
+    // The whole file written: flushed to the disk when `sync`; else its write-back is started
+    // and flushFiles waits for it later. It stays open, and so locked, until replace or close.
     bool finish(std::string& why, bool sync = true);
+    // Renames the finished file over `target` while it is still open (a link at `target` is
+    // replaced, not followed), then closes it; the folder is flushed afterwards unless the
+    // caller does it once for several renames.
+    bool replace(const std::string& target, std::string& why, bool syncFolder = true);
     void close() noexcept;
 
 private:
     bool copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
     void startWriteBack();
+    friend bool flushFiles(const std::string&, const std::vector<OutFile*>&, std::string&);
     platform::File file_;
+    std::string path_;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
     std::unique_ptr<char[]> buffer_;
 };
 
-// Renames a completed `tmp` over `target`; a link at `target` is replaced, not followed.
-// The folder is flushed afterwards unless the caller does it once for several renames.
-bool replaceFile(const std::string& tmp, const std::string& target, std::string& why,
-                 bool syncFolder = true);
-
-// Flushes closed files, all directly in `folder`, to the disk with one wait for all.
-bool flushFiles(const std::string& folder, const std::vector<std::string>& paths, std::string& why);
+// Flushes finished files, all directly in `folder`, to the disk with one wait for all.
+bool flushFiles(const std::string& folder, const std::vector<OutFile*>& files, std::string& why);
 
 // What lies at `path` without following a link.
 enum class PathKind { Missing, RegularFile, Link, Folder, Other };
