@@ -90,6 +90,11 @@ public:
     // does, and keeps it open: its lock lasts across the rename, so that no cleaner can take
     // the temporary in between. Windows renames through the open handle.
     IoResult replaceWhileOpen(const std::string& ownPath, const std::string& target);
+    // The same, and the regular file it replaces stays open in `replaced` (POSIX): the system
+    // frees its storage only once that is closed, which the caller can then do off its own
+    // path. Windows leaves `replaced` closed.
+    IoResult replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                              File& replaced);
     // Returns once everything written is on the disk.
     IoResult flushToDisk();
     // Closes, reporting an error the system kept for the last writes.

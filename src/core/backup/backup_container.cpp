@@ -326,13 +326,15 @@ struct PendingRestores {
     // Every waiting file holds a descriptor: a batch stays far below the system's limit.
     static constexpr std::size_t kLimit = 64;
     std::vector<Entry> entries;
-    std::string renamedOne;  // a file moved into place since the folder was last flushed
+    backupio::WriteBack writeBack;  // of the waiting files, while the next ones are copied
+    std::string renamedOne;         // a file moved into place since the folder was last flushed
 
     // Flushes the waiting files with one wait for all of them and moves them into place;
     // false once one failed (the report says which). The folder is flushed by syncFolder.
     bool commit(const std::string& folder, RestoreReport& report, std::string& why) {
         if (entries.empty())
             return true;
+        writeBack.wait();
         std::vector<backupio::OutFile*> files;
         for (const Entry& p : entries)
             files.push_back(p.file.get());
@@ -356,13 +358,16 @@ struct PendingRestores {
                     report.skipped.push_back(displayName(p.name));
                 continue;
             }
-            if (!p.file->replace(p.target, why, false)) {
+            // Freeing the storage of the catalogue it replaces is left to the helper thread.
+            platform::File replaced;
+            if (!p.file->replace(p.target, why, false, &replaced)) {
                 drop();
                 report.problem =
                     "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
                 ok = false;
                 continue;
             }
+            writeBack.release(std::move(replaced));
             renamedOne = p.target;
             report.restored.push_back(p.name);
         }
@@ -451,13 +456,13 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
         if (!out->create(tmp, why))
             return failed(RestoreReport::Outcome::Failed,
                           aboutFile(target, "konnte nicht angelegt werden:\r\n" + why));
-        // The disk starts writing while the next entries are copied.
         if (!source.copyTo(*out, entry.size, why) || !out->finish(why, false)) {
             out->close();
             backupio::removeQuietly(tmp);
             return failed(RestoreReport::Outcome::Failed,
                           aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
         }
+        pending.writeBack.add(*out);
         pending.entries.push_back({tmp, target, entry.name, std::move(out)});
         if (pending.entries.size() >= PendingRestores::kLimit &&
             !pending.commit(catalogueFolder, report, why)) {

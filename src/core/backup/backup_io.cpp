@@ -69,6 +69,8 @@ OutFile::~OutFile() {
 }
 
 bool OutFile::copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why) {
+    if (n == 0)
+        return true;
     if (!buffer_)
         buffer_ = std::make_unique<char[]>(kBlockSize);
     while (n > 0) {
@@ -137,17 +139,15 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
 }
 
 bool OutFile::finish(std::string& why, bool sync) {
-    if (sync)
-        return succeeded(file_.flushToDisk(), why);
-    if (written_ > writtenBack_) {
-        file_.startWriteBack(writtenBack_, written_ - writtenBack_);
-        writtenBack_ = written_;
-    }
-    return true;
+    buffer_.reset();  // a restore keeps many finished files open at once
+    return !sync || succeeded(file_.flushToDisk(), why);
 }
 
-bool OutFile::replace(const std::string& target, std::string& why, bool syncFolder) {
-    if (!succeeded(file_.replaceWhileOpen(path_, target), why))
+bool OutFile::replace(const std::string& target, std::string& why, bool syncFolder,
+                      platform::File* replaced) {
+    if (!succeeded(replaced ? file_.replaceWhileOpen(path_, target, *replaced)
+                            : file_.replaceWhileOpen(path_, target),
+                   why))
         return false;
     // Its content is on the disk already: what closing could report came out of the flush.
     close();
@@ -158,6 +158,59 @@ bool OutFile::replace(const std::string& target, std::string& why, bool syncFold
 
 void OutFile::close() noexcept {
     (void)file_.close();
+}
+
+WriteBack::~WriteBack() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void WriteBack::add(OutFile& file) {
+    push({&file, {}});
+}
+
+void WriteBack::release(platform::File replaced) {
+    if (replaced.isOpen())
+        push({nullptr, std::move(replaced)});
+}
+
+void WriteBack::push(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+    }
+    changed_.notify_all();
+}
+
+void WriteBack::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void WriteBack::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        if (OutFile* f = job.file; f && f->written_ > f->writtenBack_)
+            f->file_.startWriteBack(f->writtenBack_, f->written_ - f->writtenBack_);
+        (void)job.replaced.close();
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
 }
 
 bool flushFiles(const std::string& folder, const std::vector<OutFile*>& files, std::string& why) {

@@ -1,10 +1,14 @@
 #pragma once
 // Plain files for the backup and restore: read and written in blocks, never whole, and
 // opened so that a folder, a pipe or a link in the way is noticed instead of followed.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -50,16 +54,19 @@ public:
     // Copies exactly `n` bytes from the current position of `in`; fails when `in` ends
     // earlier (`shortRead` is then set) or on an error.
     bool copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
-    // The whole file written: flushed to the disk when `sync`; else its write-back is started
-    // and flushFiles waits for it later. It stays open, and so locked, until replace or close.
+    // The whole file written: flushed to the disk when `sync`, else later by flushFiles. It
+    // stays open, and so locked, until replace or close.
     bool finish(std::string& why, bool sync = true);
     // Renames the finished file over `target` while it is still open (a link at `target` is
     // replaced, not followed), then closes it; the folder is flushed afterwards unless the
-    // caller does it once for several renames.
-    bool replace(const std::string& target, std::string& why, bool syncFolder = true);
+    // caller does it once for several renames. With `replaced`, the file that was at `target`
+    // is kept open there (see platform::File::replaceWhileOpen).
+    bool replace(const std::string& target, std::string& why, bool syncFolder = true,
+                 platform::File* replaced = nullptr);
     void close() noexcept;
 
 private:
+    friend class WriteBack;
     bool copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why);
     void startWriteBack();
     friend bool flushFiles(const std::string&, const std::vector<OutFile*>&, std::string&);
@@ -68,6 +75,38 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
     std::unique_ptr<char[]> buffer_;
+};
+
+// Starts writing finished files back to the disk on a thread of its own, so that copying the
+// next ones goes on meanwhile and a later flushFiles has little left to wait for.
+class WriteBack {
+public:
+    WriteBack() = default;
+    ~WriteBack();
+    WriteBack(const WriteBack&) = delete;
+    WriteBack& operator=(const WriteBack&) = delete;
+
+    // `file` must stay open until wait() has returned.
+    void add(OutFile& file);
+    // Closes `replaced` there too: a file that was renamed over frees its storage then.
+    void release(platform::File replaced);
+    // Returns once every added file's write-back has been started and every released file
+    // closed.
+    void wait();
+
+private:
+    struct Job {
+        OutFile* file = nullptr;
+        platform::File replaced;
+    };
+    void push(Job job);
+    void run();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Flushes finished files, all directly in `folder`, to the disk with one wait for all.

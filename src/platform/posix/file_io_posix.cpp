@@ -172,6 +172,21 @@ IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& t
     return replaceFile(ownPath, target);
 }
 
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                                File& replaced) {
+    replaced.close();
+    const int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool keep = old >= 0 && ::fstat(old, &st) == 0 && S_ISREG(st.st_mode);
+    const IoResult r = replaceFile(ownPath, target);
+    if (keep && r.ok()) {
+        replaced.fd_ = old;
+    } else if (old >= 0) {
+        ::close(old);
+    }
+    return r;
+}
+
 IoResult File::flushToDisk() {
     if (::fsync(fd_) != 0)
         return lastFailure();

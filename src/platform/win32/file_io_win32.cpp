@@ -225,6 +225,13 @@ IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& t
     return {};
 }
 
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                                File& replaced) {
+    // An open file could not be replaced here.
+    replaced.close();
+    return replaceWhileOpen(ownPath, target);
+}
+
 IoResult flushFolder(const std::string&) {
     return {};
 }

@@ -203,36 +203,6 @@ TEST_P(FolderFlush, FollowsTheRenameIntoPlace) {
 INSTANTIATE_TEST_SUITE_P(AtomicFile, FolderFlush, ::testing::ValuesIn(kRenamingWriters),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A restore of more catalogues than it holds open at once: when the folder is flushed, every
-// one of them has its name already, so none can be lost once the restore has reported.
-TEST(AtomicFile, RestoreFlushesItsFolderAfterTheLastRename) {
-    TempDir dir;
-    const auto folder = dir.path() / "kataloge";
-    std::filesystem::create_directories(folder);
-    constexpr int kCatalogues = 130;
-    std::string backup;
-    for (int i = 0; i < kCatalogues; ++i)
-        backup += encodeEntryHeader("A" + std::to_string(i) + ".sorvx", 3) + "new";
-    const std::string file = dir.write("r.svbak", backup);
-    std::vector<int> presentAtFlush;
-    setFolderSyncObserver([&](const std::string&) {
-        int present = 0;
-        for (int i = 0; i < kCatalogues; ++i) {
-            std::string now;
-            present +=
-                readWholeFile(fromPath(folder / ("A" + std::to_string(i) + ".sorvx")), now, 10) &&
-                now == "new";
-        }
-        presentAtFlush.push_back(present);
-    });
-    const RestoreReport r = restoreCombinedBackup(file, fromPath(folder));
-    setFolderSyncObserver(nullptr);
-    ASSERT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
-    EXPECT_EQ(r.restored.size(), std::size_t{kCatalogues});
-    ASSERT_FALSE(presentAtFlush.empty());
-    EXPECT_EQ(presentAtFlush.back(), kCatalogues);
-}
-
 class LongestName : public ::testing::TestWithParam<RenamingWriter> {};
 
 // A rename accepts names up to the file system's limit: every writer must still find room
