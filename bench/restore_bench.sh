@@ -4,10 +4,11 @@
 # as much and wait until it is on the disk. Two sets: 100 catalogues of about 6 MB (600 MB),
 # restored into an empty folder ("empty") and over the same catalogues ("over", cat then
 # writes over a copy of the backup), and 1,000 of about 60 KB (60 MB, where the cost of each
-# catalogue's own file shows). The folder and the copy are made ready and the disk flushed
-# before each run, outside the time. The two
-# run in turn, A B A B; each line gives the medians with the fastest and slowest run in
-# brackets, and the median of the pair ratios restore / (cat + sync) with their spread.
+# catalogue's own file shows). For the cost of that, `cp` of the catalogues as separate files
+# followed by `sync -f` runs beside them. The folders and the copy are made ready and the
+# disk flushed before each run, outside the time. The three run in turn; each line gives
+# the median times (ms) and the median of the pair ratios restore / (cat + sync) and
+# restore / (cp + sync -f), each with the fastest and slowest in brackets.
 #   bench/restore_bench.sh BUILD_DIR [FOLDER, default the temp folder] [RUNS, default 7]
 set -euo pipefail
 build=${1:?build folder}
@@ -20,7 +21,7 @@ now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 lowest() { sort -g | head -n 1; }
 highest() { sort -g | tail -n 1; }
-ms() { awk '{printf "%.0f", $1 * 1000}'; }
+ms_each() { awk '{printf "%.1f\n", $1 * 1000}'; }
 
 # COUNT catalogues of about KB kilobytes each (a few sizes around it), and their backup.
 make_set() {  # name, count, kB
@@ -36,37 +37,47 @@ make_set() {  # name, count, kB
   "$cli" --daten "$dir" sichern "$base/$1/alle.svbak" >/dev/null
 }
 
+# "median [fastest-slowest]" of the numbers given.
+spread() {  # format, numbers...
+  local f=$1
+  shift
+  printf "$f [$f-$f]" "$(printf '%s\n' "$@" | median)" "$(printf '%s\n' "$@" | lowest)" \
+    "$(printf '%s\n' "$@" | highest)"
+}
+
+seconds() {  # command... ; its wall time (its output is dropped)
+  local t0 t1
+  t0=$(now)
+  "$@" >/dev/null
+  t1=$(now)
+  echo "$t1 - $t0" | bc -l
+}
+
 measure() {  # set, label, empty|over
-  local set="$base/$1" i t0 t1 a b
-  local ours=() cats=() ratios=()
-  mkdir -p "$set/restored"
-  cat "$set/alle.svbak" >/dev/null  # both read it from the page cache
+  local set="$base/$1" i a b c
+  local ours=() cats=() cps=() byCat=() byCp=()
+  cat "$set/alle.svbak" >/dev/null  # all read it from the page cache
+  prepare() {  # folder
+    rm -rf "$1" && mkdir "$1"
+    [ "$3" = empty ] || cp "$set/kat/"*.sorvx "$1/"
+  }
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$set/restored" && mkdir "$set/restored"
-    [ "$3" = empty ] || cp "$set/kat/"*.sorvx "$set/restored/"
-    sync
-    t0=$(now)
-    "$cli" --daten "$set/restored" wiederherstellen --ja "$set/alle.svbak" >/dev/null
-    t1=$(now)
-    a=$(echo "$t1 - $t0" | bc -l)
+    prepare "$set/restored" "" "$3" && sync
+    a=$(seconds "$cli" --daten "$set/restored" wiederherstellen --ja "$set/alle.svbak")
     rm -f "$set/copy"
     [ "$3" = empty ] || cp "$set/alle.svbak" "$set/copy"
     sync
-    t0=$(now)
-    cat "$set/alle.svbak" >"$set/copy" && sync "$set/copy"
-    t1=$(now)
-    b=$(echo "$t1 - $t0" | bc -l)
-    ours+=("$a") cats+=("$b") ratios+=("$(echo "$a / $b" | bc -l)")
+    b=$(seconds sh -c 'cat "$1" >"$2" && sync "$2"' - "$set/alle.svbak" "$set/copy")
+    prepare "$set/copies" "" "$3" && sync
+    c=$(seconds sh -c 'cp "$1"/*.sorvx "$2"/ && sync -f "$2"' - "$set/kat" "$set/copies")
+    ours+=("$a") cats+=("$b") cps+=("$c")
+    byCat+=("$(echo "$a / $b" | bc -l)") byCp+=("$(echo "$a / $c" | bc -l)")
   done
-  rm -rf "$set/restored" "$set/copy"
-  printf '%-22s restore %5s ms [%s-%s] | cat+sync %5s ms [%s-%s] | ratio %.2f [%.2f-%.2f]\n' \
-    "$2" \
-    "$(printf '%s\n' "${ours[@]}" | median | ms)" "$(printf '%s\n' "${ours[@]}" | lowest | ms)" \
-    "$(printf '%s\n' "${ours[@]}" | highest | ms)" \
-    "$(printf '%s\n' "${cats[@]}" | median | ms)" "$(printf '%s\n' "${cats[@]}" | lowest | ms)" \
-    "$(printf '%s\n' "${cats[@]}" | highest | ms)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | lowest)" \
-    "$(printf '%s\n' "${ratios[@]}" | highest)"
+  rm -rf "$set/restored" "$set/copy" "$set/copies"
+  printf '%-20s restore %s | cat+sync %s ratio %s | cp+sync -f %s ratio %s\n' "$2" \
+    "$(spread %.0f $(printf '%s\n' "${ours[@]}" | ms_each))" \
+    "$(spread %.0f $(printf '%s\n' "${cats[@]}" | ms_each))" "$(spread %.2f "${byCat[@]}")" \
+    "$(spread %.0f $(printf '%s\n' "${cps[@]}" | ms_each))" "$(spread %.2f "${byCp[@]}")"
 }
 
 make_set big 100 6000

@@ -84,7 +84,7 @@ check_catalogues "restore against liste"
 pids+=($!)
 main=$(wait_window '^Sorvinex 1\.7\.5' 30) || fail "main window did not appear"
 xdotool mousemove --window "$main" 300 300
-xdotool windowfocus --sync "$main" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$main" 2>/dev/null || true
 # The reload cleans the folder: a temporary left by a killed writer going shows that the
 # keys arrive.
 stale="$data/Alt.sorvx.0123456789abcdef.tmp"

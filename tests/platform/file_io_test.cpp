@@ -268,11 +268,31 @@ TEST(FileIo, ReplaceWhileOpenKeepsTheFileHeldUntilItIsClosed) {
     EXPECT_EQ(dir.read("Urlaub.sorvx"), "new");
     EXPECT_TRUE(removeUnlessLocked(target));
 
-    // Into a free name as well.
+    // The replaced file, kept open, still reads as it was; freed only when it is closed.
+    dir.write("Alt.sorvx", "alt");
+    File newer, replaced;
+    const std::string newerTemp = dir.file("Alt.sorvx.0123456789abcdef.tmp");
+    ASSERT_TRUE(newer.createNew(newerTemp, {.locked = true}).ok());
+    ASSERT_TRUE(newer.writeAll("neu", 3).ok());
+    ASSERT_TRUE(newer.replaceWhileOpen(newerTemp, dir.file("Alt.sorvx"), replaced).ok());
+    ASSERT_TRUE(newer.close().ok());
+    EXPECT_EQ(dir.read("Alt.sorvx"), "neu");
+#ifndef _WIN32
+    ASSERT_TRUE(replaced.isOpen());
+    char old[8] = {};
+    EXPECT_EQ(replaced.read(old, sizeof old).bytes, 3u);
+    EXPECT_EQ(std::string(old), "alt");
+#else
+    EXPECT_FALSE(replaced.isOpen());
+#endif
+    ASSERT_TRUE(fs::remove(dir.path() / "Alt.sorvx"));
+
+    // Into a free name as well; nothing was replaced then.
     File fresh;
     const std::string other = dir.file("Musik.sorvx.0123456789abcdef.tmp");
     ASSERT_TRUE(fresh.createNew(other, {.locked = true}).ok());
-    ASSERT_TRUE(fresh.replaceWhileOpen(other, dir.file("Musik.sorvx")).ok());
+    ASSERT_TRUE(fresh.replaceWhileOpen(other, dir.file("Musik.sorvx"), replaced).ok());
+    EXPECT_FALSE(replaced.isOpen());
     ASSERT_TRUE(fresh.close().ok());
     EXPECT_EQ(contents(dir), (decltype(contents(dir)){{"Musik.sorvx", ""}}));
 }
