@@ -118,8 +118,7 @@ private:
     std::string error_;
     std::size_t chunk_ = kDefaultChunkBytes;
     platform::File file_;
-    std::uint64_t written_ = 0;            // bytes handed to the file so far
-    std::unique_ptr<HeldTemporary> held_;  // the temporary file, while it is ours
+    std::uint64_t written_ = 0;  // bytes handed to the file so far
 };
 
 // Whole catalogues at once (tests, small tools).

@@ -100,7 +100,6 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     if (!extension.empty())
         removeStaleTemporaries(folder.empty() ? std::string(".") : fromPath(folder), extension);
     temp_ = temporaryNameBeside(target_);
-    held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     const platform::IoResult created = file_.createNew(temp_, {.locked = true});
     written_ = 0;
@@ -108,7 +107,6 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         if (error)
             *error = created.systemText;
         temp_.clear();
-        held_.reset();
         return false;
     }
     if (replacing)
@@ -243,7 +241,6 @@ void CatalogueWriter::closeFile() {
         fs::remove(toPath(temp_), ignored);
         temp_.clear();
     }
-    held_.reset();
 }
 
 bool CatalogueWriter::commit(std::string* error) {
@@ -263,13 +260,12 @@ bool CatalogueWriter::commit(std::string* error) {
         return fail(error_);
     if (platform::IoResult r = file_.flushToDisk(); !r.ok())
         return fail(r.systemText);
-    if (platform::IoResult r = file_.close(); !r.ok())
-        return fail(r.systemText);
-    if (platform::IoResult r = platform::replaceFile(temp_, target_); !r.ok())
+    // Renamed while still open: the lock keeps cleaners of other processes off until then.
+    if (platform::IoResult r = file_.replaceWhileOpen(temp_, target_); !r.ok())
         return fail(r.systemText);
     temp_.clear();
+    (void)file_.close();  // the content is on the disk: closing has nothing left to report
     syncFolderOf(target_);
-    held_.reset();
     return true;
 }
 
