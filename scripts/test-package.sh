@@ -26,6 +26,7 @@ extra=$(grep '^/usr/lib/sorvinex/.' <<<"$list" | grep -vx -e /usr/lib/sorvinex/s
   -e /usr/lib/sorvinex/sorvinex-cli -e /usr/lib/sorvinex/setup.flag || true)
 [ -z "$extra" ] || fail "unexpected files beside the program: $extra"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
+dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "Depends lacks Qt's translations"
 ok "file list and dependencies"
 
 # 2. lintian: no errors (warnings are listed).
