@@ -7,6 +7,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/file_io.h"
 #include "platform/file_ops.h"
 
 namespace sorvinex {
@@ -36,6 +37,8 @@ std::string reasonText(const platform::FileOpResult& r) {
             return "Die Datei wurde nicht gefunden.";
         case FileOpError::IsFolder:
             return "Das ist ein Verzeichnis, keine Datei.";
+        case FileOpError::NoSpace:
+            return "Auf dem Datenträger ist kein Platz mehr frei.";
         default:
             return "Systemmeldung: " + r.systemText;
     }
@@ -74,6 +77,16 @@ std::string folderOf(std::string_view path) {
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(toPath(path), ec);
+}
+
+RenameFolderState renameFolderState(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(toPath(folder), ec))
+        return RenameFolderState::NotFound;
+    // A rename takes no new file: asking the system for the right leaves the folder as it
+    // is, and a full medium does not pass for a write-protected one.
+    return platform::writeAllowed(folder) ? RenameFolderState::Writable
+                                          : RenameFolderState::WriteProtected;
 }
 
 CatalogueOpResult renameCatalogue(const std::string& oldPath, std::string_view newName) {

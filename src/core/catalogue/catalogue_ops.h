@@ -28,6 +28,11 @@ struct CatalogueOpResult {
     std::string message;  // why it failed, for the user
 };
 
+// Whether a catalogue in `folder` can be renamed: the folder is gone (a removed medium), the
+// system refuses writing there, or it may be tried.
+enum class RenameFolderState { Writable, NotFound, WriteProtected };
+RenameFolderState renameFolderState(const std::string& folder);
+
 // Renames the catalogue file `oldPath` to `newName` + ".sorvx" in the folder that holds it.
 // Never replaces another file and never moves the file out of its folder. The same name
 // with the extension in another letter case ("x.SORVX" for "x") is no change.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 #include "core/util/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
@@ -262,9 +263,13 @@ public:
     }
 
     bool stopped() const { return stopped_; }
+    // A catalogue folder inside the tree holds the writer's own temporary file.
+    void leaveOut(std::string fileName) { ownTemporary_ = std::move(fileName); }
 
 private:
     void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        if (!isDirectory && name == ownTemporary_)
+            return;
         Level& level = *filling_;
         if (level.count == level.entries.size())
             level.entries.emplace_back();
@@ -481,6 +486,7 @@ private:
     std::string path_;  // relative path of the current entry, joined with "\"
     bool stopped_ = false;
     bool rootIsPseudo_ = false;
+    std::string ownTemporary_;
 };
 
 WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const WalkProbe& probe) {
@@ -513,6 +519,7 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
         writer.emptyLine();
     }
 
+    walk.leaveOut(fromPath(toPath(writer.temporaryPath()).filename()));
     walk.run(writer);
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {

@@ -57,7 +57,8 @@ TfrmDialogExtra::TfrmDialogExtra(const std::string& headline, const std::string&
 
     buildControls();
     setWindowTitle(toQ(headline));
-    setQuestion(toQ(question));
+    // Names in messages keep their broken bytes visible.
+    setQuestion(toShownQ(question));
     showIcon(icon);
     setupButtons(buttons);
 
