@@ -17,9 +17,10 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Long names are shown by their end, so a message stays readable.
+// The message dialog breaks a long name over lines: it is shown whole, so the user can
+// tell which file is meant.
 std::string shownName(std::string_view name) {
-    return KuerzePfad(name, 80);
+    return std::string(name);
 }
 
 std::string reasonText(const platform::FileOpResult& r) {
