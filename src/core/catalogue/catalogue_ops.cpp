@@ -143,8 +143,8 @@ std::string deleteQuestionText(std::string_view caption) {
 
 std::string helpFilePath(std::string_view programFolder, bool installed) {
     const std::string folder = withTrailingDelimiter(programFolder);
-    return installed ? joinPath(joinPath(folder, "help"), "Sorvinex.chm")
-                     : joinPath(folder, "Sorvinex.chm");
+    return installed ? joinPath(joinPath(folder, "help"), kHelpFileName)
+                     : joinPath(folder, kHelpFileName);
 }
 
 std::string helpMissingText(std::string_view helpFile) {

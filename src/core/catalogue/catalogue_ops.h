@@ -45,7 +45,14 @@ std::string renameNotFoundText(std::string_view fileName);
 std::string deleteNotFoundText(std::string_view fileName);
 std::string deleteQuestionText(std::string_view caption);
 
-// The help file beside the program: "help/Sorvinex.chm" when installed, else "Sorvinex.chm".
+// The manual beside the program: "help/" + kHelpFileName when installed, else kHelpFileName.
+// Windows opens its compiled help; elsewhere the manual is one HTML page, which every
+// desktop opens in the browser.
+#ifdef _WIN32
+inline constexpr const char* kHelpFileName = "Sorvinex.chm";
+#else
+inline constexpr const char* kHelpFileName = "Sorvinex.html";
+#endif
 std::string helpFilePath(std::string_view programFolder, bool installed);
 std::string helpMissingText(std::string_view helpFile);
 inline constexpr const char* kHelpOpenFailedText =

@@ -20,6 +20,7 @@
 
 #include "core/app/program_info.h"
 #include "core/app/website.h"
+#include "core/catalogue/catalogue_ops.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
@@ -454,8 +455,9 @@ class RenameOnMedium : public CatalogueOpsWindow,
 protected:
     void TearDown() override {
         CatalogueOpsWindow::TearDown();
-        if (mounted)
+        if (mounted) {
             EXPECT_EQ(std::system(("umount '" + catalogues + "'").c_str()), 0);
+        }
     }
     bool mounted = false;
 };
@@ -472,11 +474,12 @@ TEST_P(RenameOnMedium, TellsWhyOrRenames) {
         for (int i = 0; std::ofstream(catalogues + "/voll" + std::to_string(i)); ++i)
             ASSERT_LT(i, 100);
     }
-    if (*c.mountOptions)
+    if (*c.mountOptions) {
         ASSERT_EQ(std::system(
                       ("mount -o remount," + std::string(c.mountOptions) + " '" + catalogues + "'")
                           .c_str()),
                   0);
+    }
     const auto before = files();
     open();
     select("Urlaub");
@@ -642,9 +645,10 @@ TEST_P(HelpCases, OpenTheFileOrOfferTheOnlineHelp) {
     }
     open();
     ASSERT_EQ(OptInstalled, c.installed);
-    const std::string file = programDir.file(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm");
+    const std::string name = std::string(c.installed ? "help/" : "") + kHelpFileName;
+    const std::string file = programDir.file(name);
     if (c.fileThere)
-        programDir.write(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm", "chm");
+        programDir.write(name, "<html></html>");
     opened.pathResult = c.opens;
     dialogs.questionAnswers = {c.answer};
     window->mnuAnleitungClick();
