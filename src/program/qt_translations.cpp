@@ -6,15 +6,16 @@
 
 namespace sorvinex {
 
-bool installQtTranslations(QCoreApplication& app) {
+QTranslator* installQtTranslations(QCoreApplication& app) {
     // Parented to the application, so it lives as long as the texts it translates.
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_de"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 }  // namespace sorvinex
