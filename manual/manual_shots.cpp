@@ -16,10 +16,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@
 #include "ui/catalogue/rename_dialog.h"
 #include "ui/config/options_window.h"
 #include "ui/kit/message_dialog.h"
+#include "ui/kit/qt_dialogs.h"
 #include "ui/kit/qt_text.h"
 #include "ui/search/search_thread.h"
 
@@ -98,6 +101,24 @@ struct Picture {
 Picture shot(QWidget& w) {
     QByteArray png = pngOf(w);
     return {std::move(png), w.windowTitle()};
+}
+
+// Runs `command`, which opens one modal window as the program does (through its own dialogs):
+// that window is drawn and then closed by its close box, which is the answer "Abbrechen".
+Picture shotOfModal(const std::function<void()>& command) {
+    Picture picture;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !picture.png.isEmpty())
+            return;
+        picture = shot(*modal);
+        modal->close();
+    });
+    watch.start();
+    command();
+    return picture;
 }
 
 // Catalogues as a read-in writes them: drive line, root line, comment, the entries.
@@ -217,6 +238,18 @@ int run(int argc, char** argv) {
     {
         TfrmInfo info(main.get(), fromQ(main->windowTitle()), list->topLevelItemCount());
         pictures[QStringLiteral("info")] = shot(info);
+    }
+    {
+        // The program's own dialogs for the commands whose questions and notices belong in
+        // the manual.
+        QtDialogs programDialogs;
+        programDialogs.setMainWindowLink(main.get());
+        setDialogs(&programDialogs);
+        list->setCurrentItem(list->topLevelItem(2));
+        list->topLevelItem(2)->setSelected(true);
+        pictures[QStringLiteral("aktualisieren")] = shotOfModal([&] { main->pomnuRefreshClick(); });
+        pictures[QStringLiteral("sicherung")] = shotOfModal([&] { main->mnuSorvXBackupClick(); });
+        setDialogs(&noDialogs);
     }
     main.reset();
     setDialogs(nullptr);
