@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -509,6 +511,48 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoFreeFileEntries", "", true, {}, {"Neu"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A rename that needs room the medium no longer has (a longer name in a full folder of a
+// full medium) says so in the user's words, and nothing changes.
+TEST_F(CatalogueOpsWindow, RenameOnAFullMediumSaysThereIsNoRoom) {
+    // ext2 without a folder index and without reserved blocks: the folder's blocks are
+    // packed, so the longer name needs a new block, and there is none.
+    const std::string image = programDir.file("voll.img");
+    if (::geteuid() != 0 ||
+        std::system(("truncate -s 2M '" + image + "' && mkfs.ext2 -q -m 0 -b 1024 -N 512 -O " +
+                     "^dir_index '" + image + "' && mount -o loop '" + image + "' '" + catalogues +
+                     "' 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "mounting a file-system image needs root and loop devices";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + at + "'").c_str()), 0); }
+    } unmount{catalogues};
+    add("Urlaub.sorvx", kUrlaub);
+    for (int i = 10; i <= 80; ++i)
+        add(std::string(100, 'f') + std::to_string(i) + ".sorvx", "");
+    std::ofstream fill(catalogues + "/fuellung", std::ios::binary);
+    const std::string block(1024, '\0');
+    while (fill.write(block.data(), block.size()))
+        fill.flush();
+    fill.close();
+    const std::string longName(200, 'N');
+    const std::string probeFrom = catalogues + "/" + std::string(100, 'f') + "10.sorvx";
+    const std::string probeTo = catalogues + "/" + longName + "x.sorvx";
+    if (std::rename(probeFrom.c_str(), probeTo.c_str()) == 0 || errno != ENOSPC)
+        GTEST_SKIP() << "the medium still takes the longer name";
+    const auto before = files();
+    open();
+    select("Urlaub");
+    renameTo(longName);
+    EXPECT_EQ(dialogTexts(), std::vector<std::string>{
+                                 "Fehler|Die Datei \"Urlaub.sorvx\" konnte nicht in \"" + longName +
+                                 ".sorvx\" umbenannt werden.\r\nAuf dem Datenträger ist "
+                                 "kein Platz mehr frei."});
+    EXPECT_EQ(files(), before);
+    EXPECT_NE(row("Urlaub"), nullptr);
+    EXPECT_EQ(window->statusText(1), "");
+}
 
 // After a delete no row looks selected while the commands are off; selecting one with the
 // keyboard or the mouse turns them on again.
