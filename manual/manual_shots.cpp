@@ -213,7 +213,7 @@ int run(int argc, char** argv) {
         TfrmArchivBrowser browser(main.get(), main->StandardDataPath);
         browser.show();
         settle();
-        browser.TreeView->expandToDepth(1);
+        browser.TreeView->expandToDepth(2);
         pictures[QStringLiteral("browser")] = shot(browser);
     }
     {
