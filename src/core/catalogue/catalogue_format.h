@@ -97,6 +97,8 @@ public:
     const std::string& text() const { return buf_; }
     // False once a write to the file has failed (later lines are then dropped).
     bool ok() const { return error_.empty(); }
+    // File mode: the temporary file being written, until commit or abandon.
+    const std::string& temporaryPath() const { return temp_; }
 
     // File mode: writes the rest, syncs and renames over the target. On failure the
     // target is untouched, the temporary file removed and `error` holds the reason.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 #include "core/util/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
@@ -274,9 +275,13 @@ public:
     void storeDetails(bool on) { details_ = on; }
 
     bool stopped() const { return stopped_; }
+    // A catalogue folder inside the tree holds the writer's own temporary file.
+    void leaveOut(std::string fileName) { ownTemporary_ = std::move(fileName); }
 
 private:
     void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        if (!isDirectory && name == ownTemporary_)
+            return;
         Level& level = *filling_;
         if (level.count == level.entries.size())
             level.entries.emplace_back();
@@ -502,6 +507,7 @@ private:
     bool rootIsPseudo_ = false;
     bool details_ = false;
     bool enteredLink_ = false;  // the folder just written was a link the walk entered
+    std::string ownTemporary_;
 };
 
 std::string utcNow() {
@@ -540,6 +546,7 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
         writer.emptyLine();
     }
 
+    walk.leaveOut(fromPath(toPath(writer.temporaryPath()).filename()));
     walk.run(writer);
     if (request.details && !walk.stopped()) {
         MediumInfo medium =

@@ -55,6 +55,8 @@ private:
 
 }  // namespace
 
+constexpr const char* kRefreshWaitText = "Die Aktualisierung der Daten kann eine Weile dauern!";
+
 LevelSort localeLevelSort() {
     auto sorter = std::make_shared<LocaleSorter>();
     return [sorter](std::span<TFileEntry> entries) { sorter->sort(entries); };
@@ -66,7 +68,12 @@ RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
     RefreshOptions options;
     options.sortLevel = localeLevelSort();
     options.saveDetails = OptSaveDetails;
-    return refresh::RefreshData(state, selected, host, options);
+    const RefreshResult result = refresh::RefreshData(state, selected, host, options);
+    // A refresh refused after its start (no drive, no root, the root gone) must not leave
+    // the notice of a long refresh standing; a text of its own ("nicht verändert") stays.
+    if (main.statusText(1) == kRefreshWaitText)
+        main.setStatusText(1, "");
+    return result;
 }
 
 }  // namespace sorvinex

@@ -29,6 +29,7 @@
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/control_table.h"
+#include "support/env_var.h"
 #include "support/fake_main_window.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
@@ -175,12 +176,14 @@ TEST_F(ReadDataTest, FirstShowListsThePresetFolderSortedByTheUsersLocale) {
 
 TEST_F(ReadDataTest, FolderQuestionComesOnceAfterShowingAndAgainOnlyFromTheButton) {
     tree.write("Musik/Lied.mp3", "");
+    // The dialog starts in the user's home, not in the program's working folder.
+    const test::EnvVar home{"HOME", tree.file("Musik")};
     TfrmReadData frm;
     frm.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(callsOf("folder").size(), 1u);
     EXPECT_EQ(dialogs.calls[0].headline, "Wählen Sie das einzulesende Verzeichnis");
-    EXPECT_EQ(dialogs.calls[0].text, "");
+    EXPECT_EQ(dialogs.calls[0].text, tree.file("Musik"));
     EXPECT_EQ(frm.Directory, "");
     EXPECT_FALSE(frm.lbledtArchiv->isEnabled());
 

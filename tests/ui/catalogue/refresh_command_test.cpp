@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "support/file_rights.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
 
@@ -97,6 +99,47 @@ TEST_F(MainWindowRefresh, RewritesTheSelectedCatalogueInTheLocalesOrder) {
     EXPECT_FALSE(frm->catalogueWriteActive());
     EXPECT_EQ(frm->statusText(0), "Archive: 1");
 }
+
+// A refresh refused after its question leaves no "kann eine Weile dauern" behind: status
+// panel 1 is empty again, or holds the refusal's own text; the catalogue stays as it was.
+struct RefusedCase {
+    const char* name;
+    const char* root;  // the catalogue's root line; "@" stands for the source tree
+    std::string status;
+};
+
+class MainWindowRefreshRefused : public MainWindowRefresh,
+                                 public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MainWindowRefreshRefused, StatusTextOfTheStartIsGone) {
+    const RefusedCase& c = GetParam();
+    std::string root = c.root;
+    if (const auto at = root.find('@'); at != std::string::npos)
+        root.replace(at, 1, tree.str());
+    const std::string label = std::string(c.name) == "OtherMedium" ? "Stick" : "";
+    const std::string old = "[Drive] /: " + label + "\r\n[Root] " + root + "\r\n\r\n[D] alt\r\n";
+    programDir.write("catalogues/Obst.sorvx", old);
+    tree.write("gesperrt/x", "");
+    std::filesystem::permissions(tree.path() / "gesperrt", std::filesystem::perms::none);
+    test::FileRightsApply rights;
+    auto frm = window();
+    dialogs.questionAnswers = {0, 1};  // "OK" to the refresh, "Nein" to a second question
+    frm->pomnuRefresh->trigger();
+    std::filesystem::permissions(tree.path() / "gesperrt", std::filesystem::perms::owner_all);
+    EXPECT_GE(dialogs.calls.size(), 2u);  // the question and the refusal
+    EXPECT_EQ(frm->statusText(1), c.status);
+    EXPECT_EQ(catalogue(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshRefused,
+                         ::testing::ValuesIn(std::vector<RefusedCase>{
+                             {"EmptyRoot", "", ""},
+                             {"RelativeRoot", "Musik/", ""},
+                             {"MissingRoot", "@/weg/", ""},
+                             {"UnreadableRoot", "@/gesperrt/", ""},
+                             {"OtherMedium", "@/", "Die Datenbank wurde nicht verändert!"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `during` once the walk has entered its first folder.
 void duringTheWalk(std::function<void()> during) {
