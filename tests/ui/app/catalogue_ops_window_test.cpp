@@ -1,7 +1,9 @@
 // Catalogue commands of the main window: rename, delete, help, website, info window.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -446,6 +448,7 @@ TEST_F(CatalogueOpsWindow, RenameTestsTheFolderHoldingTheCatalogueNotTheStandard
     EXPECT_EQ(renameDialogs, 1);
 }
 
+#ifndef _WIN32
 // The write test of the rename asks the system and makes no file: a write-protected medium
 // says so, a medium without free file entries (a rename needs none) renames.
 struct RenameMediumCase {
@@ -557,6 +560,7 @@ TEST_F(CatalogueOpsWindow, RenameOnAFullMediumSaysThereIsNoRoom) {
     EXPECT_NE(row("Urlaub"), nullptr);
     EXPECT_EQ(window->statusText(1), "");
 }
+#endif  // real media need mounts, which Windows tests have none of
 
 // After a delete no row looks selected while the commands are off; selecting one with the
 // keyboard or the mouse turns them on again.
