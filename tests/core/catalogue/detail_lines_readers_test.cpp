@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/browser/browser_tree.h"
+#include "core/catalogue/catalogue_details.h"
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/medium_line.h"
@@ -92,6 +93,34 @@ TEST_F(DetailLinesReaders, SearchFindsTheSameHits) {
         }
     }
     EXPECT_GT(anyHits, 10u);
+}
+
+// The command line's search with details: the search's hits, each with its entry's line.
+TEST_F(DetailLinesReaders, SearchWithDetailsGivesTheSearchsHitsAndTheirLines) {
+    std::size_t sized = 0;
+    for (const char* term : {"2027", "z", "1", "-", "files", "t0", "reise", "strand"}) {
+        for (const bool folders : {false, true}) {
+            for (const std::string& file : {plainFile, detailFile}) {
+                std::atomic<bool> folderOption{folders}, cancelled{false};
+                std::vector<std::string> hits;
+                ASSERT_TRUE(searchCatalogueWithDetails(
+                    file, SearchQuery(term, false), SearchControl{folderOption, cancelled},
+                    [&](std::string_view hit, const EntryDetails& d) {
+                        hits.emplace_back(hit);
+                        const bool folderHit = hit.ends_with("/") || hit.ends_with("\\");
+                        if (file == plainFile || folderHit) {
+                            EXPECT_FALSE(d.bytes) << hit;
+                        } else {
+                            EXPECT_EQ(d.bytes, 3u) << hit;
+                            ++sized;
+                        }
+                        EXPECT_EQ(d.modified.has_value(), file == detailFile) << hit;
+                    }));
+                EXPECT_EQ(hits, hitsOf(file, term, folders, false)) << term << " " << folders;
+            }
+        }
+    }
+    EXPECT_GT(sized, 5u);
 }
 
 // The tree as the browser shows it: every node's kind and text, children in order.
