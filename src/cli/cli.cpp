@@ -339,10 +339,14 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     const bool countOnly = p.has("--anzahl");
     Output o(out);
     std::size_t shown = 0;
+    // A count that needs no names keeps no result lines: a million hits cost no memory.
+    ScanSettings settings;
+    settings.countOnly = countOnly && types.passesEveryLine();
     // Hits are written as each catalogue is done, so a pipe sees them early and a closed
     // one ends the search.
     const SearchSummary summary = searchCataloguesInOrder(
-        enumerateCatalogues(folder), query, control, [&](const HitList& hits) {
+        enumerateCatalogues(folder), query, control,
+        [&](const HitList& hits) {
             if (types.passesEveryLine()) {
                 shown += hits.size();
                 if (!countOnly)
@@ -360,7 +364,8 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
                     return false;
             }
             return true;
-        });
+        },
+        0, settings);
     if (summary.cancelled) {
         o.flush();
         say(err, "Die Suche wurde abgebrochen!");
