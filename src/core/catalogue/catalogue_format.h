@@ -32,6 +32,9 @@
 
 namespace sorvinex {
 
+struct EntryDetails;
+struct MediumInfo;
+
 // ---- line kinds ----------------------------------------------------------------------
 
 enum class LineKind : std::uint8_t { Other, Drive, Root, Comment, Folder, File };
@@ -81,6 +84,10 @@ public:
     void emptyLine();
     void folderLine(std::string_view relativePath);  // "[V] " + path
     void fileLine(std::string_view relativePath);    // "[D] " + path
+    // "[I] <bytes> <time>" after an entry line ("-" for an unknown value).
+    void infoLine(const EntryDetails& details);
+    // "[Medium] key=value ..." after the entries.
+    void mediumLine(const MediumInfo& info);
     // A line taken from an existing catalogue, written back as it is.
     void copyLine(std::string_view line);
     // Bytes of an existing catalogue, line breaks included, copied unchanged.

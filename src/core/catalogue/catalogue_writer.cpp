@@ -1,11 +1,13 @@
 #include "core/catalogue/catalogue_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "core/catalogue/medium_line.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "platform/file_io.h"
@@ -173,6 +175,28 @@ void CatalogueWriter::folderLine(std::string_view relativePath) {
 }
 void CatalogueWriter::fileLine(std::string_view relativePath) {
     put("[D] ", relativePath);
+}
+void CatalogueWriter::infoLine(const EntryDetails& details) {
+    if (!error_.empty())
+        return;
+    // One line per entry of a big tree: formatted in place, without a string of its own.
+    char line[64];
+    std::memcpy(line, kInfoPrefix.data(), kInfoPrefix.size());
+    char* at = line + kInfoPrefix.size();
+    if (details.bytes)
+        at = std::to_chars(at, line + sizeof line, *details.bytes).ptr;
+    else
+        *at++ = '-';
+    *at++ = ' ';
+    if (!details.modified || !writeUtcTime(*details.modified, at))
+        *at++ = '-';
+    else
+        at += kUtcTimeBytes;
+    buf_.append(line, static_cast<std::size_t>(at - line));
+    endLine();
+}
+void CatalogueWriter::mediumLine(const MediumInfo& info) {
+    put({}, formatMediumLine(info));
 }
 void CatalogueWriter::copyLine(std::string_view line) {
     put({}, line);

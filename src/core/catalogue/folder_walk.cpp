@@ -1,6 +1,7 @@
 #include "core/catalogue/folder_walk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -251,15 +252,26 @@ public:
             if (!entry.IsDirectory) {
                 writer.fileLine(path_);
                 ++outcome_.files;
+                if (details_) {
+                    writer.infoLine({entry.Details.size, entry.Details.modified});
+                    outcome_.bytes += entry.Details.size.value_or(0);
+                }
                 continue;
             }
             writer.folderLine(path_);
             ++outcome_.folders;
+            const platform::EntryStat stat = details_ ? entry.Details : platform::EntryStat{};
             observer_.enteringFolder(path_);
-            if (enter(depth))
+            enteredLink_ = false;
+            const bool listed = enter(depth);
+            if (details_)
+                writer.infoLine({std::nullopt, enteredLink_ ? stat.targetModified : stat.modified});
+            if (listed)
                 ++depth;
         }
     }
+
+    void storeDetails(bool on) { details_ = on; }
 
     bool stopped() const { return stopped_; }
 
@@ -272,6 +284,12 @@ private:
         e.Name.assign(name.data(), name.size());
         e.IsDirectory = isDirectory;
         e.IsLink = isLink;
+    }
+
+    void detailedEntry(std::string_view name, bool isDirectory, bool isLink,
+                       const platform::EntryStat& stat) override {
+        entry(name, isDirectory, isLink);
+        filling_->entries[filling_->count - 1].Details = stat;
     }
 
     void appendName(const std::string& name) {
@@ -363,6 +381,7 @@ private:
     }
 
     void linkEntered(const Level& child, platform::FolderLocation&& target) {
+        enteredLink_ = true;
         if (known(child.identity))
             linkTargets_.insert(*child.identity);
         if (!target.path.empty())
@@ -456,7 +475,7 @@ private:
     bool listInto(std::size_t depth) {
         Level& level = levels_[depth];
         filling_ = &level;
-        const bool read = lister_.list(level.folder, *this);
+        const bool read = lister_.list(level.folder, *this, details_);
         filling_ = nullptr;
         if (sortLevel_) {
             sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
@@ -481,11 +500,19 @@ private:
     std::string path_;  // relative path of the current entry, joined with "\"
     bool stopped_ = false;
     bool rootIsPseudo_ = false;
+    bool details_ = false;
+    bool enteredLink_ = false;  // the folder just written was a link the walk entered
 };
+
+std::string utcNow() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return utcTimeText(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
 
 WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const WalkProbe& probe) {
     WalkOutcome outcome;
     Walk walk(observer, outcome, probe, request.sortLevel);
+    walk.storeDetails(request.details);
     if (!walk.open(request.directory)) {
         outcome.result = WalkResult::Unreadable;
         outcome.error = folderUnreadableText(request.directory);
@@ -514,6 +541,14 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
     }
 
     walk.run(writer);
+    if (request.details && !walk.stopped()) {
+        MediumInfo medium =
+            probe.mediumOf ? probe.mediumOf(request.directory) : mediumOfFolder(request.directory);
+        medium.files = outcome.files;
+        medium.bytes = outcome.bytes;
+        medium.read = utcNow();
+        writer.mediumLine(medium);
+    }
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
         writer.abandon();
