@@ -1,8 +1,13 @@
 #include "core/catalogue/folder_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
@@ -182,6 +187,253 @@ bool pathWithin(const std::string& inner, const std::string& outer) {
            inner[outer.size()] == kNativeSeparator;
 }
 
+// A folder's entries as one listing gave them, unsorted.
+struct Listing {
+    std::vector<TFileEntry> entries;
+    std::optional<platform::FolderIdentity> identity;
+    bool read = false;  // listed to its end
+};
+
+class CollectingSink final : public platform::ListingSink {
+public:
+    explicit CollectingSink(std::vector<TFileEntry>& into) : into_(into) {}
+    void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        into_.push_back({std::string(name), isDirectory, isLink});
+    }
+    void detailedEntry(std::string_view name, bool isDirectory, bool isLink,
+                       const platform::EntryStat& stat) override {
+        into_.push_back({std::string(name), isDirectory, isLink, stat});
+    }
+
+private:
+    std::vector<TFileEntry>& into_;
+};
+
+// Lists folders ahead of the walk on a few threads: on a cold disk each folder costs a wait
+// for the device, and several requests in flight are served side by side. The walk still
+// takes every folder in its own order and decides alone what it enters; a folder listed
+// here is one it is likely to need (a real folder on the same device as its parent, below
+// one it listed or that was listed here). At most kAhead folders are listed ahead and not
+// yet taken; what the walk leaves behind is dropped.
+class ListingPool {
+public:
+    static constexpr std::size_t kAhead = 512;
+    // Folders waiting to be listed, at most (besides those the walk asks for).
+    static constexpr std::size_t kWaiting = 8 * kAhead;
+
+    ListingPool(std::string directory, unsigned threads, bool details)
+        : directory_(std::move(directory)), details_(details) {
+        if (!directory_.empty() && directory_.back() != '/' && directory_.back() != '\\')
+            directory_ += kSeparator;
+        pool_.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            pool_.emplace_back([this] { work(); });
+    }
+    ~ListingPool() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : pool_)
+            t.join();
+    }
+    ListingPool(const ListingPool&) = delete;
+    ListingPool& operator=(const ListingPool&) = delete;
+
+    // The real subfolders of a level just listed, in the order the walk takes them; their
+    // relative paths are `base` + name. Names holding a "\\" are left to the walk (their
+    // relative path is written differently).
+    void submitChildren(const std::string& base, std::span<const TFileEntry> entries,
+                        const std::optional<platform::FolderIdentity>& parent) {
+        if (!parent || !parent->known())
+            return;
+        std::lock_guard lock(m_);
+        submitLocked(base, entries, parent->volume, false);
+        wake_.notify_all();
+    }
+
+    // The listing of `relativePath` when it is listed here: waits while a thread lists it.
+    // Nothing when the walk must open and list it itself.
+    std::optional<Listing> take(const std::string& relativePath) {
+        std::unique_lock lock(m_);
+        const auto it = jobs_.find(relativePath);
+        if (it == jobs_.end())
+            return std::nullopt;
+        Job& job = it->second;
+        if (job.state == Job::Waiting) {
+            // Next in line and no thread at it yet: listed here, opened by its path as the
+            // threads do (the walk's own parent may no longer be held open).
+            const std::uint64_t volume = job.volume;
+            waiting_.erase({job.order, &it->first});
+            jobs_.erase(it);
+            lock.unlock();
+            Listing listing;
+            if (!listFolder(relativePath, volume, listing, lister_))
+                return std::nullopt;
+            return listing;
+        }
+        done_.wait(lock, [&] { return job.state == Job::Done; });
+        std::optional<Listing> out;
+        if (job.listed)
+            out = std::move(job.result);
+        jobs_.erase(it);
+        --inFlight_;
+        wake_.notify_all();
+        return out;
+    }
+
+    // A folder listed ahead is still there as the same folder when the walk comes to it
+    // (one removed meanwhile is not entered, as without listing ahead).
+    bool stillThere(const std::string& relativePath,
+                    const std::optional<platform::FolderIdentity>& listed) const {
+        platform::OpenFolder folder;
+        return folder.open(nativePath(relativePath)) && folder.identity() == listed;
+    }
+
+    // The walk will not come below `relativePath` (left, or not entered).
+    void dropBelow(const std::string& relativePath) {
+        std::lock_guard lock(m_);
+        const std::string from = relativePath + '\\';
+        const std::string to = relativePath + static_cast<char>('\\' + 1);
+        for (auto it = jobs_.lower_bound(from); it != jobs_.end() && it->first < to;) {
+            Job& job = it->second;
+            if (job.state == Job::Running) {
+                job.dropped = true;
+                ++it;
+                continue;
+            }
+            if (job.state == Job::Waiting)
+                waiting_.erase({job.order, &it->first});
+            else
+                --inFlight_;
+            it = jobs_.erase(it);
+        }
+        wake_.notify_all();
+    }
+
+private:
+#ifdef _WIN32
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
+
+    struct Job {
+        enum State { Waiting, Running, Done } state = Waiting;
+        std::uint64_t volume = 0;  // of the parent: a folder on another is left to the walk
+        std::uint64_t order = 0;   // larger: taken sooner
+        bool dropped = false;
+        bool listed = false;
+        Listing result;
+    };
+    using Jobs = std::map<std::string, Job>;
+
+    void submitLocked(const std::string& base, std::span<const TFileEntry> entries,
+                      std::uint64_t volume, bool fromPool) {
+        // The first subfolder last, so it is taken first: the threads go depth-first too.
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            const TFileEntry& e = entries[i];
+            if (!e.IsDirectory || e.IsLink || e.Name.find('\\') != std::string::npos)
+                continue;
+            if (fromPool && jobs_.size() >= kWaiting)
+                return;
+            auto [it, added] = jobs_.try_emplace(base + e.Name);
+            if (!added)
+                continue;
+            it->second.volume = volume;
+            it->second.order = ++order_;
+            waiting_.insert({it->second.order, &it->first});
+        }
+    }
+
+    // Opens the folder by its path and lists it; false when it cannot be opened or lies on
+    // another device than its parent (another file system, perhaps a pseudo one, is for the
+    // walk to judge first).
+    bool listFolder(const std::string& relative, std::uint64_t volume, Listing& listing,
+                    platform::FolderLister& lister) const {
+        platform::OpenFolder folder;
+        if (!folder.open(nativePath(relative)))
+            return false;
+        listing.identity = folder.identity();
+        if (!listing.identity || !listing.identity->known() || listing.identity->volume != volume)
+            return false;
+        CollectingSink sink(listing.entries);
+        listing.read = lister.list(folder, sink, details_);
+        return true;
+    }
+
+    std::string nativePath(const std::string& relative) const {
+        std::string native = directory_ + relative;
+        if (kSeparator != '\\')
+            std::replace(native.begin(), native.end(), '\\', kSeparator);
+        return native;
+    }
+
+    void work() {
+        platform::FolderLister lister;
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (!waiting_.empty() && inFlight_ < kAhead); });
+            if (stop_)
+                return;
+            const std::string* key = waiting_.begin()->second;
+            waiting_.erase(waiting_.begin());
+            const auto it = jobs_.find(*key);
+            Job& job = it->second;
+            job.state = Job::Running;
+            ++inFlight_;
+            const std::string relative = *key;
+            const std::uint64_t volume = job.volume;
+            lock.unlock();
+
+            Listing listing;
+            const bool listed = listFolder(relative, volume, listing, lister);
+
+            lock.lock();
+            if (job.dropped) {
+                jobs_.erase(it);
+                --inFlight_;
+                continue;
+            }
+            job.listed = listed;
+            job.result = std::move(listing);
+            job.state = Job::Done;
+            if (listed && !stop_) {
+                std::vector<std::uint32_t> order(job.result.entries.size());
+                const std::vector<TFileEntry>& entries = job.result.entries;
+                for (std::uint32_t i = 0; i < order.size(); ++i)
+                    order[i] = i;
+                std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return CompareFileEntries(entries[a], entries[b]) < 0;
+                });
+                std::vector<TFileEntry> folders;
+                for (const std::uint32_t i : order) {
+                    if (entries[i].IsDirectory && !entries[i].IsLink)
+                        folders.push_back({entries[i].Name, true, false});
+                }
+                submitLocked(relative + '\\', folders, volume, true);
+                wake_.notify_all();
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::string directory_;
+    const bool details_;
+    platform::FolderLister lister_;  // the walk's thread, for a folder no thread has begun
+    std::mutex m_;
+    std::condition_variable wake_;  // the threads: work to do, or stop
+    std::condition_variable done_;  // the walk: a folder is listed
+    Jobs jobs_;
+    // Waiting folders, the one to take next first.
+    std::set<std::pair<std::uint64_t, const std::string*>, std::greater<>> waiting_;
+    std::size_t inFlight_ = 0;  // listing or listed, not yet taken
+    std::uint64_t order_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> pool_;
+};
+
 // One open folder of the walk. Levels are kept when the walk goes back up, so the next
 // folder at the same depth reuses the vector and the names' storage.
 struct Level {
@@ -208,6 +460,8 @@ public:
          const LevelSort& sortLevel)
         : observer_(observer), outcome_(outcome), probe_(probe), sortLevel_(sortLevel) {}
 
+    void listAheadWith(ListingPool* pool) { pool_ = pool; }
+
     // False when the folder itself cannot be opened.
     bool open(const std::string& directory) {
         levels_.resize(1);
@@ -226,6 +480,7 @@ public:
             rootIsPseudo_ = root.fileSystem && platform::isPseudoFileSystem(*root.fileSystem);
             if (!listInto(0))
                 notEntered(NotEntered::Unreadable);
+            listChildrenAhead(0);
         }
         std::size_t depth = 0;
         for (;;) {
@@ -236,6 +491,8 @@ public:
                 level.folder.close();
                 if (depth == 0)
                     return;
+                if (pool_)
+                    pool_->dropBelow(path_.substr(0, level.pathBase - 1));
                 --depth;
                 continue;
             }
@@ -398,11 +655,34 @@ private:
         child.reset(path_.size() + 1);
         const Level& parent = levels_[depth];
         const TFileEntry& folder = parent.entries[parent.next - 1];
-        if (!openChild(depth, folder.Name, child.folder)) {
-            notEntered(NotEntered::Unreadable);
-            return false;
+        // Listed ahead: taken as it is when it lies on the parent's device, as the threads
+        // saw it; the walk opens anything else itself.
+        std::optional<Listing> ahead;
+        if (pool_ && !folder.IsLink) {
+            ahead = pool_->take(path_);
+            if (ahead && !pool_->stillThere(path_, ahead->identity)) {
+                pool_->dropBelow(path_);
+                notEntered(NotEntered::Unreadable);
+                return false;
+            }
+            if (ahead) {
+                child.identity =
+                    probe_.identityOf ? probe_.identityOf(path_, ahead->identity) : ahead->identity;
+                if (!known(child.identity) || !parent.identity ||
+                    child.identity->volume != parent.identity->volume ||
+                    (probe_.fileSystemOf && probe_.fileSystemOf(path_) != parent.fileSystem)) {
+                    pool_->dropBelow(path_);
+                    ahead.reset();
+                }
+            }
         }
-        child.identity = identityOf(child.folder);
+        if (!ahead) {
+            if (!openChild(depth, folder.Name, child.folder)) {
+                notEntered(NotEntered::Unreadable);
+                return false;
+            }
+            child.identity = identityOf(child.folder);
+        }
         std::optional<NotEntered> refusal;
         platform::FolderLocation target;
         if (folder.IsLink) {
@@ -413,6 +693,8 @@ private:
         }
         if (refusal) {
             child.folder.close();
+            if (pool_)
+                pool_->dropBelow(path_);
             notEntered(*refusal);
             return false;
         }
@@ -432,17 +714,20 @@ private:
             ((child.fileSystem && platform::isPseudoFileSystem(*child.fileSystem)) ||
              (rootIsPseudo_ && folder.IsLink))) {
             child.folder.close();
+            if (pool_)
+                pool_->dropBelow(path_);
             notEntered(NotEntered::PseudoFileSystem);
             return false;
         }
         if (folder.IsLink)
             linkEntered(child, std::move(target));
         path_ += '\\';
-        if (!listInto(c)) {
+        if (!listInto(c, ahead ? &*ahead : nullptr)) {
             path_.pop_back();
             notEntered(NotEntered::Unreadable);
             path_ += '\\';
         }
+        listChildrenAhead(c);
         if (c >= platform::kHeldFolderLimit)
             child.folder.close();
         return true;
@@ -471,12 +756,29 @@ private:
         return out.openChild(*from, name);
     }
 
-    // False when the folder could not be read (what it gave is kept).
-    bool listInto(std::size_t depth) {
+    // The real subfolders of the level just listed go to the threads that list ahead.
+    void listChildrenAhead(std::size_t depth) {
+        const Level& level = levels_[depth];
+        if (pool_)
+            pool_->submitChildren(path_.substr(0, level.pathBase),
+                                  std::span<const TFileEntry>(level.entries.data(), level.count),
+                                  level.identity);
+    }
+
+    // False when the folder could not be read (what it gave is kept). `ahead`: its listing,
+    // made ahead.
+    bool listInto(std::size_t depth, Listing* ahead = nullptr) {
         Level& level = levels_[depth];
-        filling_ = &level;
-        const bool read = lister_.list(level.folder, *this, details_);
-        filling_ = nullptr;
+        bool read = false;
+        if (ahead) {
+            level.entries.swap(ahead->entries);
+            level.count = level.entries.size();
+            read = ahead->read;
+        } else {
+            filling_ = &level;
+            read = lister_.list(level.folder, *this, details_);
+            filling_ = nullptr;
+        }
         if (sortLevel_) {
             sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
             return read;
@@ -492,6 +794,7 @@ private:
     const WalkProbe& probe_;
     const LevelSort& sortLevel_;
     platform::FolderLister lister_;
+    ListingPool* pool_ = nullptr;
     std::vector<Level> levels_;
     std::optional<platform::FolderLocation> rootLocation_;
     IdentitySet linkTargets_;          // folders entered through links
@@ -517,6 +820,13 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
         outcome.result = WalkResult::Unreadable;
         outcome.error = folderUnreadableText(request.directory);
         return outcome;
+    }
+    // Stopped and joined before the walk's result is told: a stop ends within one folder.
+    std::optional<ListingPool> pool;
+    const unsigned threads = request.threads == 0 ? walkListingThreads() : request.threads;
+    if (threads > 1) {
+        pool.emplace(request.directory, threads, request.details);
+        walk.listAheadWith(&*pool);
     }
     CatalogueWriter writer;
     std::string why;
@@ -565,6 +875,10 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
 }
 
 }  // namespace
+
+unsigned walkListingThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
     return walkInto(request, observer, WalkProbe{});
