@@ -88,10 +88,12 @@ std::string ensureTree(const std::string& work, std::size_t files) {
     return root;
 }
 
+bool detailsOn = true;
+
 double walkOnce(const std::string& folder, const std::string& target, unsigned threads) {
     FlagObserver observer;
     WalkRequest request{folder + "/", target, std::nullopt};
-    request.details = true;
+    request.details = detailsOn;
     request.threads = threads;
     WalkOutcome out;
     const double ms = millis([&] { out = writeCatalogue(request, observer); });
@@ -152,7 +154,10 @@ int main(int argc, char** argv) {
         "timings are noisy: pairs run back to back\n",
         std::thread::hardware_concurrency(), walkListingThreads());
 
-    if (!threadSweep.empty() && cold) {
+    const bool warmSweep = std::getenv("SORVINEX_WARM_SWEEP") != nullptr;
+    const bool noDetails = std::getenv("SORVINEX_NO_DETAILS") != nullptr;
+    detailsOn = !noDetails;
+    if (!threadSweep.empty() && (cold || warmSweep)) {
         std::printf(
             "\ncold walk of %s by listing threads (ms, median of %d; ratio to 1 thread "
             "min-med-max)\n",
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < runs; ++k) {
             double one = 0;
             for (std::size_t j = 0; j < threadSweep.size(); ++j) {
-                dropCaches();
+                if (!warmSweep)
+                    dropCaches();
                 t[j].push_back(walkOnce(folders[0], target, threadSweep[j]));
                 if (j == 0)
                     one = t[j].back();

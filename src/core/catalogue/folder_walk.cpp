@@ -191,7 +191,9 @@ bool pathWithin(const std::string& inner, const std::string& outer) {
 struct Listing {
     std::vector<TFileEntry> entries;
     std::optional<platform::FolderIdentity> identity;
-    bool read = false;  // listed to its end
+    bool read = false;            // listed to its end
+    bool childrenQueued = false;  // its subfolders are all queued to be listed ahead
+    bool justNow = false;         // listed by the walk's thread when it came to it
 };
 
 class CollectingSink final : public platform::ListingSink {
@@ -220,6 +222,8 @@ public:
     static constexpr std::size_t kAhead = 512;
     // Folders waiting to be listed, at most (besides those the walk asks for).
     static constexpr std::size_t kWaiting = 8 * kAhead;
+    // Times the walk looks again at a folder a thread is listing before it lists it itself.
+    static constexpr int kSpins = 200;
 
     ListingPool(std::string directory, unsigned threads, bool details)
         : directory_(std::move(directory)), details_(details) {
@@ -244,13 +248,29 @@ public:
     // The real subfolders of a level just listed, in the order the walk takes them; their
     // relative paths are `base` + name. Names holding a "\\" are left to the walk (their
     // relative path is written differently).
-    void submitChildren(const std::string& base, std::span<const TFileEntry> entries,
+    // `order` is the level's place in the walk (orderOf).
+    void submitChildren(const std::string& base, const std::string& order,
+                        std::span<const TFileEntry> entries,
                         const std::optional<platform::FolderIdentity>& parent) {
         if (!parent || !parent->known())
             return;
+        std::vector<Child> children;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            children.push_back({&entries[i], static_cast<std::uint32_t>(i)});
+        const std::vector<Queued> queued = prepare(base, order, children);
+        if (queued.empty())
+            return;
         std::lock_guard lock(m_);
-        submitLocked(base, entries, parent->volume, false);
-        wake_.notify_all();
+        submitLocked(queued, parent->volume, false);
+    }
+
+    // The place of entry `index` of a level at place `order` in the walk: the walk takes
+    // folders in the order of these texts (a folder before what lies below it).
+    static std::string orderOf(const std::string& order, std::uint32_t index) {
+        std::string o = order;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            o += static_cast<char>((index >> shift) & 0xff);
+        return o;
     }
 
     // The listing of `relativePath` when it is listed here: waits while a thread lists it.
@@ -271,15 +291,36 @@ public:
             Listing listing;
             if (!listFolder(relativePath, volume, listing, lister_))
                 return std::nullopt;
+            listing.justNow = true;
             return listing;
         }
-        done_.wait(lock, [&] { return job.state == Job::Done; });
+        // A thread is at it: on a warm disk it is done in microseconds, sooner than a sleep
+        // and a wake-up; when it is not, the walk lists the folder itself (on a cold disk
+        // its reads wait for the same blocks the thread asked for).
+        const std::uint64_t parentVolume = job.volume;
+        // Only the walk erases a job a thread is at, so it stays while the walk waits.
+        lock.unlock();
+        for (int spin = 0; job.state.load(std::memory_order_acquire) != Job::Done && spin < kSpins;
+             ++spin)
+            std::this_thread::yield();
+        lock.lock();
+        if (job.state != Job::Done) {
+            job.dropped = true;
+            lock.unlock();
+            Listing listing;
+            if (!listFolder(relativePath, parentVolume, listing, lister_))
+                return std::nullopt;
+            listing.justNow = true;
+            return listing;
+        }
         std::optional<Listing> out;
         if (job.listed)
             out = std::move(job.result);
         jobs_.erase(it);
-        --inFlight_;
-        wake_.notify_all();
+        // Threads held back by the limit go on once half of it is taken: one wake-up for many
+        // folders, not one for each.
+        if (--inFlight_ == kAhead / 2)
+            wake_.notify_all();
         return out;
     }
 
@@ -287,8 +328,7 @@ public:
     // (one removed meanwhile is not entered, as without listing ahead).
     bool stillThere(const std::string& relativePath,
                     const std::optional<platform::FolderIdentity>& listed) const {
-        platform::OpenFolder folder;
-        return folder.open(nativePath(relativePath)) && folder.identity() == listed;
+        return platform::folderIdentityAt(nativePath(relativePath)) == listed;
     }
 
     // The walk will not come below `relativePath` (left, or not entered).
@@ -296,6 +336,7 @@ public:
         std::lock_guard lock(m_);
         const std::string from = relativePath + '\\';
         const std::string to = relativePath + static_cast<char>('\\' + 1);
+        bool freed = false;
         for (auto it = jobs_.lower_bound(from); it != jobs_.end() && it->first < to;) {
             Job& job = it->second;
             if (job.state == Job::Running) {
@@ -303,13 +344,16 @@ public:
                 ++it;
                 continue;
             }
-            if (job.state == Job::Waiting)
+            if (job.state == Job::Waiting) {
                 waiting_.erase({job.order, &it->first});
-            else
+            } else {
                 --inFlight_;
+                freed = true;
+            }
             it = jobs_.erase(it);
         }
-        wake_.notify_all();
+        if (freed)
+            wake_.notify_all();
     }
 
 private:
@@ -320,31 +364,56 @@ private:
 #endif
 
     struct Job {
-        enum State { Waiting, Running, Done } state = Waiting;
+        enum State { Waiting, Running, Done };
+        // Written under the lock; the walk also reads it without, while it waits for it.
+        std::atomic<State> state{Waiting};
         std::uint64_t volume = 0;  // of the parent: a folder on another is left to the walk
-        std::uint64_t order = 0;   // larger: taken sooner
+        std::string order;         // its place in the walk: the first is taken first
         bool dropped = false;
         bool listed = false;
         Listing result;
     };
     using Jobs = std::map<std::string, Job>;
 
-    void submitLocked(const std::string& base, std::span<const TFileEntry> entries,
-                      std::uint64_t volume, bool fromPool) {
-        // The first subfolder last, so it is taken first: the threads go depth-first too.
-        for (std::size_t i = entries.size(); i-- > 0;) {
-            const TFileEntry& e = entries[i];
+    struct Child {
+        const TFileEntry* entry;
+        std::uint32_t index;  // in its level, in the walk's order
+    };
+
+    struct Queued {
+        std::string path;
+        std::string order;
+    };
+
+    // The subfolders to queue, made before the lock is taken.
+    static std::vector<Queued> prepare(const std::string& base, const std::string& order,
+                                       std::span<const Child> children) {
+        std::vector<Queued> out;
+        for (const Child& c : children) {
+            const TFileEntry& e = *c.entry;
             if (!e.IsDirectory || e.IsLink || e.Name.find('\\') != std::string::npos)
                 continue;
+            out.push_back({base + e.Name, orderOf(order, c.index)});
+        }
+        return out;
+    }
+
+    // False when not all are queued (too many wait already).
+    bool submitLocked(const std::vector<Queued>& queued, std::uint64_t volume, bool fromPool) {
+        for (const Queued& q : queued) {
             if (fromPool && jobs_.size() >= kWaiting)
-                return;
-            auto [it, added] = jobs_.try_emplace(base + e.Name);
+                return false;
+            auto [it, added] = jobs_.try_emplace(q.path);
             if (!added)
                 continue;
             it->second.volume = volume;
-            it->second.order = ++order_;
-            waiting_.insert({it->second.order, &it->first});
+            it->second.order = q.order;
+            waiting_.emplace(it->second.order, &it->first);
         }
+        // As many idle threads as there is new work for, no more.
+        for (std::size_t n = std::min(queued.size(), idle_); n > 0; --n)
+            wake_.notify_one();
+        return true;
     }
 
     // Opens the folder by its path and lists it; false when it cannot be opened or lies on
@@ -374,7 +443,9 @@ private:
         platform::FolderLister lister;
         std::unique_lock lock(m_);
         for (;;) {
+            ++idle_;
             wake_.wait(lock, [&] { return stop_ || (!waiting_.empty() && inFlight_ < kAhead); });
+            --idle_;
             if (stop_)
                 return;
             const std::string* key = waiting_.begin()->second;
@@ -384,12 +455,31 @@ private:
             job.state = Job::Running;
             ++inFlight_;
             const std::string relative = *key;
+            const std::string order = job.order;
             const std::uint64_t volume = job.volume;
             lock.unlock();
 
             Listing listing;
             const bool listed = listFolder(relative, volume, listing, lister);
+            // Its subfolders with their places, in the read-in order.
+            std::vector<std::uint32_t> rank;
+            std::vector<Child> children;
+            if (listed) {
+                const std::vector<TFileEntry>& entries = listing.entries;
+                rank.resize(entries.size());
+                for (std::uint32_t i = 0; i < rank.size(); ++i)
+                    rank[i] = i;
+                std::sort(rank.begin(), rank.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return CompareFileEntries(entries[a], entries[b]) < 0;
+                });
+                for (std::uint32_t r = 0; r < rank.size(); ++r) {
+                    const TFileEntry& e = entries[rank[r]];
+                    if (e.IsDirectory && !e.IsLink)
+                        children.push_back({&e, r});
+                }
+            }
 
+            const std::vector<Queued> queued = prepare(relative + '\\', order, children);
             lock.lock();
             if (job.dropped) {
                 jobs_.erase(it);
@@ -398,24 +488,9 @@ private:
             }
             job.listed = listed;
             job.result = std::move(listing);
-            job.state = Job::Done;
-            if (listed && !stop_) {
-                std::vector<std::uint32_t> order(job.result.entries.size());
-                const std::vector<TFileEntry>& entries = job.result.entries;
-                for (std::uint32_t i = 0; i < order.size(); ++i)
-                    order[i] = i;
-                std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                    return CompareFileEntries(entries[a], entries[b]) < 0;
-                });
-                std::vector<TFileEntry> folders;
-                for (const std::uint32_t i : order) {
-                    if (entries[i].IsDirectory && !entries[i].IsLink)
-                        folders.push_back({entries[i].Name, true, false});
-                }
-                submitLocked(relative + '\\', folders, volume, true);
-                wake_.notify_all();
-            }
-            done_.notify_all();
+            job.state.store(Job::Done, std::memory_order_release);
+            if (listed && !stop_)
+                job.result.childrenQueued = submitLocked(queued, volume, true);
         }
     }
 
@@ -424,12 +499,12 @@ private:
     platform::FolderLister lister_;  // the walk's thread, for a folder no thread has begun
     std::mutex m_;
     std::condition_variable wake_;  // the threads: work to do, or stop
-    std::condition_variable done_;  // the walk: a folder is listed
     Jobs jobs_;
     // Waiting folders, the one to take next first.
-    std::set<std::pair<std::uint64_t, const std::string*>, std::greater<>> waiting_;
+    // Waiting folders by their place in the walk: the first is listed next.
+    std::set<std::pair<std::string, const std::string*>> waiting_;
     std::size_t inFlight_ = 0;  // listing or listed, not yet taken
-    std::uint64_t order_ = 0;
+    std::size_t idle_ = 0;      // threads waiting for work
     bool stop_ = false;
     std::vector<std::thread> pool_;
 };
@@ -444,6 +519,10 @@ struct Level {
     std::size_t pathBase = 0;  // bytes of the relative path before this folder's names
     std::optional<platform::FolderIdentity> identity;
     std::optional<platform::FileSystemType> fileSystem;
+    std::string order;  // its place in the walk, for the threads that list ahead
+    // Its relative path with the system's separators is its real path below the root (no
+    // name on the way holds a "\\"): the threads can list below it.
+    bool plainPath = true;
 
     void reset(std::size_t base) {
         folder.close();
@@ -654,13 +733,19 @@ private:
         Level& child = levels_[c];
         child.reset(path_.size() + 1);
         const Level& parent = levels_[depth];
+        if (pool_) {
+            child.order =
+                ListingPool::orderOf(parent.order, static_cast<std::uint32_t>(parent.next - 1));
+            child.plainPath = parent.plainPath &&
+                              parent.entries[parent.next - 1].Name.find('\\') == std::string::npos;
+        }
         const TFileEntry& folder = parent.entries[parent.next - 1];
         // Listed ahead: taken as it is when it lies on the parent's device, as the threads
         // saw it; the walk opens anything else itself.
         std::optional<Listing> ahead;
-        if (pool_ && !folder.IsLink) {
+        if (pool_ && !folder.IsLink && child.plainPath) {
             ahead = pool_->take(path_);
-            if (ahead && !pool_->stillThere(path_, ahead->identity)) {
+            if (ahead && !ahead->justNow && !pool_->stillThere(path_, ahead->identity)) {
                 pool_->dropBelow(path_);
                 notEntered(NotEntered::Unreadable);
                 return false;
@@ -727,7 +812,8 @@ private:
             notEntered(NotEntered::Unreadable);
             path_ += '\\';
         }
-        listChildrenAhead(c);
+        if (!ahead || !ahead->childrenQueued)
+            listChildrenAhead(c);
         if (c >= platform::kHeldFolderLimit)
             child.folder.close();
         return true;
@@ -759,8 +845,8 @@ private:
     // The real subfolders of the level just listed go to the threads that list ahead.
     void listChildrenAhead(std::size_t depth) {
         const Level& level = levels_[depth];
-        if (pool_)
-            pool_->submitChildren(path_.substr(0, level.pathBase),
+        if (pool_ && level.plainPath)
+            pool_->submitChildren(path_.substr(0, level.pathBase), level.order,
                                   std::span<const TFileEntry>(level.entries.data(), level.count),
                                   level.identity);
     }
@@ -877,7 +963,7 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
 }  // namespace
 
 unsigned walkListingThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
