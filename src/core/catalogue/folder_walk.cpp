@@ -222,7 +222,7 @@ public:
     static constexpr std::size_t kAhead = 512;
     // Folders waiting to be listed, at most (besides those the walk asks for).
     static constexpr std::size_t kWaiting = 8 * kAhead;
-    // Times the walk looks again at a folder a thread is listing before it lists it itself.
+    // Times the walk looks again at a folder a thread is listing before it sleeps.
     static constexpr int kSpins = 200;
 
     ListingPool(std::string directory, unsigned threads, bool details)
@@ -295,9 +295,8 @@ public:
             return listing;
         }
         // A thread is at it: on a warm disk it is done in microseconds, sooner than a sleep
-        // and a wake-up; when it is not, the walk lists the folder itself (on a cold disk
-        // its reads wait for the same blocks the thread asked for).
-        const std::uint64_t parentVolume = job.volume;
+        // and a wake-up; on a cold one the walk sleeps until it is (its reads are already on
+        // their way).
         // Only the walk erases a job a thread is at, so it stays while the walk waits.
         lock.unlock();
         for (int spin = 0; job.state.load(std::memory_order_acquire) != Job::Done && spin < kSpins;
@@ -305,13 +304,9 @@ public:
             std::this_thread::yield();
         lock.lock();
         if (job.state != Job::Done) {
-            job.dropped = true;
-            lock.unlock();
-            Listing listing;
-            if (!listFolder(relativePath, parentVolume, listing, lister_))
-                return std::nullopt;
-            listing.justNow = true;
-            return listing;
+            walkWaits_ = true;
+            done_.wait(lock, [&] { return job.state == Job::Done; });
+            walkWaits_ = false;
         }
         std::optional<Listing> out;
         if (job.listed)
@@ -489,6 +484,8 @@ private:
             job.listed = listed;
             job.result = std::move(listing);
             job.state.store(Job::Done, std::memory_order_release);
+            if (walkWaits_)
+                done_.notify_one();
             if (listed && !stop_)
                 job.result.childrenQueued = submitLocked(queued, volume, true);
         }
@@ -503,8 +500,10 @@ private:
     // Waiting folders, the one to take next first.
     // Waiting folders by their place in the walk: the first is listed next.
     std::set<std::pair<std::string, const std::string*>> waiting_;
-    std::size_t inFlight_ = 0;  // listing or listed, not yet taken
-    std::size_t idle_ = 0;      // threads waiting for work
+    std::size_t inFlight_ = 0;      // listing or listed, not yet taken
+    std::size_t idle_ = 0;          // threads waiting for work
+    std::condition_variable done_;  // the walk waits for a folder a thread is listing
+    bool walkWaits_ = false;
     bool stop_ = false;
     std::vector<std::thread> pool_;
 };
