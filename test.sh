@@ -67,13 +67,14 @@ if [ -f build-asan/failed.log ]; then
 fi
 grep -h '^\[  PASSED  \]' build-asan/*-[0-9]*.log
 
-# Only the tests with a second thread (the search worker, the search side by side), to keep
-# this stage short.
+# Only the tests with a second thread (the search worker, the search side by side, the walk
+# that lists ahead), to keep this stage short.
 stage tsan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVINEX_BUILD_UI=OFF \
   -DSORVINEX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSORVINEX_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target search_thread_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker|OrderedSearch' --output-on-failure
+cmake --build build-tsan -j"$jobs" --target search_thread_tests walk_thread_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'SearchWorker|OrderedSearch|FolderWalk|WalkDetails' \
+  --output-on-failure
 
 # The .deb package: file list, lintian, desktop and AppStream data, the unpacked program.
 stage package

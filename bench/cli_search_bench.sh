@@ -4,7 +4,7 @@
 # search_bench (made by it when missing), output to a pipe (grep stops at its first hit when
 # it writes to /dev/null). Terms as in search_bench: qzxj (no hit), konzert and reise
 # (frequent), the folder option off and on (-v). The three run in turn; the table gives
-# median times and the median of each run's ratios.
+# median times and the median of each run's ratios. Last, the peak memory of --anzahl.
 #   bench/cli_search_bench.sh BUILD_DIR [DATA_FOLDER] [RUNS]
 set -euo pipefail
 build=${1:?build folder}
@@ -47,4 +47,12 @@ for term in qzxj konzert reise; do
       "$(ms "${clis[@]}")" "$(ms "${rgs[@]:-0}")" "$(ms "${greps[@]}")" \
       "$(printf '%s\n' "${byRg[@]:-0}" | median)" "$(printf '%s\n' "${byGrep[@]}" | median)" "$hits"
   done
+done
+
+# Peak memory of a count of ~1.2 M hits in one catalogue (the same lines as one file, made by
+# search_bench --one-catalogue when missing): the count keeps no result lines.
+[ -f "$data/one/complete" ] || "$build/bench/search_bench" "$data" --one-catalogue --runs 1 >/dev/null
+for opt in --anzahl ""; do
+  kb=$( { /usr/bin/time -f '%M' "$cli" --daten "$data/one" search -v $opt reise >/dev/null; } 2>&1 | tail -1)
+  printf 'one catalogue, -v reise %-9s peak %6.1f MB\n' "${opt:-(lines)}" "$(echo "$kb / 1024" | bc -l)"
 done

@@ -17,6 +17,9 @@
 // entry and a "[Medium] " line, as the read-in writes them with sizes and dates.
 // --bad-input instead searches a catalogue with one 100 MB line, one of 100 MB of random
 // bytes and one that is only CRs, and reports time and peak memory.
+// --one-catalogue instead searches the same entry lines as one catalogue (one drive and root
+// line, made once beside the others) against the 100 catalogues, the search on all threads
+// as the worker runs it, pairs back to back, for several range sizes.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -31,6 +34,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_timing.h"
@@ -38,6 +42,7 @@
 #include "core/catalogue/medium_line.h"
 #include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
+#include "core/search/ordered_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/fs_path.h"
 #include "ui/search/search_front_end.h"
@@ -320,6 +325,73 @@ private:
     HitList raw_;
 };
 
+// All entry lines of `files` under the first one's drive and root lines.
+std::string makeOneCatalogue(const fs::path& folder, const std::vector<std::string>& files) {
+    const fs::path one = folder / "one" / "alle.sorvx";
+    if (fs::exists(folder / "one" / "complete"))
+        return fromPath(one);
+    fs::create_directories(one.parent_path());
+    std::printf("writing %s ...\n", fromPath(one).c_str());
+    std::ofstream out(one, std::ios::binary);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ifstream in(toPath(files[i]), std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (i > 0 && !(line.size() > 3 && line[0] == '[' && line[2] == ']'))
+                continue;
+            out << line << '\n';
+        }
+    }
+    out.close();
+    std::ofstream(folder / "one" / "complete") << "ok\n";
+    return fromPath(one);
+}
+
+int oneCatalogue(const fs::path& folder, const std::vector<std::string>& files, int runs) {
+    const std::string one = makeOneCatalogue(folder, files);
+    std::printf("one catalogue: %.1f MB; threads: %u\n", fs::file_size(toPath(one)) / 1e6,
+                std::thread::hardware_concurrency());
+    const std::atomic<bool> never{false};
+    auto timed = [&](const std::vector<std::string>& paths, const std::string& term, bool option,
+                     std::uint64_t range, std::size_t& hits) {
+        const std::atomic<bool> opt{option};
+        ScanSettings settings;
+        settings.rangeBytes = range;
+        hits = 0;
+        return seconds([&] {
+            searchCataloguesInOrder(
+                paths, SearchQuery(term, false), {opt, never},
+                [&](HitList& h) {
+                    hits += h.size();
+                    return true;
+                },
+                0, settings);
+        });
+    };
+    std::printf("%-8s %-6s %6s %8s %8s %8s %11s\n", "term", "folder", "range", "hits", "one", "100",
+                "one/100");
+    std::printf("%-8s %-6s %6s %8s %8s %8s %11s\n", "", "", "MiB", "", "ms", "ms", "min-med-max");
+    for (const std::string term : {"qzxj", "konzert", "reise"}) {
+        for (const bool option : {false, true}) {
+            for (const std::uint64_t mib : {4u, 8u, 16u, 32u, 64u}) {
+                std::vector<double> a, b, ratio;
+                std::size_t hitsOne = 0, hitsMany = 0;
+                for (int r = 0; r < runs; ++r) {
+                    a.push_back(timed({one}, term, option, mib << 20, hitsOne));
+                    b.push_back(timed(files, term, option, mib << 20, hitsMany));
+                    ratio.push_back(a.back() / b.back());
+                }
+                std::printf("%-8s %-6s %6u %8zu %8.1f %8.1f %4.2f-%4.2f-%4.2f%s\n", term.c_str(),
+                            option ? "on" : "off", static_cast<unsigned>(mib), hitsOne,
+                            median(a) * 1e3, median(b) * 1e3,
+                            *std::min_element(ratio.begin(), ratio.end()), median(ratio),
+                            *std::max_element(ratio.begin(), ratio.end()),
+                            hitsOne == hitsMany ? "" : "  (hits differ)");
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +402,7 @@ int main(int argc, char** argv) {
     bool whole = false;
     bool details = false;
     bool folderGiven = false;
+    bool oneFile = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -347,6 +420,8 @@ int main(int argc, char** argv) {
             whole = true;
         else if (a == "--details")
             details = true;
+        else if (a == "--one-catalogue")
+            oneFile = true;
         else
             folder = a, folderGiven = true;
     }
@@ -357,6 +432,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 
     const std::vector<std::string> files = makeData(folder, details);
+    if (oneFile)
+        return oneCatalogue(folder, files, runs);
     std::uint64_t bytes = 0;
     for (const auto& f : files)
         bytes += fs::file_size(toPath(f));

@@ -393,10 +393,14 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     std::size_t shown = 0;
     if (p.has("--details") && !countOnly)
         return searchWithDetails(folder, query, control, types, o, err);
+    // A count that needs no names keeps no result lines: a million hits cost no memory.
+    ScanSettings settings;
+    settings.countOnly = countOnly && types.passesEveryLine();
     // Hits are written as each catalogue is done, so a pipe sees them early and a closed
     // one ends the search.
     const SearchSummary summary = searchCataloguesInOrder(
-        enumerateCatalogues(folder), query, control, [&](const HitList& hits) {
+        enumerateCatalogues(folder), query, control,
+        [&](const HitList& hits) {
             if (types.passesEveryLine()) {
                 shown += hits.size();
                 if (!countOnly)
@@ -414,7 +418,8 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
                     return false;
             }
             return true;
-        });
+        },
+        0, settings);
     if (summary.cancelled) {
         o.flush();
         say(err, "Die Suche wurde abgebrochen!");

@@ -138,6 +138,10 @@ private:
 #endif
 };
 
+// Which folder is at `path` now (links followed); nullopt when there is none or the system
+// cannot tell. One status call on POSIX.
+std::optional<FolderIdentity> folderIdentityAt(const std::string& path);
+
 // One entry of `listFolder`.
 struct FolderEntry {
     std::string name;

@@ -1,8 +1,13 @@
 #include "core/catalogue/folder_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
@@ -183,6 +188,327 @@ bool pathWithin(const std::string& inner, const std::string& outer) {
            inner[outer.size()] == kNativeSeparator;
 }
 
+// A folder's entries as one listing gave them, unsorted.
+struct Listing {
+    std::vector<TFileEntry> entries;
+    std::optional<platform::FolderIdentity> identity;
+    bool read = false;            // listed to its end
+    bool childrenQueued = false;  // its subfolders are all queued to be listed ahead
+    bool justNow = false;         // listed by the walk's thread when it came to it
+};
+
+class CollectingSink final : public platform::ListingSink {
+public:
+    explicit CollectingSink(std::vector<TFileEntry>& into) : into_(into) {}
+    void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        into_.push_back({std::string(name), isDirectory, isLink});
+    }
+    void detailedEntry(std::string_view name, bool isDirectory, bool isLink,
+                       const platform::EntryStat& stat) override {
+        into_.push_back({std::string(name), isDirectory, isLink, stat});
+    }
+
+private:
+    std::vector<TFileEntry>& into_;
+};
+
+// Lists folders ahead of the walk on a few threads: on a cold disk each folder costs a wait
+// for the device, and several requests in flight are served side by side. The walk still
+// takes every folder in its own order and decides alone what it enters; a folder listed
+// here is one it is likely to need (a real folder on the same device as its parent, below
+// one it listed or that was listed here). At most kAhead folders are listed ahead and not
+// yet taken; what the walk leaves behind is dropped.
+class ListingPool {
+public:
+    static constexpr std::size_t kAhead = 512;
+    // Folders waiting to be listed, at most (besides those the walk asks for).
+    static constexpr std::size_t kWaiting = 8 * kAhead;
+    // Times the walk looks again at a folder a thread is listing before it sleeps.
+    static constexpr int kSpins = 200;
+
+    ListingPool(std::string directory, unsigned threads, bool details)
+        : directory_(std::move(directory)), details_(details) {
+        if (!directory_.empty() && directory_.back() != '/' && directory_.back() != '\\')
+            directory_ += kSeparator;
+        pool_.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            pool_.emplace_back([this] { work(); });
+    }
+    ~ListingPool() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : pool_)
+            t.join();
+    }
+    ListingPool(const ListingPool&) = delete;
+    ListingPool& operator=(const ListingPool&) = delete;
+
+    // The real subfolders of a level just listed, in the order the walk takes them; their
+    // relative paths are `base` + name. Names holding a "\\" are left to the walk (their
+    // relative path is written differently).
+    // `order` is the level's place in the walk (orderOf).
+    void submitChildren(const std::string& base, const std::string& order,
+                        std::span<const TFileEntry> entries,
+                        const std::optional<platform::FolderIdentity>& parent) {
+        if (!parent || !parent->known())
+            return;
+        std::vector<Child> children;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            children.push_back({&entries[i], static_cast<std::uint32_t>(i)});
+        const std::vector<Queued> queued = prepare(base, order, children);
+        if (queued.empty())
+            return;
+        std::lock_guard lock(m_);
+        submitLocked(queued, parent->volume, false);
+    }
+
+    // The place of entry `index` of a level at place `order` in the walk: the walk takes
+    // folders in the order of these texts (a folder before what lies below it).
+    static std::string orderOf(const std::string& order, std::uint32_t index) {
+        std::string o = order;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            o += static_cast<char>((index >> shift) & 0xff);
+        return o;
+    }
+
+    // The listing of `relativePath` when it is listed here: waits while a thread lists it.
+    // Nothing when the walk must open and list it itself.
+    std::optional<Listing> take(const std::string& relativePath) {
+        std::unique_lock lock(m_);
+        const auto it = jobs_.find(relativePath);
+        if (it == jobs_.end())
+            return std::nullopt;
+        Job& job = it->second;
+        if (job.state == Job::Waiting) {
+            // Next in line and no thread at it yet: listed here, opened by its path as the
+            // threads do (the walk's own parent may no longer be held open).
+            const std::uint64_t volume = job.volume;
+            waiting_.erase({job.order, &it->first});
+            jobs_.erase(it);
+            lock.unlock();
+            Listing listing;
+            if (!listFolder(relativePath, volume, listing, lister_))
+                return std::nullopt;
+            listing.justNow = true;
+            return listing;
+        }
+        // A thread is at it: on a warm disk it is done in microseconds, sooner than a sleep
+        // and a wake-up; on a cold one the walk sleeps until it is (its reads are already on
+        // their way).
+        // Only the walk erases a job a thread is at, so it stays while the walk waits.
+        lock.unlock();
+        for (int spin = 0; job.state.load(std::memory_order_acquire) != Job::Done && spin < kSpins;
+             ++spin)
+            std::this_thread::yield();
+        lock.lock();
+        if (job.state != Job::Done) {
+            walkWaits_ = true;
+            done_.wait(lock, [&] { return job.state == Job::Done; });
+            walkWaits_ = false;
+        }
+        std::optional<Listing> out;
+        if (job.listed)
+            out = std::move(job.result);
+        jobs_.erase(it);
+        // Threads held back by the limit go on once half of it is taken: one wake-up for many
+        // folders, not one for each.
+        if (--inFlight_ == kAhead / 2)
+            wake_.notify_all();
+        return out;
+    }
+
+    // A folder listed ahead is still there as the same folder when the walk comes to it
+    // (one removed meanwhile is not entered, as without listing ahead).
+    bool stillThere(const std::string& relativePath,
+                    const std::optional<platform::FolderIdentity>& listed) const {
+        return platform::folderIdentityAt(nativePath(relativePath)) == listed;
+    }
+
+    // The walk will not come below `relativePath` (left, or not entered).
+    void dropBelow(const std::string& relativePath) {
+        std::lock_guard lock(m_);
+        const std::string from = relativePath + '\\';
+        const std::string to = relativePath + static_cast<char>('\\' + 1);
+        bool freed = false;
+        for (auto it = jobs_.lower_bound(from); it != jobs_.end() && it->first < to;) {
+            Job& job = it->second;
+            if (job.state == Job::Running) {
+                job.dropped = true;
+                ++it;
+                continue;
+            }
+            if (job.state == Job::Waiting) {
+                waiting_.erase({job.order, &it->first});
+            } else {
+                --inFlight_;
+                freed = true;
+            }
+            it = jobs_.erase(it);
+        }
+        if (freed)
+            wake_.notify_all();
+    }
+
+private:
+#ifdef _WIN32
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
+
+    struct Job {
+        enum State { Waiting, Running, Done };
+        // Written under the lock; the walk also reads it without, while it waits for it.
+        std::atomic<State> state{Waiting};
+        std::uint64_t volume = 0;  // of the parent: a folder on another is left to the walk
+        std::string order;         // its place in the walk: the first is taken first
+        bool dropped = false;
+        bool listed = false;
+        Listing result;
+    };
+    using Jobs = std::map<std::string, Job>;
+
+    struct Child {
+        const TFileEntry* entry;
+        std::uint32_t index;  // in its level, in the walk's order
+    };
+
+    struct Queued {
+        std::string path;
+        std::string order;
+    };
+
+    // The subfolders to queue, made before the lock is taken.
+    static std::vector<Queued> prepare(const std::string& base, const std::string& order,
+                                       std::span<const Child> children) {
+        std::vector<Queued> out;
+        for (const Child& c : children) {
+            const TFileEntry& e = *c.entry;
+            if (!e.IsDirectory || e.IsLink || e.Name.find('\\') != std::string::npos)
+                continue;
+            out.push_back({base + e.Name, orderOf(order, c.index)});
+        }
+        return out;
+    }
+
+    // False when not all are queued (too many wait already).
+    bool submitLocked(const std::vector<Queued>& queued, std::uint64_t volume, bool fromPool) {
+        for (const Queued& q : queued) {
+            if (fromPool && jobs_.size() >= kWaiting)
+                return false;
+            auto [it, added] = jobs_.try_emplace(q.path);
+            if (!added)
+                continue;
+            it->second.volume = volume;
+            it->second.order = q.order;
+            waiting_.emplace(it->second.order, &it->first);
+        }
+        // As many idle threads as there is new work for, no more.
+        for (std::size_t n = std::min(queued.size(), idle_); n > 0; --n)
+            wake_.notify_one();
+        return true;
+    }
+
+    // Opens the folder by its path and lists it; false when it cannot be opened or lies on
+    // another device than its parent (another file system, perhaps a pseudo one, is for the
+    // walk to judge first).
+    bool listFolder(const std::string& relative, std::uint64_t volume, Listing& listing,
+                    platform::FolderLister& lister) const {
+        platform::OpenFolder folder;
+        if (!folder.open(nativePath(relative)))
+            return false;
+        listing.identity = folder.identity();
+        if (!listing.identity || !listing.identity->known() || listing.identity->volume != volume)
+            return false;
+        CollectingSink sink(listing.entries);
+        listing.read = lister.list(folder, sink, details_);
+        return true;
+    }
+
+    std::string nativePath(const std::string& relative) const {
+        std::string native = directory_ + relative;
+        if (kSeparator != '\\')
+            std::replace(native.begin(), native.end(), '\\', kSeparator);
+        return native;
+    }
+
+    void work() {
+        platform::FolderLister lister;
+        std::unique_lock lock(m_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [&] { return stop_ || (!waiting_.empty() && inFlight_ < kAhead); });
+            --idle_;
+            if (stop_)
+                return;
+            const std::string* key = waiting_.begin()->second;
+            waiting_.erase(waiting_.begin());
+            const auto it = jobs_.find(*key);
+            Job& job = it->second;
+            job.state = Job::Running;
+            ++inFlight_;
+            const std::string relative = *key;
+            const std::string order = job.order;
+            const std::uint64_t volume = job.volume;
+            lock.unlock();
+
+            Listing listing;
+            const bool listed = listFolder(relative, volume, listing, lister);
+            // Its subfolders with their places, in the read-in order.
+            std::vector<std::uint32_t> rank;
+            std::vector<Child> children;
+            if (listed) {
+                const std::vector<TFileEntry>& entries = listing.entries;
+                rank.resize(entries.size());
+                for (std::uint32_t i = 0; i < rank.size(); ++i)
+                    rank[i] = i;
+                std::sort(rank.begin(), rank.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return CompareFileEntries(entries[a], entries[b]) < 0;
+                });
+                for (std::uint32_t r = 0; r < rank.size(); ++r) {
+                    const TFileEntry& e = entries[rank[r]];
+                    if (e.IsDirectory && !e.IsLink)
+                        children.push_back({&e, r});
+                }
+            }
+
+            const std::vector<Queued> queued = prepare(relative + '\\', order, children);
+            lock.lock();
+            if (job.dropped) {
+                jobs_.erase(it);
+                --inFlight_;
+                continue;
+            }
+            job.listed = listed;
+            job.result = std::move(listing);
+            job.state.store(Job::Done, std::memory_order_release);
+            if (walkWaits_)
+                done_.notify_one();
+            if (listed && !stop_)
+                job.result.childrenQueued = submitLocked(queued, volume, true);
+        }
+    }
+
+    std::string directory_;
+    const bool details_;
+    platform::FolderLister lister_;  // the walk's thread, for a folder no thread has begun
+    std::mutex m_;
+    std::condition_variable wake_;  // the threads: work to do, or stop
+    Jobs jobs_;
+    // Waiting folders, the one to take next first.
+    // Waiting folders by their place in the walk: the first is listed next.
+    std::set<std::pair<std::string, const std::string*>> waiting_;
+    std::size_t inFlight_ = 0;      // listing or listed, not yet taken
+    std::size_t idle_ = 0;          // threads waiting for work
+    std::condition_variable done_;  // the walk waits for a folder a thread is listing
+    bool walkWaits_ = false;
+    bool stop_ = false;
+    std::vector<std::thread> pool_;
+};
+
 // One open folder of the walk. Levels are kept when the walk goes back up, so the next
 // folder at the same depth reuses the vector and the names' storage.
 struct Level {
@@ -193,6 +519,10 @@ struct Level {
     std::size_t pathBase = 0;  // bytes of the relative path before this folder's names
     std::optional<platform::FolderIdentity> identity;
     std::optional<platform::FileSystemType> fileSystem;
+    std::string order;  // its place in the walk, for the threads that list ahead
+    // Its relative path with the system's separators is its real path below the root (no
+    // name on the way holds a "\\"): the threads can list below it.
+    bool plainPath = true;
 
     void reset(std::size_t base) {
         folder.close();
@@ -208,6 +538,8 @@ public:
     Walk(WalkObserver& observer, WalkOutcome& outcome, const WalkProbe& probe,
          const LevelSort& sortLevel)
         : observer_(observer), outcome_(outcome), probe_(probe), sortLevel_(sortLevel) {}
+
+    void listAheadWith(ListingPool* pool) { pool_ = pool; }
 
     // False when the folder itself cannot be opened.
     bool open(const std::string& directory) {
@@ -227,6 +559,7 @@ public:
             rootIsPseudo_ = root.fileSystem && platform::isPseudoFileSystem(*root.fileSystem);
             if (!listInto(0))
                 notEntered(NotEntered::Unreadable);
+            listChildrenAhead(0);
         }
         std::size_t depth = 0;
         for (;;) {
@@ -237,6 +570,8 @@ public:
                 level.folder.close();
                 if (depth == 0)
                     return;
+                if (pool_)
+                    pool_->dropBelow(path_.substr(0, level.pathBase - 1));
                 --depth;
                 continue;
             }
@@ -402,12 +737,41 @@ private:
         Level& child = levels_[c];
         child.reset(path_.size() + 1);
         const Level& parent = levels_[depth];
-        const TFileEntry& folder = parent.entries[parent.next - 1];
-        if (!openChild(depth, folder.Name, child.folder)) {
-            notEntered(NotEntered::Unreadable);
-            return false;
+        if (pool_) {
+            child.order =
+                ListingPool::orderOf(parent.order, static_cast<std::uint32_t>(parent.next - 1));
+            child.plainPath = parent.plainPath &&
+                              parent.entries[parent.next - 1].Name.find('\\') == std::string::npos;
         }
-        child.identity = identityOf(child.folder);
+        const TFileEntry& folder = parent.entries[parent.next - 1];
+        // Listed ahead: taken as it is when it lies on the parent's device, as the threads
+        // saw it; the walk opens anything else itself.
+        std::optional<Listing> ahead;
+        if (pool_ && !folder.IsLink && child.plainPath) {
+            ahead = pool_->take(path_);
+            if (ahead && !ahead->justNow && !pool_->stillThere(path_, ahead->identity)) {
+                pool_->dropBelow(path_);
+                notEntered(NotEntered::Unreadable);
+                return false;
+            }
+            if (ahead) {
+                child.identity =
+                    probe_.identityOf ? probe_.identityOf(path_, ahead->identity) : ahead->identity;
+                if (!known(child.identity) || !parent.identity ||
+                    child.identity->volume != parent.identity->volume ||
+                    (probe_.fileSystemOf && probe_.fileSystemOf(path_) != parent.fileSystem)) {
+                    pool_->dropBelow(path_);
+                    ahead.reset();
+                }
+            }
+        }
+        if (!ahead) {
+            if (!openChild(depth, folder.Name, child.folder)) {
+                notEntered(NotEntered::Unreadable);
+                return false;
+            }
+            child.identity = identityOf(child.folder);
+        }
         std::optional<NotEntered> refusal;
         platform::FolderLocation target;
         if (folder.IsLink) {
@@ -418,6 +782,8 @@ private:
         }
         if (refusal) {
             child.folder.close();
+            if (pool_)
+                pool_->dropBelow(path_);
             notEntered(*refusal);
             return false;
         }
@@ -437,17 +803,21 @@ private:
             ((child.fileSystem && platform::isPseudoFileSystem(*child.fileSystem)) ||
              (rootIsPseudo_ && folder.IsLink))) {
             child.folder.close();
+            if (pool_)
+                pool_->dropBelow(path_);
             notEntered(NotEntered::PseudoFileSystem);
             return false;
         }
         if (folder.IsLink)
             linkEntered(child, std::move(target));
         path_ += '\\';
-        if (!listInto(c)) {
+        if (!listInto(c, ahead ? &*ahead : nullptr)) {
             path_.pop_back();
             notEntered(NotEntered::Unreadable);
             path_ += '\\';
         }
+        if (!ahead || !ahead->childrenQueued)
+            listChildrenAhead(c);
         if (c >= platform::kHeldFolderLimit)
             child.folder.close();
         return true;
@@ -476,12 +846,39 @@ private:
         return out.openChild(*from, name);
     }
 
-    // False when the folder could not be read (what it gave is kept).
-    bool listInto(std::size_t depth) {
+    // The real subfolders of the level just listed go to the threads that list ahead.
+    void listChildrenAhead(std::size_t depth) {
+        const Level& level = levels_[depth];
+        if (pool_ && level.plainPath)
+            pool_->submitChildren(path_.substr(0, level.pathBase), level.order,
+                                  std::span<const TFileEntry>(level.entries.data(), level.count),
+                                  level.identity);
+    }
+
+    // False when the folder could not be read (what it gave is kept). `ahead`: its listing,
+    // made ahead.
+    bool listInto(std::size_t depth, Listing* ahead = nullptr) {
         Level& level = levels_[depth];
-        filling_ = &level;
-        const bool read = lister_.list(level.folder, *this, details_);
-        filling_ = nullptr;
+        bool read = false;
+        if (ahead) {
+            level.entries.swap(ahead->entries);
+            level.count = level.entries.size();
+            read = ahead->read;
+            // Listed ahead before the writer's temporary was known to be in this folder.
+            if (!ownTemporary_.empty()) {
+                const auto own = std::find_if(
+                    level.entries.begin(), level.entries.begin() + level.count,
+                    [&](const TFileEntry& e) { return !e.IsDirectory && e.Name == ownTemporary_; });
+                if (own != level.entries.begin() + level.count) {
+                    std::rotate(own, own + 1, level.entries.begin() + level.count);
+                    --level.count;
+                }
+            }
+        } else {
+            filling_ = &level;
+            read = lister_.list(level.folder, *this, details_);
+            filling_ = nullptr;
+        }
         if (sortLevel_) {
             sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
             return read;
@@ -497,6 +894,7 @@ private:
     const WalkProbe& probe_;
     const LevelSort& sortLevel_;
     platform::FolderLister lister_;
+    ListingPool* pool_ = nullptr;
     std::vector<Level> levels_;
     std::optional<platform::FolderLocation> rootLocation_;
     IdentitySet linkTargets_;          // folders entered through links
@@ -523,6 +921,13 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
         outcome.result = WalkResult::Unreadable;
         outcome.error = folderUnreadableText(request.directory);
         return outcome;
+    }
+    // Stopped and joined before the walk's result is told: a stop ends within one folder.
+    std::optional<ListingPool> pool;
+    const unsigned threads = request.threads == 0 ? walkListingThreads() : request.threads;
+    if (threads > 1) {
+        pool.emplace(request.directory, threads, request.details);
+        walk.listAheadWith(&*pool);
     }
     CatalogueWriter writer;
     std::string why;
@@ -572,6 +977,10 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
 }
 
 }  // namespace
+
+unsigned walkListingThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
 
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer) {
     return walkInto(request, observer, WalkProbe{});

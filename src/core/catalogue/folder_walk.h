@@ -119,7 +119,13 @@ struct WalkRequest {
     // An "[I] " line after every entry and the "[Medium] " line after the entries; without
     // them the catalogue holds names only.
     bool details = false;
+    // Threads that list folders ahead of the walk; 0: chosen from the processors, 1: none
+    // (the walk lists each folder itself). The catalogue is the same either way.
+    unsigned threads = 0;
 };
+
+// The listing threads a walk uses on this machine when the request leaves it open.
+unsigned walkListingThreads();
 
 // Writes drive line, root line, the comment line when given, one empty line, then every
 // entry below `directory` (with `details`, each followed by its "[I] " line: a file's size

@@ -62,6 +62,13 @@ public:
         left_ = file_.sizeWhenOpened();
         return true;
     }
+    // Goes `n` bytes on from the start.
+    bool skip(std::uint64_t n) {
+        if (!file_.skip(n).ok())
+            return false;
+        left_ -= std::min(left_, n);
+        return true;
+    }
     std::ptrdiff_t read(char* to, std::size_t n) override {
         const platform::ReadResult got = file_.read(to, n);
         if (!got.ok())
@@ -95,8 +102,13 @@ const char* lastLineFeed(const char* b, std::size_t n) noexcept {
 class CatalogueScanner {
 public:
     CatalogueScanner(const SearchQuery& query, const SearchControl& control, HitList& hits,
-                     CandidateFinder find)
-        : query_(query), control_(control), hits_(hits), find_(find) {
+                     CandidateFinder find, const CatalogueState& start = {})
+        : query_(query),
+          control_(control),
+          hits_(hits),
+          find_(find),
+          drive_(start.drive),
+          root_(start.root) {
         const std::string& t = query.plainTerm();
         scannable_ = !t.empty();
         if (scannable_) {
@@ -112,6 +124,7 @@ public:
     // False when cancelled; stoppedAt() then tells where.
     bool scanRegion(const char* b, std::size_t len, std::uint64_t base);
     std::uint64_t stoppedAt() const noexcept { return stoppedAt_; }
+    CatalogueState state() const { return {drive_, root_}; }
 
 private:
     // A line the scan reached by the line feed before it (or the region's first line): tests
@@ -313,8 +326,13 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer tSpare;
 
+constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+
+// The lines that start in [from, to); the source stands at from - 1 when from > 0 (so a line
+// starting at `from` is seen to start there). `range` gets the offset after its last line.
 ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const SearchControl& control,
-                      const ScanSettings& settings) {
+                      const ScanSettings& settings, std::uint64_t from = 0,
+                      std::uint64_t to = kNoEnd, CatalogueRange* range = nullptr) {
     const std::size_t chunk = std::max<std::size_t>(settings.chunkBytes, 1);
     std::size_t cap =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk, source.remainingHint() + 1));
@@ -342,9 +360,15 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
             tSpare.capacity = cap;
         }
     } keepSpare{buf, cap, chunk};
-    std::size_t len = 0;  // bytes in buf; buf[0] is a line start
-    std::uint64_t base = 0;
-    bool skipping = false;  // inside a line too long to keep: buf[0] is none
+    std::size_t len = 0;  // bytes in buf; buf[0] is a line start unless `dropping`
+    std::uint64_t base = from > 0 ? from - 1 : 0;
+    // Bytes up to the next line feed are passed over: a range starts after the first line
+    // feed at or after its first byte - 1, and a line too long to keep is skipped whole.
+    bool dropping = from > 0;
+    auto ended = [&](std::uint64_t at) {
+        if (range)
+            range->end = at;
+    };
     for (;;) {
         if (control.cancelled())
             return {ScanOutcome::Cancelled, base};
@@ -352,7 +376,7 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
             // The buffer holds the longest line with CR LF: a line that fills it is skipped.
             base += len;
             len = 0;
-            skipping = true;
+            dropping = true;
         } else if (len == cap) {
             // One line fills the buffer: grow, doubling but not far past the file's end.
             const std::uint64_t left = source.remainingHint();
@@ -372,18 +396,22 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
         const bool atEnd = got == 0;
         std::size_t before = len;
         len += static_cast<std::size_t>(got);
-        if (skipping) {
+        if (dropping) {
             const void* lf = std::memchr(buf.get(), '\n', len);
-            const std::size_t past =
+            const std::size_t drop =
                 lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf.get()) + 1 : len;
-            std::memmove(buf.get(), buf.get() + past, len - past);
-            len -= past;
-            base += past;
-            skipping = lf == nullptr;
-            if (skipping && atEnd)
-                return {};
+            std::memmove(buf.get(), buf.get() + drop, len - drop);
+            len -= drop;
+            base += drop;
             // Every byte kept is new to the line-feed search below.
             before = 0;
+            dropping = !lf;
+            if ((dropping && atEnd) || base >= to) {
+                ended(base);
+                return {};
+            }
+            if (dropping)
+                continue;
         }
         std::size_t cut = len;
         if (!atEnd) {
@@ -393,10 +421,20 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
                 continue;
             cut = static_cast<std::size_t>(lf - buf.get()) + 1;
         }
+        // A range ends before the first line that starts at or after `to`.
+        const bool last = to != kNoEnd && base + cut >= to;
+        if (last) {
+            const std::size_t limit = static_cast<std::size_t>(to - base);
+            const void* lf = std::memchr(buf.get() + limit - 1, '\n', cut - (limit - 1));
+            if (lf)
+                cut = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.get()) + 1;
+        }
         if (cut > 0 && !scanner.scanRegion(buf.get(), cut, base))
             return {ScanOutcome::Cancelled, scanner.stoppedAt()};
-        if (atEnd)
+        if (atEnd || last) {
+            ended(base + cut);
             return {};
+        }
         std::memmove(buf.get(), buf.get() + cut, len - cut);
         len -= cut;
         base += cut;
@@ -404,12 +442,20 @@ ScanResult scanSource(ByteSource& source, CatalogueScanner& scanner, const Searc
 }
 
 ScanResult scanCatalogue(ByteSource& source, const SearchQuery& query, const SearchControl& control,
-                         HitList& hits, const ScanSettings& settings) {
+                         HitList& hits, const ScanSettings& settings,
+                         CatalogueRange* range = nullptr) {
+    if (settings.countOnly && hits.empty())
+        hits.setCountOnly();
     const std::size_t before = hits.size();
-    CatalogueScanner scanner(query, control, hits, candidateFinder(settings.kernel));
-    const ScanResult r = scanSource(source, scanner, control, settings);
+    CatalogueScanner scanner(query, control, hits, candidateFinder(settings.kernel),
+                             range ? range->state : CatalogueState{});
+    const ScanResult r =
+        range ? scanSource(source, scanner, control, settings, range->from, range->to, range)
+              : scanSource(source, scanner, control, settings);
     if (r.outcome == ScanOutcome::Unreadable)
         hits.truncate(before);
+    if (range)
+        range->state = scanner.state();
     return r;
 }
 
@@ -422,6 +468,42 @@ ScanResult searchCatalogueFile(const std::string& path, const SearchQuery& query
     if (!source.open(path))
         return {ScanOutcome::Unreadable, 0};
     return scanCatalogue(source, query, control, hits, settings);
+}
+
+ScanResult searchCatalogueRange(const std::string& path, CatalogueRange& range,
+                                const SearchQuery& query, const SearchControl& control,
+                                HitList& hits, const ScanSettings& settings) {
+    FileSource source;
+    if (!source.open(path) || (range.from > 0 && !source.skip(range.from - 1)))
+        return {ScanOutcome::Unreadable, 0};
+    return scanCatalogue(source, query, control, hits, settings, &range);
+}
+
+CatalogueState catalogueHeaderState(const std::string& path, std::uint64_t upTo) {
+    CatalogueState state;
+    platform::File file;
+    if (!file.openForReading(path).ok())
+        return state;
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(upTo, 64 << 10)), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const platform::ReadResult r = file.read(head.data() + got, head.size() - got);
+        if (!r.ok() || r.bytes == 0)
+            break;
+        got += r.bytes;
+    }
+    std::string_view rest(head.data(), got);
+    for (std::size_t lf; (lf = rest.find('\n')) != npos; rest.remove_prefix(lf + 1)) {
+        std::string_view line = rest.substr(0, lf);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const ClassifiedLine c = classifyForSearch(line);
+        if (c.kind == LineKind::Drive)
+            state.drive.assign(c.value);
+        else if (c.kind == LineKind::Root)
+            state.root = withRootSeparator(c.value);
+    }
+    return state;
 }
 
 ScanResult searchCatalogueBytes(std::string_view bytes, const SearchQuery& query,

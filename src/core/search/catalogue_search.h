@@ -25,6 +25,28 @@ namespace sorvinex {
 struct ScanSettings {
     std::size_t chunkBytes = std::size_t{256} << 10;
     ScanKernel kernel = ScanKernel::Auto;
+    // The search on several threads splits a catalogue larger than this into ranges of
+    // this size, searched side by side (below it a thread's work would cost more to hand
+    // out than to do).
+    std::uint64_t rangeBytes = std::uint64_t{16} << 20;
+    // The hits are only counted (HitList::setCountOnly): no result line is kept.
+    bool countOnly = false;
+};
+
+// What the lines of a catalogue are read under at some line: the last drive text and root
+// (with its separator) before it.
+struct CatalogueState {
+    std::string drive;
+    std::string root;
+    bool operator==(const CatalogueState&) const = default;
+};
+
+// One range of a catalogue: the lines that start at an offset in [from, to).
+struct CatalogueRange {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    CatalogueState state;   // in: the state at its first line; out: after its last line
+    std::uint64_t end = 0;  // out, read to its end: the offset after its last line
 };
 
 // Appends the hits of one catalogue to `hits` in line order. Unreadable (missing, not a
@@ -32,6 +54,15 @@ struct ScanSettings {
 ScanResult searchCatalogueFile(const std::string& path, const SearchQuery& query,
                                const SearchControl& control, HitList& hits,
                                const ScanSettings& settings = {});
+// The hits of the lines of one range, read from the state the range names, as the search
+// of the whole catalogue finds them when it reaches the range in that state.
+ScanResult searchCatalogueRange(const std::string& path, CatalogueRange& range,
+                                const SearchQuery& query, const SearchControl& control,
+                                HitList& hits, const ScanSettings& settings = {});
+// The state after the lines that start in the first `upTo` bytes (at most 64 KiB are read):
+// where a catalogue's drive and root lines are, so the state later ranges are assumed to
+// start in. A file that cannot be read gives the empty state.
+CatalogueState catalogueHeaderState(const std::string& path, std::uint64_t upTo);
 // The same for catalogue bytes in memory, fed through the same chunked reading.
 ScanResult searchCatalogueBytes(std::string_view bytes, const SearchQuery& query,
                                 const SearchControl& control, HitList& hits,

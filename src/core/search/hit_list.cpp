@@ -60,6 +60,12 @@ HitList::Block::~Block() {
 
 char* HitList::startLine(std::size_t n) {
     const std::size_t stored = n + 1;
+    if (countOnly_) {
+        if (scratch_.size() < stored)
+            scratch_.resize(std::max(stored, 2 * scratch_.size()));
+        ++counted_;
+        return scratch_.data();
+    }
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < stored) {
         // A line longer than a block gets a block of its own size.
         const std::size_t capacity = std::max(kBlock, stored);
@@ -108,6 +114,10 @@ char* HitList::startResult(std::string_view drive, std::size_t pathBytes) {
 }
 
 void HitList::dropLast() noexcept {
+    if (countOnly_) {
+        --counted_;
+        return;
+    }
     Block& b = blocks_.back();
     const std::size_t start = offsetOf(starts_.back());
     textBytes_ -= b.used - start - 1;
@@ -118,6 +128,11 @@ void HitList::dropLast() noexcept {
 void HitList::takeAll(HitList& other) {
     if (other.empty())
         return;
+    if (countOnly_) {
+        counted_ += other.size();
+        other.clear();
+        return;
+    }
     const std::size_t spare = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
     // Grown by doubling: reserving the exact size would copy all positions at every call.
     if (const std::size_t n = starts_.size() + other.size(); n > starts_.capacity())
@@ -138,6 +153,10 @@ void HitList::takeAll(HitList& other) {
 }
 
 void HitList::truncate(std::size_t n) {
+    if (countOnly_) {
+        counted_ = std::min(counted_, n);
+        return;
+    }
     if (n >= starts_.size())
         return;
     if (n == 0) {
@@ -159,12 +178,13 @@ void HitList::clear() noexcept {
     blocks_.clear();
     starts_.clear();
     textBytes_ = 0;
+    counted_ = 0;
 }
 
 std::vector<std::string> HitList::toStrings() const {
     std::vector<std::string> out;
-    out.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i)
+    out.reserve(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i)
         out.emplace_back((*this)[i]);
     return out;
 }

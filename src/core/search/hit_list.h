@@ -16,8 +16,8 @@ namespace sorvinex {
 
 class HitList {
 public:
-    std::size_t size() const noexcept { return starts_.size(); }
-    bool empty() const noexcept { return starts_.empty(); }
+    std::size_t size() const noexcept { return starts_.size() + counted_; }
+    bool empty() const noexcept { return size() == 0; }
     // Line i (i < size()). Stays valid while lines are appended, until truncate() or clear()
     // removes it.
     std::string_view operator[](std::size_t i) const noexcept {
@@ -52,7 +52,13 @@ public:
     void truncate(std::size_t n);
     void clear() noexcept;
 
-    // Bytes of all lines together, line feeds not counted.
+    // From now on (until the list goes) lines are only counted: size() tells how many were
+    // added, no line is kept, and the list holds no text to read or write out. For an empty
+    // list.
+    void setCountOnly() noexcept { countOnly_ = true; }
+    bool countOnly() const noexcept { return countOnly_; }
+
+    // Bytes of all lines together, line feeds not counted (0 when only counting).
     std::size_t textBytes() const noexcept { return textBytes_; }
     std::vector<std::string> toStrings() const;
 
@@ -87,6 +93,9 @@ private:
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> starts_;  // block index << kOffsetBits | offset in the block
     std::size_t textBytes_ = 0;
+    bool countOnly_ = false;
+    std::size_t counted_ = 0;  // lines only counted
+    std::string scratch_;      // where a counted line is written and forgotten
 };
 
 }  // namespace sorvinex

@@ -243,6 +243,14 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
                           static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<FolderIdentity> folderIdentityAt(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino)};
+}
+
 FolderLocation OpenFolder::location(const std::optional<FolderIdentity>& stopAt) const {
     FolderLocation where;
     if (fd_ < 0)

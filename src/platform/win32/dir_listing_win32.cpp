@@ -180,6 +180,13 @@ std::optional<FolderIdentity> OpenFolder::identity() const {
     return id;
 }
 
+std::optional<FolderIdentity> folderIdentityAt(const std::string& path) {
+    OpenFolder folder;
+    if (!folder.open(path))
+        return std::nullopt;
+    return folder.identity();
+}
+
 FolderLocation OpenFolder::location(const std::optional<FolderIdentity>& stopAt) const {
     FolderLocation where;
     if (path_.empty())

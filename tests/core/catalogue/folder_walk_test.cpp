@@ -17,6 +17,7 @@
 #include "core/util/fs_path.h"
 #include "platform/drives.h"
 #include "platform/file_io.h"
+#include "support/file_rights.h"
 #include "support/temp_dir.h"
 
 #ifdef __linux__
@@ -866,6 +867,90 @@ TEST(WalkVolume, LetterIsTheFirstCharacterUpperCasedWithAColon) {
         {"/home/anna/", "/:"}, {"e:\\Urlaub\\", "E:"}, {"E:\\", "E:"}, {"\\\\srv\\x\\", "\\:"}};
     for (const auto& [folder, letter] : cases)
         EXPECT_EQ(walk::volumeOf(folder).letter, letter) << folder;
+}
+
+}  // namespace
+}  // namespace sorvinex
+
+namespace sorvinex {
+namespace {
+
+// The walk that lists folders ahead on threads writes what the walk on one thread writes:
+// a tree of 10,000 folders with links into and out of it, two links to one folder, a
+// dangling one, unreadable folders, a folder mounted inside itself and names that only
+// differ in case. The medium line tells the time of the walk, so it is left out.
+TEST(FolderWalk, ListingAheadOnThreadsWritesTheCatalogueOfOneThread) {
+    TempDir tree, elsewhere, catalogues;
+    for (int a = 0; a < 100; ++a) {
+        for (int b = 0; b < 101; ++b) {
+            const std::string folder =
+                "T" + std::to_string(a) + "/" + (b % 2 ? "u" : "U") + std::to_string(b);
+            if (b % 9 == 0)
+                tree.write(folder + "/f" + std::to_string(b) + ".txt", std::string(b, 'x'));
+            else
+                makeFolder(tree, folder);
+        }
+    }
+    elsewhere.write("out/x.txt", "x");
+    bool links = folderLink(elsewhere.path() / "out", tree.path() / "T1" / "hinaus");
+    links = links && folderLink(elsewhere.path() / "out", tree.path() / "T2" / "hinaus");
+    links = links && folderLink(tree.path() / "T3", tree.path() / "T4" / "zurueck");
+    links = links && folderLink(tree.path() / "fehlt", tree.path() / "T5" / "kaputt");
+    if (!links)
+        GTEST_SKIP() << "no links to folders here";
+    std::vector<std::string> mounts;
+    makeFolder(tree, "T6/schleife");
+    bindMount(tree.path() / "T6", tree.path() / "T6" / "schleife", mounts);
+#ifndef _WIN32
+    for (const char* closed : {"T7/U0", "T8/u1", "T9"})
+        fs::permissions(tree.path() / closed, fs::perms::none);
+#endif
+
+    const auto run = [&](unsigned threads, bool details, WalkOutcome& out) {
+        Recorder observer;
+        WalkRequest request{root(tree), catalogues.file("k.sorvx"), std::nullopt};
+        request.threads = threads;
+        request.details = details;
+        {
+            test::FileRightsApply rights;
+            out = writeCatalogue(request, observer);
+        }
+        std::string text = catalogues.read("k.sorvx");
+        if (const std::size_t m = text.find("[Medium] "); m != std::string::npos)
+            text.erase(m, text.find('\n', m) + 1 - m);
+        return std::make_pair(text, observer.notEntered);
+    };
+    for (const bool details : {false, true}) {
+        WalkOutcome one;
+        const auto expected = run(1, details, one);
+        ASSERT_EQ(one.result, WalkResult::Complete) << one.error;
+        ASSERT_GT(one.folders, 10000u);
+#ifndef _WIN32
+        EXPECT_EQ(one.unreadableFolders, 3u);
+#endif
+        for (const unsigned threads : {2u, 8u}) {
+            WalkOutcome out;
+            const auto got = run(threads, details, out);
+            ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+            EXPECT_TRUE(got.first == expected.first)
+                << threads << " threads, details " << details << ": the catalogues differ";
+            EXPECT_EQ(got.second, expected.second) << threads << " threads";
+            EXPECT_EQ(out.folders, one.folders);
+            EXPECT_EQ(out.files, one.files);
+            EXPECT_EQ(out.bytes, one.bytes);
+            EXPECT_EQ(out.linksNotEntered, one.linksNotEntered);
+            EXPECT_EQ(out.ownAncestors, one.ownAncestors);
+            EXPECT_EQ(out.unreadableFolders, one.unreadableFolders);
+        }
+    }
+#ifdef __linux__
+    for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
+        ::umount2(it->c_str(), MNT_DETACH);
+#endif
+#ifndef _WIN32
+    for (const char* closed : {"T7/U0", "T8/u1", "T9"})
+        fs::permissions(tree.path() / closed, fs::perms::owner_all);
+#endif
 }
 
 }  // namespace

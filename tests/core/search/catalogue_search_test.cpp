@@ -324,6 +324,101 @@ TEST(OrderedSearch, SameHitsAndCountsAsTheSearchOnOneThread) {
     }
 }
 
+// Large catalogues are searched in ranges side by side. The generated ones change drive and
+// root in the middle, have lines longer than a range, lines without CR and a last line
+// without a line feed: every cut and every state a range may start in.
+struct RangeFolder {
+    TempDir dir;
+    std::vector<std::string> paths;
+    RangeFolder() {
+        std::mt19937 rng(41);
+        for (int i = 0; i < 4; ++i)
+            dir.write("r" + std::to_string(i) + ".sorvx", randomCatalogue(rng, 400 + 300 * i));
+        dir.write("small.sorvx", "[Root] E:\\\r\n[D] song\r\n");
+        dir.write("vanished.sorvx", std::string(5000, 'x') + "\n[D] song\r\n");
+        dir.write("long.sorvx", "[Root] /m/\n[D] " + std::string(9000, 's') + "ong\n[D] song");
+        paths = enumerateCatalogues(dir.str());
+        fs::remove(dir.path() / "vanished.sorvx");
+    }
+};
+
+TEST(OrderedSearch, CataloguesSearchedInRangesGiveTheHitsOfOneThread) {
+    RangeFolder f;
+    for (const char* term : {"song", "e:\\b", "a", "/", "[d] s"}) {
+        for (const bool option : {false, true}) {
+            const SearchQuery q(term, false);
+            HitList one;
+            const SearchSummary plain =
+                searchCatalogues(f.paths, q, {option ? kOn : kOff, kOff}, one);
+            for (const std::uint64_t range : {61u, 2048u}) {
+                for (const unsigned threads : {2u, 5u}) {
+                    for (const bool countOnly : {false, true}) {
+                        std::vector<std::string> got;
+                        std::size_t counted = 0;
+                        const SearchSummary s = searchCataloguesInOrder(
+                            f.paths, q, {option ? kOn : kOff, kOff},
+                            [&](const HitList& hits) {
+                                counted += hits.size();
+                                const auto part = hits.toStrings();
+                                got.insert(got.end(), part.begin(), part.end());
+                                return true;
+                            },
+                            threads, {1024, ScanKernel::Auto, range, countOnly});
+                        const std::string where =
+                            std::string(term) + " option " + std::to_string(option) + " range " +
+                            std::to_string(range) + " threads " + std::to_string(threads);
+                        EXPECT_EQ(counted, one.size()) << where;
+                        if (!countOnly)
+                            EXPECT_EQ(got, one.toStrings()) << where;
+                        else
+                            EXPECT_TRUE(got.empty()) << where;
+                        EXPECT_EQ(s.searched, plain.searched) << where;
+                        EXPECT_EQ(s.skipped, plain.skipped) << where;
+                        EXPECT_FALSE(s.cancelled);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A cancel in the middle of a catalogue searched in ranges hands over what the search on
+// one thread leaves when it stops where the summary says.
+TEST(OrderedSearch, CancelInRangesKeepsTheHitsBeforeWhereItStopped) {
+    RangeFolder f;
+    const SearchQuery q("s", false);
+    HitList full;
+    searchCatalogues(f.paths, q, {kOn, kOff}, full);
+    for (const int stopAt : {1, 40, 150, 400, 900}) {
+        std::atomic<int> probes{0};
+        auto cancel = [&]() noexcept { return ++probes >= stopAt; };
+        std::vector<std::string> got;
+        auto keep = [&](const HitList& hits) {
+            const auto part = hits.toStrings();
+            got.insert(got.end(), part.begin(), part.end());
+        };
+        const SearchSummary s = searchCataloguesInOrder(
+            f.paths, q, {kOn, FlagRef(cancel)},
+            [&](const HitList& hits) {
+                keep(hits);
+                return true;
+            },
+            3, {1024, ScanKernel::Auto, 97}, [&](const HitList& hits) { keep(hits); });
+        ASSERT_TRUE(s.cancelled);
+        const auto in = s.stoppedIn.empty()
+                            ? f.paths.end()
+                            : std::find(f.paths.begin(), f.paths.end(), s.stoppedIn);
+        HitList expected;
+        searchCatalogues(std::vector<std::string>(f.paths.begin(), in), q, {kOn, kOff}, expected);
+        if (in != f.paths.end())
+            searchCatalogueBytes(
+                f.dir.read(fs::path(*in).filename().string()).substr(0, s.stoppedAt), q,
+                {kOn, kOff}, expected);
+        EXPECT_EQ(got, expected.toStrings()) << "stop at probe " << stopAt;
+        EXPECT_LT(got.size(), full.size());
+    }
+}
+
 TEST(OrderedSearch, RefusedHandOverAndCancelStopIt) {
     OrderedFolder f;
     const SearchQuery q("song", false);

@@ -8,9 +8,11 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,34 @@ TEST(LocaleLevelSort, IgnoresCaseUnderEveryLocale) {
                   (std::vector<std::string>{"apfel.txt", "äpfel.txt", "Birne.txt", "Zitrone.txt"}));
     }
     EXPECT_EQ(QLocale(QStringLiteral("C.UTF-8")).language(), QLocale::C);
+    QLocale::setDefault(before);
+}
+
+// Small folders are compared directly, large ones through sort keys: a large folder's order,
+// cut into small folders, stays the same in each.
+TEST(LocaleLevelSort, SmallAndLargeFoldersAgreeOnTheOrder) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const char* const parts[] = {"apfel", "Apfel", "Äpfel",  "IMG_",    "img-",
+                                 "Übung", "ubung", "straße", "Strasse", "2",
+                                 "10",    " ",     ".",      "é",       "E"};
+    std::mt19937 rng(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6000; ++i) {
+        std::string n;
+        for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k)
+            n += parts[rng() % std::size(parts)];
+        names.push_back(n);
+    }
+    const std::vector<std::string> large = sortedNames(names);
+    for (std::size_t from = 0; from + 1 < large.size(); from += 1 + rng() % 40) {
+        std::vector<std::string> small(large.begin() + static_cast<std::ptrdiff_t>(from),
+                                       large.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                           large.size(), from + 2 + rng() % 30)));
+        const std::vector<std::string> expected = small;
+        std::shuffle(small.begin(), small.end(), rng);
+        ASSERT_EQ(sortedNames(small), expected) << "from " << from;
+    }
     QLocale::setDefault(before);
 }
 
