@@ -8,7 +8,8 @@
 // The tree is made once under the work folder (default /tmp/sorvinex-walk-bench) and kept
 // for later runs with the same parameters. The catalogue is written into the work folder
 // (a disk: the final fsync and rename are part of the time) and, when it exists, into
-// /dev/shm (memory only). Peak memory is read in a child process that does one walk.
+// /dev/shm (memory only). Each walk is timed names-only and with sizes and dates (the
+// "[I] " lines). Peak memory is read in a child process that does one walk.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,9 +145,11 @@ std::string ensureTree(const std::string& work, std::size_t files, std::size_t f
     return root;
 }
 
-WalkOutcome walkOnce(const std::string& tree, const std::string& target) {
+WalkOutcome walkOnce(const std::string& tree, const std::string& target, bool details = false) {
     NoopObserver observer;
-    return writeCatalogue(WalkRequest{tree + "/", target, std::nullopt}, observer);
+    WalkRequest request{tree.back() == '/' ? tree : tree + "/", target, std::nullopt};
+    request.details = details;
+    return writeCatalogue(request, observer);
 }
 
 // Peak resident set of this process so far, in KiB.
@@ -213,22 +216,20 @@ int systemTrees(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         const std::string root = folder.back() == '/' ? folder : folder + "/";
         const std::vector<std::string> find = {"find", folder, "-xdev", "-printf", "%P\\n"};
-        NoopObserver observer;
-        const WalkOutcome warm = writeCatalogue(WalkRequest{root, target, std::nullopt}, observer);
+        const WalkOutcome warm = walkOnce(root, target);
         if (warm.result != WalkResult::Complete) {
             std::fprintf(stderr, "walk_bench: %s: %s\n", folder.c_str(), warm.error.c_str());
             return 1;
         }
         const double catalogueMb = static_cast<double>(fs::file_size(target)) / 1e6;
         const auto [findLines, findBytes] = findOutput(find);
-        std::vector<double> walkTimes, findTimes;
+        std::vector<double> walkTimes, detailTimes, findTimes;
         for (int i = 0; i < kRuns; ++i) {
-            walkTimes.push_back(millis([&] {
-                writeCatalogue(WalkRequest{root, target, std::nullopt}, observer);
-            }));
+            walkTimes.push_back(millis([&] { walkOnce(root, target); }));
+            detailTimes.push_back(millis([&] { walkOnce(root, target, true); }));
             findTimes.push_back(millis([&] { runChild(find, true); }));
         }
-        const double w = median(walkTimes), f = median(findTimes);
+        const double w = median(walkTimes), f = median(findTimes), d = median(detailTimes);
         std::printf(
             "%s: read-in %llu files, %llu folders (not entered: %llu links, %llu on pseudo "
             "file systems, %llu unreadable), catalogue %.1f MB, %.1f ms\n",
@@ -242,6 +243,8 @@ int systemTrees(const std::vector<std::string>& folders) {
             "time %.2f, size %.2f (medians of %d)\n",
             folder.c_str(), static_cast<unsigned long long>(findLines), findBytes / 1e6, f, w / f,
             catalogueMb * 1e6 / static_cast<double>(findBytes ? findBytes : 1), kRuns);
+        std::printf("%s: read-in with sizes and dates %.1f ms, %.2f x the names-only read-in\n",
+                    folder.c_str(), d, d / w);
         std::fflush(stdout);
     }
     fs::remove(target);
@@ -286,11 +289,13 @@ int main(int argc, char** argv) {
     if (fs::is_directory("/dev/shm"))
         targets.push_back("/dev/shm/sorvinex-walk-bench.sorvx");
     constexpr int kRuns = 5;
-    std::vector<std::vector<double>> walkTimes(targets.size());
+    std::vector<std::vector<double>> walkTimes(targets.size()), detailTimes(targets.size());
     std::vector<double> findTimes;
     for (int i = 0; i < kRuns; ++i) {
-        for (std::size_t t = 0; t < targets.size(); ++t)
+        for (std::size_t t = 0; t < targets.size(); ++t) {
             walkTimes[t].push_back(millis([&] { walkOnce(tree, targets[t]); }));
+            detailTimes[t].push_back(millis([&] { walkOnce(tree, targets[t], true); }));
+        }
         findTimes.push_back(millis([&] { runChild(find); }));
     }
 
@@ -300,8 +305,10 @@ int main(int argc, char** argv) {
     std::printf("find -printf '%%P\\n' > /dev/null: %.1f ms (median of %d)\n", f, kRuns);
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const double w = median(walkTimes[t]);
+        const double d = median(detailTimes[t]);
         std::printf("walk + sort + write to %s: %.1f ms, ratio to find %.2f\n", targets[t].c_str(),
                     w, w / f);
+        std::printf("  with sizes and dates: %.1f ms, %.2f x the names-only walk\n", d, d / w);
     }
 
     const std::string self = fs::read_symlink("/proc/self/exe").string();

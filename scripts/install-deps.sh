@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=("$@")
 ((${#packages[@]})) || packages=(
-  cmake ninja-build g++ pkg-config libblkid-dev
-  qt6-base-dev libgl-dev
+  cmake ninja-build g++ pkg-config libblkid-dev dosfstools btrfs-progs
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev clang-format
   xvfb xauth xdotool fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin

@@ -56,10 +56,24 @@ struct FileSystemType {
 // Decided by the name when there is one, else by the magic number.
 bool isPseudoFileSystem(const FileSystemType& type);
 
+// Size and last modification of an entry, from the same read of its folder: the entry
+// itself, a link not followed (its own size and time).
+struct EntryStat {
+    std::optional<std::uint64_t> size;           // bytes; nullopt when the system cannot tell
+    std::optional<std::int64_t> modified;        // seconds since 1970-01-01 UTC
+    std::optional<std::int64_t> targetModified;  // a link to a folder: the folder's time
+};
+
 // Receives the entries of a listing; `name` is valid only during the call.
 class ListingSink {
 public:
     virtual void entry(std::string_view name, bool isDirectory, bool isLink) = 0;
+    // A listing with details calls this instead of entry(); here the details are dropped.
+    virtual void detailedEntry(std::string_view name, bool isDirectory, bool isLink,
+                               const EntryStat& stat) {
+        (void)stat;
+        entry(name, isDirectory, isLink);
+    }
 
 protected:
     ~ListingSink() = default;
@@ -112,7 +126,9 @@ public:
 
     // Reports every entry of `folder` to `sink`, in the order of the file system. False
     // when the folder cannot be read; entries reported before a failure stay reported.
-    bool list(const OpenFolder& folder, ListingSink& sink);
+    // With `details`, every entry comes through detailedEntry (one status call per entry on
+    // POSIX; Windows finds them in the listing itself).
+    bool list(const OpenFolder& folder, ListingSink& sink, bool details = false);
 
 private:
     std::unique_ptr<char[]> buffer_;

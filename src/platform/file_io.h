@@ -36,9 +36,9 @@ enum class NewFileAccess { Readable, OwnerOnly };
 
 struct NewFileOptions {
     NewFileAccess access = NewFileAccess::Readable;
-    // An exclusive advisory lock for as long as the file is open, so that a cleaner in
-    // another process (removeUnlessLocked) leaves a file being written alone. Windows needs
-    // none: a file open without sharing cannot be deleted.
+    // An exclusive advisory lock from the moment the file has its name for as long as it is
+    // open, so that a cleaner in any process (removeUnlessLocked) leaves a file being written
+    // alone. Windows needs none: a file open without sharing cannot be deleted.
     bool locked = false;
     // Written front to back: the Windows cache is told so.
     bool sequential = false;
@@ -86,6 +86,15 @@ public:
     // Starts writing the given range back to the disk without waiting for it, so that a later
     // flushToDisk has little left to do (Linux; elsewhere nothing).
     void startWriteBack(std::uint64_t offset, std::uint64_t length) noexcept;
+    // Puts this file, made by createNew under `ownPath`, in place of `target` as replaceFile
+    // does, and keeps it open: its lock lasts across the rename, so that no cleaner can take
+    // the temporary in between. Windows renames through the open handle.
+    IoResult replaceWhileOpen(const std::string& ownPath, const std::string& target);
+    // The same, and the regular file it replaces stays open in `replaced` (POSIX): the system
+    // frees its storage only once that is closed, which the caller can then do off its own
+    // path. Windows leaves `replaced` closed.
+    IoResult replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                              File& replaced);
     // Returns once everything written is on the disk.
     IoResult flushToDisk();
     // Closes, reporting an error the system kept for the last writes.
@@ -103,11 +112,11 @@ private:
 // Flushes the closed file at `path` to the disk. POSIX: a link there is not followed.
 IoResult flushFile(const std::string& path);
 
-// Flushes the closed files `paths`, all directly in `folder`, to the disk and returns once
+// Flushes the open files `files`, all directly in `folder`, to the disk and returns once
 // every one is there: a batch waits for the disk once, not once per file. POSIX flushes the
-// folder's file system in one go and then asks each file for an error its writing left
-// (links are not followed); Windows flushes each file.
-IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths);
+// folder's file system in one go and then asks each file for an error its writing left;
+// Windows flushes each file.
+IoResult flushOpenFilesIn(const std::string& folder, const std::vector<File*>& files);
 
 // Puts the complete file `from` in place of `to` in one step, replacing what is there (a
 // link at `to` is replaced, not followed). A regular file at `to` hands its rights on to

@@ -12,6 +12,7 @@ enum class FileOpError {
     AccessDenied,
     InvalidName,
     IsFolder,
+    NoSpace,  // the medium is full (no blocks or no free file entries)
     Other
 };
 

@@ -11,6 +11,7 @@
 #include "core/app/program_info.h"
 #include "platform/command_line_args.h"
 #include "platform/single_instance.h"
+#include "program/qt_translations.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/end_on_close.h"
 #include "ui/kit/qt_dialogs.h"
@@ -42,6 +43,7 @@ int runProgram(int argc, char** argv) {
     // made before the guard.
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(toQ(kProgramName));
+    installQtTranslations(app);
     // The main window alone decides the end: another window open (the browser) does not
     // keep the program running, and the main window hidden in the tray does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

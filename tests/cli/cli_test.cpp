@@ -20,13 +20,16 @@
 #include <vector>
 
 #include "core/browser/browser_tree.h"
+#include "core/catalogue/medium_line.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
 #include "platform/drives.h"
+#include "platform/volume_identity.h"
 #include "support/file_times.h"
 #include "support/hostile_backup.h"
 #include "support/loop_medium.h"
+#include "support/moved_media.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -311,8 +314,8 @@ TEST(Cli, ReadInWritesTheBytesOfTheReadInWindowAndRefusesToOverwrite) {
     src.write("b.txt", "");
     fs::create_directories(src.path() / "leer");
 
-    const Finished r = cli(
-        {"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar", "  Mein Test "});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Neu.iso", "--kommentar",
+                            "  Mein Test ", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Names of one level sorted together without regard to case, each folder followed by
     // what it holds; the comment trimmed.
@@ -347,7 +350,7 @@ TEST(Cli, ReadInSaysWhichFoldersItDidNotEnter) {
     std::error_code ec;
     fs::create_directory_symlink(fs::path("usr") / "bin", src.path() / "bin", ec);
     ASSERT_FALSE(ec);
-    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged"});
+    const Finished r = cli({"--daten", data.str(), "einlesen", src.str(), "Merged", "--nur-namen"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Die Verzeichnisliste wurde erfolgreich gespeichert.\n"
@@ -547,9 +550,13 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     constexpr long kLimitKiB = 100 * 1024;
 #endif
     const std::string root = medium.str() + "/";
+    // The label of the volume the folder is on: a stored root under another label is absent.
+    const auto volume = platform::volumeOfPath(root);
+    const std::string label = volume ? volume->label : std::string();
+    const std::string drive = label.empty() ? "/:" : "/: " + label;
     {
         std::ofstream out(data.path() / "Riesig.sorvx", std::ios::binary);
-        out << "[Drive] /: RIESIG\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
+        out << "[Drive] /: " << label << "\r\n[Root] " << root << "\r\n\r\n[D] vorher.txt\r\n";
         out.seekp(std::streamoff{2} << 30, std::ios::cur);  // a hole: zero bytes on no disk
         out << "\r\n[D] gefunden.txt\r\n";
     }
@@ -557,8 +564,8 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
 
     const Finished search = cli({"--daten", data.str(), "suchen", ".txt"});
     EXPECT_EQ(search.status, 0) << search.err;
-    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"/: RIESIG\"] vorher.txt",
-                                                           "[\"/: RIESIG\"] gefunden.txt"}));
+    EXPECT_EQ(lines(search.out), (std::vector<std::string>{"[\"" + drive + "\"] vorher.txt",
+                                                           "[\"" + drive + "\"] gefunden.txt"}));
     EXPECT_LT(search.maxRssKiB, kLimitKiB);
 
     const Finished listed = cli({"--daten", data.str(), "liste", "--ort"});
@@ -571,6 +578,70 @@ TEST(Cli, AHugeCatalogueLineCostsNoMemory) {
     EXPECT_GT(tree, 0) << "the entry after the huge line";
     EXPECT_LT(tree, kLimitKiB);
 }
+
+// The whole way: read in from a real medium, which the catalogue then knows by its identity;
+// another medium of the same label at the old place is passed over for the medium itself,
+// mounted elsewhere now.
+class CliReadInMedia : public testing::TestWithParam<test::LoopMedium::Fs> {};
+
+TEST_P(CliReadInMedia, ACatalogueReadInFromAMediumFollowsThatMedium) {
+    TempDir media, data;
+    const std::string label = "SVXIN" + std::to_string(::getpid() % 100000);
+    test::LoopMedium own(media, label, GetParam()), other(media, label, GetParam());
+    if (!own.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "x");
+    ASSERT_EQ(
+        cli({"--daten", data.str(), "einlesen", media.file("alice/" + label + "/Urlaub"), "U"})
+            .status,
+        0);
+    const auto medium = readMediumInfo(data.file("U.sorvx"));
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->id, own.id());
+    EXPECT_EQ(medium->path, std::optional<std::string>("Urlaub"));
+
+    if (!own.mountAt(media.file("bob/" + label)) || !other.mountAt(media.file("alice/" + label)))
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    media.write("alice/" + label + "/Urlaub/Foto.jpg", "anderer Stick");
+    const std::vector<std::string> rows = lines(cli({"--daten", data.str(), "liste", "--ort"}).out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(rows[0].find('\t', rows[0].find('\t') + 1) + 1),
+              media.file("bob/" + label + "/Urlaub") + "/");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CliReadInMedia,
+                         testing::Values(test::LoopMedium::Fs::Ext4, test::LoopMedium::Fs::Vfat,
+                                         test::LoopMedium::Fs::Btrfs),
+                         [](const auto& info) {
+                             return std::string(info.param == test::LoopMedium::Fs::Ext4 ? "Ext4"
+                                                : info.param == test::LoopMedium::Fs::Btrfs
+                                                    ? "Btrfs"
+                                                    : "Vfat");
+                         });
+
+// The medium's place names the right folder or none: never the medium's root for a folder
+// below it, never another medium of the same label, and the medium found again when an
+// empty folder stays behind at its old mount point.
+class CliMovedMedia : public testing::TestWithParam<test::MovedMediaParam> {};
+
+TEST_P(CliMovedMedia, ListePlaceNamesTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam().which, GetParam().fs, 'C');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    TempDir data;
+    data.write("Archiv.sorvx", m.catalogue);
+    const Finished r = cli({"--daten", data.str(), "liste", "--ort"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    // Name, date, then the place or places.
+    const std::size_t place = rows[0].find('\t', rows[0].find('\t') + 1);
+    ASSERT_NE(place, std::string::npos) << rows[0];
+    EXPECT_EQ(rows[0].substr(place + 1), m.expectedRoot.value_or("nicht verfügbar"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliMovedMedia, testing::ValuesIn(test::movedMediaParams()),
+                         [](const auto& info) { return test::movedMediaParamName(info.param); });
 
 TEST(Cli, BackupAndRestoreAnswerTheirQuestionsOnlyThroughJa) {
     TempDir from, to, files;
@@ -710,6 +781,110 @@ TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {
     EXPECT_NE(failed.err.find(from.file("Extern.sorvx")), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("Es wurde keine Sicherung erstellt."), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(files.path()));
+}
+
+}  // namespace
+}  // namespace sorvinex
+
+namespace sorvinex {
+namespace {
+
+std::vector<std::string> fields(const std::string& row) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1)
+        out.push_back(row.substr(start, tab - start));
+    out.push_back(row.substr(start));
+    return out;
+}
+
+// A tree read in with sizes and dates, and a names-only catalogue beside it.
+struct DetailsFixture {
+    TempDir src, data;
+    DetailsFixture() {
+        src.write("Konzert/Bühne konzert.mp3", std::string(1234, 'x'));
+        src.write("Konzert/Plakat.pdf", "");
+        src.write("konzert.txt", "abc");
+        test::setModified(src.path() / "Konzert" / test::utf8Path("Bühne konzert.mp3"),
+                          1'700'000'000);
+        test::setModified(src.path() / "konzert.txt", 951'782'400);
+        test::setModified(src.path() / "Konzert", 1'600'000'000);
+        data.write("alt.sorvx",
+                   "[Drive] E: ALT\r\n[Root] E:\\\r\n\r\n[V] Alte Konzert 2\r\n"
+                   "[D] Alte Konzert 2\\konzert.ogg\r\n");
+    }
+    bool readIn() { return cli({"--daten", data.str(), "einlesen", src.str(), "Neu"}).status == 0; }
+};
+
+TEST(Cli, SearchWithDetailsAddsSizeAndDateToEachHit) {
+    DetailsFixture f;
+    ASSERT_TRUE(f.readIn());
+    const std::string root = withTrailingDelimiter(f.src.str());
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders);
+        std::vector<std::string> args = {"--daten", f.data.str(), "suchen", "konzert"};
+        if (folders)
+            args.push_back("-v");
+        const Finished plain = cli(args);
+        args.push_back("--details");
+        const Finished detailed = cli(args);
+        ASSERT_EQ(detailed.status, 0) << detailed.err;
+        std::vector<std::string> hits;
+        std::map<std::string, std::pair<std::string, std::string>> details;
+        for (const std::string& row : lines(detailed.out)) {
+            const auto f3 = fields(row);
+            ASSERT_EQ(f3.size(), 3u) << row;
+            hits.push_back(f3[0]);
+            details[f3[0]] = {f3[1], f3[2]};
+        }
+        EXPECT_EQ(hits, lines(plain.out));
+        const std::string mp3 = folders ? root + "Konzert/Bühne konzert.mp3" : "Bühne konzert.mp3";
+        const std::string txt = folders ? root + "konzert.txt" : "konzert.txt";
+        EXPECT_EQ(details["[\"/:\"] " + mp3],
+                  (std::pair<std::string, std::string>{"1234", "2023-11-14T22:13:20Z"}));
+        EXPECT_EQ(details["[\"/:\"] " + txt],
+                  (std::pair<std::string, std::string>{"3", "2000-02-29T00:00:00Z"}));
+        // The names-only catalogue knows neither.
+        EXPECT_EQ(details["[\"E: ALT\"] " +
+                          std::string(folders ? "E:\\Alte Konzert 2\\konzert.ogg" : "konzert.ogg")],
+                  (std::pair<std::string, std::string>{"-", "-"}));
+        if (folders) {
+            EXPECT_EQ(details["[\"E: ALT\"] E:\\Alte Konzert 2\\"],
+                      (std::pair<std::string, std::string>{"-", "-"}));
+        }
+    }
+    // The type filter and the count apply as without --details.
+    const Finished music =
+        cli({"--daten", f.data.str(), "suchen", "konzert", "--typ", "Musik", "--details"});
+    EXPECT_EQ(lines(music.out).size(), 2u) << music.out;
+    EXPECT_EQ(cli({"--daten", f.data.str(), "suchen", "konzert", "--anzahl", "--details"}).out,
+              cli({"--daten", f.data.str(), "suchen", "konzert", "--anzahl"}).out);
+}
+
+TEST(Cli, ListWithDetailsGivesCountsAndTheMedium) {
+    DetailsFixture f;
+    ASSERT_TRUE(f.readIn());
+    f.data.write("mit.sorvx",
+                 "[Drive] /: X\r\n[Root] /x/\r\n\r\n[D] a\r\n[I] 5 -\r\n[V] b\r\n"
+                 "[I] - -\r\n[D] b\\c\r\n[I] 7 2020-01-01T00:00:00Z\r\n"
+                 "[Medium] id=1A2B-3C4D fs=vfat size=8000 free=100 path= files=2 "
+                 "bytes=12 read=2021-02-03T04:05:06Z\r\n[K] Kommentar\r\n");
+    const Finished r = cli({"--daten", f.data.str(), "liste", "--details"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& row : lines(r.out)) {
+        auto all = fields(row);
+        ASSERT_EQ(all.size(), 9u) << row;
+        rows[all[0]] = std::vector<std::string>(all.begin() + 2, all.end());
+    }
+    EXPECT_EQ(rows["alt"], (std::vector<std::string>{"2", "1", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(rows["mit"], (std::vector<std::string>{"3", "2", "12", "8000", "100", "1A2B-3C4D",
+                                                     "2021-02-03T04:05:06Z"}));
+    const std::vector<std::string>& neu = rows["Neu"];
+    ASSERT_EQ(neu.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(neu.begin(), neu.begin() + 3),
+              (std::vector<std::string>{"4", "3", "1237"}));
+    EXPECT_TRUE(parseUtcTime(neu[6])) << neu[6];
 }
 
 }  // namespace

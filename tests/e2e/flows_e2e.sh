@@ -25,7 +25,8 @@ shot() {  # name
 mkdir -p "$work/prog/data" "$work/backup" "$work/quelle/Strand" "$work/bin"
 cp "$bin" "$work/prog/sorvinex"
 {
-  printf '[Options]\r\nStartscreen=0\r\nDataPath=%s\r\n' "$work/prog/data"
+  # Names only (SaveDetails=0): the catalogue is compared byte for byte below.
+  printf '[Options]\r\nStartscreen=0\r\nSaveDetails=0\r\nDataPath=%s\r\n' "$work/prog/data"
   printf '[Backup]\r\nManualBackupPath=%s\r\n' "$work/backup"
 } >"$work/prog/options.ini"
 printf 'Sand\n' >"$work/quelle/Strand/Muschel.jpg"

@@ -86,33 +86,80 @@ TEST_F(MountLabelFixture, EmptyWithoutTableOrLabelFolder) {
     EXPECT_EQ(volumeLabelFrom("/media/usb", "garbage line\n\n21 1 8:1 /\n", byLabel()), "");
 }
 
-// Without a label link (no udev) the label comes from the device; the links win when both
-// are there, and a device is read once however often it is mounted.
-TEST_F(MountLabelFixture, MountedVolumesWithTheirLabels) {
+// Without a link (no udev) label and id come from the device; the links win when both are
+// there, and a device is read once however often it is mounted.
+TEST_F(MountLabelFixture, MountedVolumesWithTheirLabelsAndIds) {
+    mounts_.uuid("0a1b2c3d-0000-4000-8000-00000000000a", "sda1");
+    mounts_.uuid("1A2B-3C4D", "sdb1");
+    device("sdf1");  // neither label nor id: no medium to find again
     std::vector<std::string> read;
-    const DeviceLabelReader reader = [&](const std::string& dev) {
+    VolumeSources sources{"", byLabel(), mounts_.byUuid(), {}, {}};
+    sources.readDevice = [&](const std::string& dev) {
         read.push_back(dev);
-        return dev == device("sdd1") ? std::string("OHNE UDEV") : std::string();
+        if (dev == device("sdd1"))
+            return DeviceFacts{"dddd-id", "OHNE UDEV"};
+        if (dev == device("sdc1"))
+            return DeviceFacts{"cccc-id", "vom Gerät"};
+        return DeviceFacts{};
     };
-    std::string table = mountinfo() + line(29, "/mnt/again", "ext4", device("sdd1"));
+    sources.readSpace = [](const std::string& at, std::uint64_t* size, std::uint64_t* free) {
+        if (at != "/media/usb")
+            return false;
+        *size = 8000;
+        *free = 1234;
+        return true;
+    };
+    sources.mountinfo = mountinfo() + line(29, "/mnt/again", "ext4", device("sdd1")) +
+                        line(31, "/mnt/bare", "ext4", device("sdf1"));
     // A folder of a file system mounted elsewhere (bind mount) is not the medium's root.
-    table += "30 1 8:2 /sub /srv/bound rw - ext4 " + device("sdb1") + " rw\n";
-    const std::vector<MountedVolume> volumes = mountedVolumesFrom(table, byLabel(), reader);
+    sources.mountinfo += "30 1 8:2 /sub /srv/bound rw - ext4 " + device("sdb1") + " rw\n";
+    const std::vector<VolumeIdentity> volumes = mountedVolumesFrom(sources);
 
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const MountedVolume& v : volumes)
-        got.emplace_back(v.mountPoint, v.label);
-    const std::vector<std::pair<std::string, std::string>> expected = {{"/", "SYSTEM"},
-                                                                       {"/media/usb", "USB STICK"},
-                                                                       {"/media/my disk", "Spaced"},
-                                                                       {"/mnt/plain", "OHNE UDEV"},
-                                                                       {"/media/cam", "Backup"},
-                                                                       {"/srv/odd", "A/B\\C"},
-                                                                       {"/mnt/again", "OHNE UDEV"}};
+    std::vector<std::string> got;
+    for (const VolumeIdentity& v : volumes)
+        got.push_back(v.mountPoint + "|" + v.label + "|" + v.id + "|" + v.fsType);
+    const std::vector<std::string> expected = {
+        "/|SYSTEM|0a1b2c3d-0000-4000-8000-00000000000a|ext4",
+        "/media/usb|USB STICK|1A2B-3C4D|vfat",
+        "/media/my disk|Spaced||ext4",
+        "/mnt/plain|OHNE UDEV|dddd-id|ext4",
+        "/media/cam|Backup|cccc-id|vfat",  // label from its link, id from the device
+        "/srv/odd|A/B\\C||xfs",
+        "/mnt/again|OHNE UDEV|dddd-id|ext4"};
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(read, std::vector<std::string>{device("sdd1")});
-    EXPECT_EQ(volumeLabelFrom("/mnt/plain/x", table, byLabel(), reader), "OHNE UDEV");
-    EXPECT_EQ(volumeLabelFrom("/mnt/plain/x", table, byLabel()), "");
+    std::sort(read.begin(), read.end());
+    const std::vector<std::string> readOnce = {device("my disk"), device("sdc1"), device("sdd1"),
+                                               device("sde1"), device("sdf1")};
+    EXPECT_EQ(read, readOnce);
+    ASSERT_GE(volumes.size(), 2u);
+    EXPECT_EQ(volumes[1].size, std::optional<std::uint64_t>(8000));
+    EXPECT_EQ(volumes[1].free, std::optional<std::uint64_t>(1234));
+    EXPECT_FALSE(volumes[0].size.has_value());
+}
+
+TEST_F(MountLabelFixture, VolumeOfAPath) {
+    mounts_.uuid("1A2B-3C4D", "sdb1");
+    VolumeSources sources{mountinfo(), byLabel(), mounts_.byUuid(), {}, {}};
+    sources.mountinfo += "30 1 8:2 /sub /srv/bound rw - ext4 " + device("sdb1") + " rw\n";
+    const struct {
+        const char* path;
+        const char* expected;  // mount point|label|id|type, "" for none
+    } cases[] = {
+        {"/media/usb/2024/x", "/media/usb|USB STICK|1A2B-3C4D|vfat"},
+        {"/media/usb", "/media/usb|USB STICK|1A2B-3C4D|vfat"},
+        {"/home/u", "/|SYSTEM||ext4"},
+        {"/proc/self", "/proc|||proc"},
+        // The bind mount's point is not the stick's root: a path below it cannot be placed
+        // on the stick, so it names no id.
+        {"/srv/bound/a", "/srv/bound|USB STICK||ext4"},
+        {"relative", ""},
+    };
+    for (const auto& c : cases) {
+        const auto v = volumeOfPathFrom(c.path, sources);
+        EXPECT_EQ(v ? v->mountPoint + "|" + v->label + "|" + v->id + "|" + v->fsType : "",
+                  c.expected)
+            << c.path;
+    }
 }
 
 TEST(MountHolding, ReadsEscapedFieldsAndDeviceNumbers) {

@@ -241,6 +241,62 @@ TEST(FileIo, CleanersLeaveALockedNewFileAlone) {
     EXPECT_FALSE(removeUnlessLocked(path));
 }
 
+// The writer's lock outlasts the rename: between the last write and the close no cleaner can
+// take the temporary, and the new file carries the old one's rights as replaceFile gives them.
+TEST(FileIo, ReplaceWhileOpenKeepsTheFileHeldUntilItIsClosed) {
+    TempDir dir;
+    const std::string target = dir.write("Urlaub.sorvx", "old");
+    const std::string temp = dir.file("Urlaub.sorvx.0123456789abcdef.tmp");
+#ifndef _WIN32
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+#endif
+    File writer;
+    ASSERT_TRUE(writer.createNew(temp, {.locked = true}).ok());
+    ASSERT_TRUE(writer.writeAll("new", 3).ok());
+    EXPECT_FALSE(removeUnlessLocked(temp));
+    const IoResult r = writer.replaceWhileOpen(temp, target);
+    ASSERT_TRUE(r.ok()) << r.systemText;
+    EXPECT_FALSE(fs::exists(dir.path() / "Urlaub.sorvx.0123456789abcdef.tmp"));
+    EXPECT_FALSE(removeUnlessLocked(target));
+#ifndef _WIN32  // Windows lets nobody else open it meanwhile
+    EXPECT_EQ(dir.read("Urlaub.sorvx"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+    ASSERT_TRUE(writer.close().ok());
+    EXPECT_EQ(dir.read("Urlaub.sorvx"), "new");
+    EXPECT_TRUE(removeUnlessLocked(target));
+
+    // The replaced file, kept open, still reads as it was; freed only when it is closed.
+    dir.write("Alt.sorvx", "alt");
+    File newer, replaced;
+    const std::string newerTemp = dir.file("Alt.sorvx.0123456789abcdef.tmp");
+    ASSERT_TRUE(newer.createNew(newerTemp, {.locked = true}).ok());
+    ASSERT_TRUE(newer.writeAll("neu", 3).ok());
+    ASSERT_TRUE(newer.replaceWhileOpen(newerTemp, dir.file("Alt.sorvx"), replaced).ok());
+    ASSERT_TRUE(newer.close().ok());
+    EXPECT_EQ(dir.read("Alt.sorvx"), "neu");
+#ifndef _WIN32
+    ASSERT_TRUE(replaced.isOpen());
+    char old[8] = {};
+    EXPECT_EQ(replaced.read(old, sizeof old).bytes, 3u);
+    EXPECT_EQ(std::string(old), "alt");
+#else
+    EXPECT_FALSE(replaced.isOpen());
+#endif
+    ASSERT_TRUE(fs::remove(dir.path() / "Alt.sorvx"));
+
+    // Into a free name as well; nothing was replaced then.
+    File fresh;
+    const std::string other = dir.file("Musik.sorvx.0123456789abcdef.tmp");
+    ASSERT_TRUE(fresh.createNew(other, {.locked = true}).ok());
+    ASSERT_TRUE(fresh.replaceWhileOpen(other, dir.file("Musik.sorvx"), replaced).ok());
+    EXPECT_FALSE(replaced.isOpen());
+    ASSERT_TRUE(fresh.close().ok());
+    EXPECT_EQ(contents(dir), (decltype(contents(dir)){{"Musik.sorvx", ""}}));
+}
+
 TEST(FileIo, CleanersNeverRemoveFoldersOrLinks) {
     std::vector<void (*)(const TempDir&)> makers = {makeFolder};
 #ifndef _WIN32
@@ -381,17 +437,18 @@ TEST(FileIo, FlushesFilesAndFolders) {
     const IoResult missing = flushFile(dir.file("none"));
     EXPECT_EQ(missing.error, IoError::System);
     EXPECT_FALSE(missing.systemText.empty());
-    // A batch: every file or the first that fails.
-    const std::string other = dir.write("Musik.sorvx", "y");
-    EXPECT_TRUE(flushFilesIn(dir.str(), {file, other}).ok());
-    EXPECT_TRUE(flushFilesIn(dir.str(), {}).ok());
-    EXPECT_EQ(flushFilesIn(dir.str(), {file, dir.file("none")}).error, IoError::System);
+    // A batch of files still being written.
+    File first, second;
+    ASSERT_TRUE(first.createNew(dir.file("a.tmp"), {.locked = true}).ok());
+    ASSERT_TRUE(second.createNew(dir.file("b.tmp"), {.locked = true}).ok());
+    ASSERT_TRUE(first.writeAll("a", 1).ok());
+    EXPECT_TRUE(flushOpenFilesIn(dir.str(), {&first, &second}).ok());
+    EXPECT_TRUE(flushOpenFilesIn(dir.str(), {}).ok());
 #ifndef _WIN32
     EXPECT_EQ(flushFolder(dir.file("none")).error, IoError::System);
-    EXPECT_EQ(flushFilesIn(dir.file("none"), {file}).error, IoError::System);
+    EXPECT_EQ(flushOpenFilesIn(dir.file("none"), {&first}).error, IoError::System);
     makeLinkToFile(dir);
     EXPECT_EQ(flushFile(dir.file("x.sorvx")).error, IoError::System);  // not followed
-    EXPECT_EQ(flushFilesIn(dir.str(), {dir.file("x.sorvx")}).error, IoError::System);
 #endif
 }
 

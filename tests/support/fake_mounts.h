@@ -1,5 +1,5 @@
 #pragma once
-// A fake /dev with device files and a by-label folder of relative links, as udev makes
+// A fake /dev with device files and by-label and by-uuid folders of relative links, as udev makes
 // them, and the lines of a mount table (/proc/self/mountinfo) naming those devices.
 #include <filesystem>
 #include <string>
@@ -10,7 +10,10 @@ namespace sorvinex::test {
 
 class FakeMounts {
 public:
-    FakeMounts() { std::filesystem::create_directories(dir_.path() / "dev/disk/by-label"); }
+    FakeMounts() {
+        std::filesystem::create_directories(dir_.path() / "dev/disk/by-label");
+        std::filesystem::create_directories(dir_.path() / "dev/disk/by-uuid");
+    }
 
     // The device file `name`, made on first use.
     std::string device(const std::string& name) const {
@@ -24,7 +27,13 @@ public:
         device(name);
         std::filesystem::create_symlink("../../" + name, dir_.path() / "dev/disk/by-label" / label);
     }
+    // The link `uuid` to the device `name`, as udev makes it in by-uuid.
+    void uuid(const std::string& uuid, const std::string& name) const {
+        device(name);
+        std::filesystem::create_symlink("../../" + name, dir_.path() / "dev/disk/by-uuid" / uuid);
+    }
     std::string byLabel() const { return dir_.file("dev/disk/by-label"); }
+    std::string byUuid() const { return dir_.file("dev/disk/by-uuid"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
     // One mount table line; source and mount point as the kernel writes them (blank as \040).

@@ -341,7 +341,6 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     removeStaleTemporaries(backupFolder.empty() ? std::string(".") : backupFolder,
                            kBackupExtension);
     const std::string tmp = temporaryNameBeside(backupFile);
-    const HeldTemporary held(tmp);
     backupio::OutFile out;
     std::string why;
     // Private catalogues are never readable by others, not even while they are copied.
@@ -368,7 +367,8 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     if (!out.finish(why))
         return fail(writeFailed + why);
     limitBackupRights(tmp, backupFile, sources.allowed);
-    if (!backupio::replaceFile(tmp, backupFile, why)) {
+    if (!out.replace(backupFile, why)) {
+        out.close();
         backupio::removeQuietly(tmp);
         report.problem = writeFailed + why;
         report.written.clear();
@@ -385,50 +385,66 @@ namespace {
 struct PendingRestores {
     struct Entry {
         std::string tmp, target, name;
-        std::shared_ptr<HeldTemporary> held;  // closed while it waits: kept from cleaners
+        // Open, and so locked against cleaners in any process, until it is renamed.
+        std::unique_ptr<backupio::OutFile> file;
     };
+    // Every waiting file holds a descriptor: a batch stays far below the system's limit.
     static constexpr std::size_t kLimit = 64;
     std::vector<Entry> entries;
+    backupio::WriteBack writeBack;  // of the waiting files, while the next ones are copied
+    std::string renamedOne;         // a file moved into place since the folder was last flushed
 
-    // Flushes the waiting files with one wait for all of them, then moves them into place
-    // and flushes the folder once; false once one failed (the report says which).
+    // Flushes the waiting files with one wait for all of them and moves them into place;
+    // false once one failed (the report says which). The folder is flushed by syncFolder.
     bool commit(const std::string& folder, RestoreReport& report, std::string& why) {
         if (entries.empty())
             return true;
-        std::vector<std::string> files;
+        writeBack.wait();
+        std::vector<backupio::OutFile*> files;
         for (const Entry& p : entries)
-            files.push_back(p.tmp);
+            files.push_back(p.file.get());
         bool ok = backupio::flushFiles(folder, files, why);
         if (!ok)
             report.problem =
                 "Die wiederhergestellten Archive konnten nicht in den Archivordner\r\n" + folder +
                 "\r\ngeschrieben werden:\r\n" + why;
-        bool renamed = false;
-        for (const Entry& p : entries) {
+        for (Entry& p : entries) {
+            const auto drop = [&p] {
+                p.file->close();
+                backupio::removeQuietly(p.tmp);
+            };
             // Something may have been put in the way while the content was copied.
             const backupio::PathKind kind = backupio::pathKind(p.target);
             const bool free =
                 kind == backupio::PathKind::Missing || kind == backupio::PathKind::RegularFile;
             if (!ok || !free) {
-                backupio::removeQuietly(p.tmp);
+                drop();
                 if (ok)
                     report.skipped.push_back(displayName(p.name));
                 continue;
             }
-            if (!backupio::replaceFile(p.tmp, p.target, why, false)) {
-                backupio::removeQuietly(p.tmp);
+            // Freeing the storage of the catalogue it replaces is left to the helper thread.
+            platform::File replaced;
+            if (!p.file->replace(p.target, why, false, &replaced)) {
+                drop();
                 report.problem =
                     "Die Datei\r\n" + p.target + "\r\nkonnte nicht ersetzt werden:\r\n" + why;
                 ok = false;
                 continue;
             }
-            renamed = true;
+            writeBack.release(std::move(replaced));
+            renamedOne = p.target;
             report.restored.push_back(p.name);
         }
-        if (renamed)
-            syncFolderOf(entries.front().target);
         entries.clear();
         return ok;
+    }
+
+    // One flush of the folder for the renames of every batch, before the restore reports.
+    void syncFolder() {
+        if (!renamedOne.empty())
+            syncFolderOf(renamedOne);
+        renamedOne.clear();
     }
 };
 
@@ -453,18 +469,18 @@ std::string stageRestoredEntry(FileSource& source, const EntryHeader& entry,
                                std::optional<backupio::Mode> backupMode, PendingRestores& pending,
                                std::string& why) {
     const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
-    auto held = std::make_shared<HeldTemporary>(tmp);
-    backupio::OutFile out;
+    auto out = std::make_unique<backupio::OutFile>();
     // Its rights are given once it is complete: until then it is the owner's alone.
-    if (!out.create(tmp, why, platform::NewFileAccess::OwnerOnly))
+    if (!out->create(tmp, why, platform::NewFileAccess::OwnerOnly))
         return aboutFile(target, "konnte nicht angelegt werden:\r\n" + why);
-    if (!source.copyTo(out, entry.size, why) || !out.finish(why, false)) {
-        out.close();
+    if (!source.copyTo(*out, entry.size, why) || !out->finish(why, false)) {
+        out->close();
         backupio::removeQuietly(tmp);
         return aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why);
     }
     giveRestoredRights(tmp, target, backupMode);
-    pending.entries.push_back({tmp, target, entry.name, std::move(held)});
+    pending.writeBack.add(*out);
+    pending.entries.push_back({tmp, target, entry.name, std::move(out)});
     return {};
 }
 
@@ -476,7 +492,11 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
     removeStaleTemporaries(catalogueFolder, kCatalogueExtension);
     PendingRestores pending;
     std::string why;
-    const auto commitPending = [&]() { return pending.commit(catalogueFolder, report, why); };
+    const auto commitPending = [&]() {
+        const bool committed = pending.commit(catalogueFolder, report, why);
+        pending.syncFolder();
+        return committed;
+    };
     const auto failed = [&](RestoreReport::Outcome o, std::string problem) {
         const bool committed = commitPending();
         report.outcome = committed ? o : RestoreReport::Outcome::Failed;
@@ -523,7 +543,9 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                                                      backupMode, pending, why);
             !failure.empty())
             return failed(RestoreReport::Outcome::Failed, std::move(failure));
-        if (pending.entries.size() >= PendingRestores::kLimit && !commitPending()) {
+        if (pending.entries.size() >= PendingRestores::kLimit &&
+            !pending.commit(catalogueFolder, report, why)) {
+            pending.syncFolder();
             report.outcome = RestoreReport::Outcome::Failed;
             return report;
         }

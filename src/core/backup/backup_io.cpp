@@ -69,6 +69,8 @@ OutFile::~OutFile() {
 }
 
 bool OutFile::copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::string& why) {
+    if (n == 0)
+        return true;
     if (!buffer_)
         buffer_ = std::make_unique<char[]>(kBlockSize);
     while (n > 0) {
@@ -90,6 +92,8 @@ bool OutFile::copyByBuffer(InFile& in, std::uint64_t n, bool& shortRead, std::st
 
 bool OutFile::create(const std::string& path, std::string& why, platform::NewFileAccess access) {
     // Locked: another process's cleaning leaves a file being written alone.
+    path_ = path;
+    written_ = writtenBack_ = 0;
     return succeeded(file_.createNew(path, {.access = access, .locked = true, .sequential = true}),
                      why);
 }
@@ -136,29 +140,86 @@ bool OutFile::copyFrom(InFile& in, std::uint64_t n, bool& shortRead, std::string
 }
 
 bool OutFile::finish(std::string& why, bool sync) {
-    bool ok = !sync || succeeded(file_.flushToDisk(), why);
-    const platform::IoResult closed = file_.close();
-    if (ok)
-        ok = succeeded(closed, why);
-    return ok;
+    buffer_.reset();  // a restore keeps many finished files open at once
+    return !sync || succeeded(file_.flushToDisk(), why);
+}
+
+bool OutFile::replace(const std::string& target, std::string& why, bool syncFolder,
+                      platform::File* replaced) {
+    if (!succeeded(replaced ? file_.replaceWhileOpen(path_, target, *replaced)
+                            : file_.replaceWhileOpen(path_, target),
+                   why))
+        return false;
+    // Its content is on the disk already: what closing could report came out of the flush.
+    close();
+    if (syncFolder)
+        syncFolderOf(target);
+    return true;
 }
 
 void OutFile::close() noexcept {
     (void)file_.close();
 }
 
-bool flushFiles(const std::string& folder, const std::vector<std::string>& paths,
-                std::string& why) {
-    return succeeded(platform::flushFilesIn(folder, paths), why);
+WriteBack::~WriteBack() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-bool replaceFile(const std::string& tmp, const std::string& target, std::string& why,
-                 bool syncFolder) {
-    if (!succeeded(platform::replaceFile(tmp, target), why))
-        return false;
-    if (syncFolder)
-        syncFolderOf(target);
-    return true;
+void WriteBack::add(OutFile& file) {
+    push({&file, {}});
+}
+
+void WriteBack::release(platform::File replaced) {
+    if (replaced.isOpen())
+        push({nullptr, std::move(replaced)});
+}
+
+void WriteBack::push(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+    }
+    changed_.notify_all();
+}
+
+void WriteBack::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void WriteBack::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        if (OutFile* f = job.file; f && f->written_ > f->writtenBack_)
+            f->file_.startWriteBack(f->writtenBack_, f->written_ - f->writtenBack_);
+        (void)job.replaced.close();
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+bool flushFiles(const std::string& folder, const std::vector<OutFile*>& files, std::string& why) {
+    std::vector<platform::File*> open;
+    open.reserve(files.size());
+    for (OutFile* f : files)
+        open.push_back(&f->file_);
+    return succeeded(platform::flushOpenFilesIn(folder, open), why);
 }
 
 PathKind pathKind(const std::string& path) {

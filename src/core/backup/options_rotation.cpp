@@ -37,7 +37,6 @@ bool copyWhole(const std::string& from, const std::string& to,
     const fs::path target = toPath(to);
     removeStaleTemporaries(fromPath(target.parent_path()), fromPath(target.extension()));
     const std::string tmp = temporaryNameBeside(to);
-    const HeldTemporary held(tmp);
     backupio::OutFile out;
     if (!out.create(tmp, why))
         return false;
@@ -50,7 +49,8 @@ bool copyWhole(const std::string& from, const std::string& to,
     // The copy holds what options.ini holds: a user's chmod 600 applies to it too.
     platform::giveRightsOf(from, tmp);
     rotate();
-    if (!backupio::replaceFile(tmp, to, why)) {
+    if (!out.replace(to, why)) {
+        out.close();
         backupio::removeQuietly(tmp);
         return false;
     }

@@ -10,6 +10,10 @@
 //   [V] Tag1\Abend                relative paths always use "\"
 //   [D] Tag1\Abend\Essen.jpg
 //
+// With sizes and dates stored, an "[I] <bytes> <time>" line follows every entry line and
+// one "[Medium] key=value ..." line the entries (medium_line.h); catalogue_format.md
+// describes the whole format.
+//
 // Every line ends in CR LF; readers also take LF alone. Entries come in depth-first
 // pre-order, siblings sorted by name. On POSIX the root is the absolute path ending in "/"
 // (drive letter "/:"); relative paths keep "\" and are shown with "/" under such a root,
@@ -31,6 +35,9 @@
 #include "platform/file_io.h"
 
 namespace sorvinex {
+
+struct EntryDetails;
+struct MediumInfo;
 
 // ---- line kinds ----------------------------------------------------------------------
 
@@ -81,6 +88,10 @@ public:
     void emptyLine();
     void folderLine(std::string_view relativePath);  // "[V] " + path
     void fileLine(std::string_view relativePath);    // "[D] " + path
+    // "[I] <bytes> <time>" after an entry line ("-" for an unknown value).
+    void infoLine(const EntryDetails& details);
+    // "[Medium] key=value ..." after the entries.
+    void mediumLine(const MediumInfo& info);
     // A line taken from an existing catalogue, written back as it is.
     void copyLine(std::string_view line);
     // Bytes of an existing catalogue, line breaks included, copied unchanged.
@@ -90,6 +101,8 @@ public:
     const std::string& text() const { return buf_; }
     // False once a write to the file has failed (later lines are then dropped).
     bool ok() const { return error_.empty(); }
+    // File mode: the temporary file being written, until commit or abandon.
+    const std::string& temporaryPath() const { return temp_; }
 
     // File mode: writes the rest, syncs and renames over the target. On failure the
     // target is untouched, the temporary file removed and `error` holds the reason.
@@ -111,8 +124,7 @@ private:
     std::string error_;
     std::size_t chunk_ = kDefaultChunkBytes;
     platform::File file_;
-    std::uint64_t written_ = 0;            // bytes handed to the file so far
-    std::unique_ptr<HeldTemporary> held_;  // the temporary file, while it is ours
+    std::uint64_t written_ = 0;  // bytes handed to the file so far
 };
 
 // Whole catalogues at once (tests, small tools).

@@ -7,6 +7,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/file_io.h"
 #include "platform/file_ops.h"
 
 namespace sorvinex {
@@ -16,9 +17,10 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Long names are shown by their end, so a message stays readable.
+// The message dialog breaks a long name over lines: it is shown whole, so the user can
+// tell which file is meant.
 std::string shownName(std::string_view name) {
-    return KuerzePfad(name, 80);
+    return std::string(name);
 }
 
 std::string reasonText(const platform::FileOpResult& r) {
@@ -36,6 +38,8 @@ std::string reasonText(const platform::FileOpResult& r) {
             return "Die Datei wurde nicht gefunden.";
         case FileOpError::IsFolder:
             return "Das ist ein Verzeichnis, keine Datei.";
+        case FileOpError::NoSpace:
+            return "Auf dem Datenträger ist kein Platz mehr frei.";
         default:
             return "Systemmeldung: " + r.systemText;
     }
@@ -74,6 +78,16 @@ std::string folderOf(std::string_view path) {
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(toPath(path), ec);
+}
+
+RenameFolderState renameFolderState(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(toPath(folder), ec))
+        return RenameFolderState::NotFound;
+    // A rename takes no new file: asking the system for the right leaves the folder as it
+    // is, and a full medium does not pass for a write-protected one.
+    return platform::writeAllowed(folder) ? RenameFolderState::Writable
+                                          : RenameFolderState::WriteProtected;
 }
 
 CatalogueOpResult renameCatalogue(const std::string& oldPath, std::string_view newName) {
@@ -129,8 +143,8 @@ std::string deleteQuestionText(std::string_view caption) {
 
 std::string helpFilePath(std::string_view programFolder, bool installed) {
     const std::string folder = withTrailingDelimiter(programFolder);
-    return installed ? joinPath(joinPath(folder, "help"), "Sorvinex.chm")
-                     : joinPath(folder, "Sorvinex.chm");
+    return installed ? joinPath(joinPath(folder, "help"), kHelpFileName)
+                     : joinPath(folder, kHelpFileName);
 }
 
 std::string helpMissingText(std::string_view helpFile) {

@@ -28,6 +28,11 @@ struct CatalogueOpResult {
     std::string message;  // why it failed, for the user
 };
 
+// Whether a catalogue in `folder` can be renamed: the folder is gone (a removed medium), the
+// system refuses writing there, or it may be tried.
+enum class RenameFolderState { Writable, NotFound, WriteProtected };
+RenameFolderState renameFolderState(const std::string& folder);
+
 // Renames the catalogue file `oldPath` to `newName` + ".sorvx" in the folder that holds it.
 // Never replaces another file and never moves the file out of its folder. The same name
 // with the extension in another letter case ("x.SORVX" for "x") is no change.
@@ -40,7 +45,14 @@ std::string renameNotFoundText(std::string_view fileName);
 std::string deleteNotFoundText(std::string_view fileName);
 std::string deleteQuestionText(std::string_view caption);
 
-// The help file beside the program: "help/Sorvinex.chm" when installed, else "Sorvinex.chm".
+// The manual beside the program: "help/" + kHelpFileName when installed, else kHelpFileName.
+// Windows opens its compiled help; elsewhere the manual is one HTML page, which every
+// desktop opens in the browser.
+#ifdef _WIN32
+inline constexpr const char* kHelpFileName = "Sorvinex.chm";
+#else
+inline constexpr const char* kHelpFileName = "Sorvinex.html";
+#endif
 std::string helpFilePath(std::string_view programFolder, bool installed);
 std::string helpMissingText(std::string_view helpFile);
 inline constexpr const char* kHelpOpenFailedText =

@@ -8,6 +8,7 @@
 
 #include "core/app/dialogs.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/medium_line.h"
 #include "core/catalogue/medium_place.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
@@ -86,11 +87,36 @@ std::string emptySourceQuestion(const std::string& root) {
            "Dateiliste des Archivs wirklich geleert werden?";
 }
 
+// Same label, another medium: the identity stored at the read-in differs from this one's.
+std::string otherIdentityQuestion(const RefreshState& state, const std::string& current) {
+    return "Der Datenträger im Laufwerk " + state.DriveLetter +
+           " ist nicht der, von dem das Archiv stammt" +
+           (current.empty() ? std::string() : " (beide heißen \"" + current + "\")") +
+           ".\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?";
+}
+
 std::string movedMediumQuestion(const RefreshState& state, const std::string& storedRoot,
-                                const std::string& currentRoot) {
-    return "Das Verzeichnis\r\n" + storedRoot + "\r\nwurde nicht gefunden. Der Datenträger \"" +
-           state.DriveName + "\" ist jetzt hier eingehängt:\r\n" + currentRoot +
+                                const MediumPlace& place, std::size_t i) {
+    const std::string where = place.storedRootElsewhere
+                                  ? "liegt nicht auf dem Datenträger des Archivs. "
+                                  : "wurde nicht gefunden. ";
+    const std::string medium =
+        mediumWords(state.DriveName, place.identified[i], true) +
+        (place.identified[i] ? " ist jetzt hier eingehängt:\r\n" : " ist hier eingehängt:\r\n");
+    return "Das Verzeichnis\r\n" + storedRoot + "\r\n" + where + medium + place.roots[i] +
            "\r\n\r\nSoll das Archiv von dort aktualisiert werden?";
+}
+
+std::optional<platform::VolumeIdentity> volumeOfFolder(const RefreshOptions& options,
+                                                       const std::string& folder) {
+    if (options.volumeOf)
+        return options.volumeOf(folder);
+    if (options.volumeLabel) {
+        platform::VolumeIdentity v;
+        v.label = options.volumeLabel(folder);
+        return v;
+    }
+    return platform::volumeOfPath(folder);
 }
 
 void keptUnchanged(WalkHost& host) {
@@ -115,6 +141,8 @@ bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile
     state.DriveLetter.clear();
     state.DriveName.clear();
     state.Comment.reset();
+    state.MediumId.clear();
+    state.MediumPath.reset();
     root.clear();
     std::error_code ec;
     if (!regularFile || !fs::is_regular_file(toPath(file), ec)) {
@@ -135,6 +163,10 @@ bool GetDriveInfo(RefreshState& state, const std::string& file, bool regularFile
     state.DriveName = std::move(header.driveLabel);
     state.Comment = std::move(header.comment);
     root = std::move(header.root);
+    if (auto medium = readMediumInfo(file)) {
+        state.MediumId = std::move(medium->id);
+        state.MediumPath = std::move(medium->path);
+    }
     return true;
 }
 
@@ -142,24 +174,24 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
                           const RefreshOptions& options) {
     std::string root = storedRoot;
     // The medium may be mounted at another place now (another user's folder, another
-    // letter): refreshed from there only when the user says so.
-    MediumPlace place;
-    if (!state.DriveName.empty() && !storedRoot.empty() && !isExistingFolder(storedRoot))
-        place = findMediumPlace(
-            storedRoot, state.DriveName,
-            options.mountedVolumes ? options.mountedVolumes() : platform::mountedVolumes(),
-            isExistingFolder);
+    // letter), and its old place may hold another medium or an empty folder: refreshed from
+    // the medium's place only when the user says so.
+    const StoredMedium stored{storedRoot, state.DriveName, state.MediumId, state.MediumPath};
+    const MediumPlace place = findMediumPlace(
+        stored, options.mountedVolumes ? options.mountedVolumes() : platform::mountedVolumes(),
+        isExistingFolder,
+        [&](const std::string& folder) { return volumeOfFolder(options, folder); });
     if (!place.roots.empty()) {
-        const auto chosen =
-            std::find_if(place.roots.begin(), place.roots.end(), [&](const std::string& now) {
-                return askYesNoDefaultNo("Archiv aktualisieren",
-                                         movedMediumQuestion(state, storedRoot, now));
-            });
-        if (chosen == place.roots.end()) {
+        std::size_t chosen = 0;
+        while (chosen < place.roots.size() &&
+               !askYesNoDefaultNo("Archiv aktualisieren",
+                                  movedMediumQuestion(state, storedRoot, place, chosen)))
+            ++chosen;
+        if (chosen == place.roots.size()) {
             keptUnchanged(host);
             return RefreshResult::Refused;
         }
-        root = *chosen;
+        root = place.roots[chosen];
         state.DriveLetter = driveLetterOf(root);
     }
     if (isDriveLetter(state.DriveLetter) && !platform::driveExists(state.DriveLetter[0])) {
@@ -184,9 +216,20 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
 
     // Also when only one of them has a label: an unlabelled stick's catalogue must not take
     // the listing of a labelled medium mounted at the same place without a question.
+    // Where both identities are known they decide: a renamed medium is still the medium, and
+    // another of the same label is not.
     const std::string current =
         trim(options.volumeLabel ? options.volumeLabel(root) : platform::volumeLabel(root));
-    if (current != trim(state.DriveName) &&
+    const auto volume = state.MediumId.empty() ? std::nullopt : volumeOfFolder(options, root);
+    const bool identityKnown = volume && !volume->id.empty();
+    if (identityKnown && volume->id != state.MediumId &&
+        !askYesNoDefaultNo("Warnung", current != trim(state.DriveName)
+                                          ? otherMediumQuestion(state, current)
+                                          : otherIdentityQuestion(state, current))) {
+        keptUnchanged(host);
+        return RefreshResult::Refused;
+    }
+    if (!identityKnown && current != trim(state.DriveName) &&
         !askYesNoDefaultNo("Warnung", otherMediumQuestion(state, current))) {
         keptUnchanged(host);
         return RefreshResult::Refused;
@@ -201,6 +244,7 @@ RefreshResult ReadAllData(RefreshState& state, const std::string& storedRoot, Wa
     WalkRequest request{root, state.SORVXFile, std::nullopt};
     request.sortLevel = options.sortLevel;
     request.header = WalkHeader{state.DriveLetter, state.DriveName, root, state.Comment, false};
+    request.details = options.saveDetails;
     WalkProgress observer(state.StopLoading, host, root, WalkProgress::StopNotice::None);
     const WalkOutcome outcome = writeCatalogue(request, observer);
 

@@ -10,16 +10,19 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/walk_progress.h"
 #include "platform/drives.h"
+#include "platform/volume_identity.h"
 
 namespace sorvinex {
 
 // The refresh in progress; kept until the next one starts.
 struct RefreshState {
-    std::string SORVXFile;               // the catalogue being refreshed
-    std::string DriveLetter;             // from its drive line
-    std::string DriveName;               // the volume label from its drive line
-    std::optional<std::string> Comment;  // its first comment line, written back unchanged
-    bool StopLoading = false;            // set by Esc in the main window
+    std::string SORVXFile;                  // the catalogue being refreshed
+    std::string DriveLetter;                // from its drive line
+    std::string DriveName;                  // the volume label from its drive line
+    std::optional<std::string> Comment;     // its first comment line, written back unchanged
+    std::string MediumId;                   // the medium's identity from its "[Medium] " line
+    std::optional<std::string> MediumPath;  // its root below the medium's mount point
+    bool StopLoading = false;               // set by Esc in the main window
 };
 
 struct RefreshOptions {
@@ -28,8 +31,13 @@ struct RefreshOptions {
     LevelSort sortLevel;
     // Label of the file system that holds a folder now; empty: the system's.
     std::function<std::string(const std::string& folder)> volumeLabel;
-    // The labelled file systems mounted now; empty: the system's.
-    std::function<std::vector<platform::MountedVolume>()> mountedVolumes;
+    // The volumes mounted now; empty: the system's.
+    std::function<std::vector<platform::VolumeIdentity>()> mountedVolumes;
+    // The volume holding an existing folder; empty: the system's, or with `volumeLabel` set
+    // a volume of that label without an identity.
+    std::function<std::optional<platform::VolumeIdentity>(const std::string& folder)> volumeOf;
+    // Sizes, dates and the medium line in the rewritten catalogue.
+    bool saveDetails = false;
 };
 
 // The catalogue chosen in the list.

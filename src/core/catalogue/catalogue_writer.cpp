@@ -1,11 +1,13 @@
 #include "core/catalogue/catalogue_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "core/catalogue/medium_line.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "platform/file_io.h"
@@ -98,7 +100,6 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
     if (!extension.empty())
         removeStaleTemporaries(folder.empty() ? std::string(".") : fromPath(folder), extension);
     temp_ = temporaryNameBeside(target_);
-    held_ = std::make_unique<HeldTemporary>(temp_);
     chunk_ = std::max<std::size_t>(chunkBytes, 1);
     const platform::IoResult created = file_.createNew(temp_, {.locked = true});
     written_ = 0;
@@ -106,7 +107,6 @@ bool CatalogueWriter::openFile(const std::string& targetPath, std::string* error
         if (error)
             *error = created.systemText;
         temp_.clear();
-        held_.reset();
         return false;
     }
     if (replacing)
@@ -174,6 +174,28 @@ void CatalogueWriter::folderLine(std::string_view relativePath) {
 void CatalogueWriter::fileLine(std::string_view relativePath) {
     put("[D] ", relativePath);
 }
+void CatalogueWriter::infoLine(const EntryDetails& details) {
+    if (!error_.empty())
+        return;
+    // One line per entry of a big tree: formatted in place, without a string of its own.
+    char line[64];
+    std::memcpy(line, kInfoPrefix.data(), kInfoPrefix.size());
+    char* at = line + kInfoPrefix.size();
+    if (details.bytes)
+        at = std::to_chars(at, line + sizeof line, *details.bytes).ptr;
+    else
+        *at++ = '-';
+    *at++ = ' ';
+    if (!details.modified || !writeUtcTime(*details.modified, at))
+        *at++ = '-';
+    else
+        at += kUtcTimeBytes;
+    buf_.append(line, static_cast<std::size_t>(at - line));
+    endLine();
+}
+void CatalogueWriter::mediumLine(const MediumInfo& info) {
+    put({}, formatMediumLine(info));
+}
 void CatalogueWriter::copyLine(std::string_view line) {
     put({}, line);
 }
@@ -219,7 +241,6 @@ void CatalogueWriter::closeFile() {
         fs::remove(toPath(temp_), ignored);
         temp_.clear();
     }
-    held_.reset();
 }
 
 bool CatalogueWriter::commit(std::string* error) {
@@ -239,13 +260,12 @@ bool CatalogueWriter::commit(std::string* error) {
         return fail(error_);
     if (platform::IoResult r = file_.flushToDisk(); !r.ok())
         return fail(r.systemText);
-    if (platform::IoResult r = file_.close(); !r.ok())
-        return fail(r.systemText);
-    if (platform::IoResult r = platform::replaceFile(temp_, target_); !r.ok())
+    // Renamed while still open: the lock keeps cleaners of other processes off until then.
+    if (platform::IoResult r = file_.replaceWhileOpen(temp_, target_); !r.ok())
         return fail(r.systemText);
     temp_.clear();
+    (void)file_.close();  // the content is on the disk: closing has nothing left to report
     syncFolderOf(target_);
-    held_.reset();
     return true;
 }
 

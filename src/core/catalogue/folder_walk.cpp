@@ -1,10 +1,12 @@
 #include "core/catalogue/folder_walk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 #include "core/util/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
@@ -251,20 +253,35 @@ public:
             if (!entry.IsDirectory) {
                 writer.fileLine(path_);
                 ++outcome_.files;
+                if (details_) {
+                    writer.infoLine({entry.Details.size, entry.Details.modified});
+                    outcome_.bytes += entry.Details.size.value_or(0);
+                }
                 continue;
             }
             writer.folderLine(path_);
             ++outcome_.folders;
+            const platform::EntryStat stat = details_ ? entry.Details : platform::EntryStat{};
             observer_.enteringFolder(path_);
-            if (enter(depth))
+            enteredLink_ = false;
+            const bool listed = enter(depth);
+            if (details_)
+                writer.infoLine({std::nullopt, enteredLink_ ? stat.targetModified : stat.modified});
+            if (listed)
                 ++depth;
         }
     }
 
+    void storeDetails(bool on) { details_ = on; }
+
     bool stopped() const { return stopped_; }
+    // A catalogue folder inside the tree holds the writer's own temporary file.
+    void leaveOut(std::string fileName) { ownTemporary_ = std::move(fileName); }
 
 private:
     void entry(std::string_view name, bool isDirectory, bool isLink) override {
+        if (!isDirectory && name == ownTemporary_)
+            return;
         Level& level = *filling_;
         if (level.count == level.entries.size())
             level.entries.emplace_back();
@@ -272,6 +289,12 @@ private:
         e.Name.assign(name.data(), name.size());
         e.IsDirectory = isDirectory;
         e.IsLink = isLink;
+    }
+
+    void detailedEntry(std::string_view name, bool isDirectory, bool isLink,
+                       const platform::EntryStat& stat) override {
+        entry(name, isDirectory, isLink);
+        filling_->entries[filling_->count - 1].Details = stat;
     }
 
     void appendName(const std::string& name) {
@@ -363,6 +386,7 @@ private:
     }
 
     void linkEntered(const Level& child, platform::FolderLocation&& target) {
+        enteredLink_ = true;
         if (known(child.identity))
             linkTargets_.insert(*child.identity);
         if (!target.path.empty())
@@ -456,7 +480,7 @@ private:
     bool listInto(std::size_t depth) {
         Level& level = levels_[depth];
         filling_ = &level;
-        const bool read = lister_.list(level.folder, *this);
+        const bool read = lister_.list(level.folder, *this, details_);
         filling_ = nullptr;
         if (sortLevel_) {
             sortLevel_(std::span<TFileEntry>(level.entries.data(), level.count));
@@ -481,11 +505,20 @@ private:
     std::string path_;  // relative path of the current entry, joined with "\"
     bool stopped_ = false;
     bool rootIsPseudo_ = false;
+    bool details_ = false;
+    bool enteredLink_ = false;  // the folder just written was a link the walk entered
+    std::string ownTemporary_;
 };
+
+std::string utcNow() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return utcTimeText(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
 
 WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const WalkProbe& probe) {
     WalkOutcome outcome;
     Walk walk(observer, outcome, probe, request.sortLevel);
+    walk.storeDetails(request.details);
     if (!walk.open(request.directory)) {
         outcome.result = WalkResult::Unreadable;
         outcome.error = folderUnreadableText(request.directory);
@@ -513,7 +546,16 @@ WalkOutcome walkInto(const WalkRequest& request, WalkObserver& observer, const W
         writer.emptyLine();
     }
 
+    walk.leaveOut(fromPath(toPath(writer.temporaryPath()).filename()));
     walk.run(writer);
+    if (request.details && !walk.stopped()) {
+        MediumInfo medium =
+            probe.mediumOf ? probe.mediumOf(request.directory) : mediumOfFolder(request.directory);
+        medium.files = outcome.files;
+        medium.bytes = outcome.bytes;
+        medium.read = utcNow();
+        writer.mediumLine(medium);
+    }
 
     if (writer.ok() && (walk.stopped() || observer.stopRequested())) {
         writer.abandon();

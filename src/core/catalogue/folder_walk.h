@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalogue/medium_line.h"
 #include "platform/dir_listing.h"
 
 namespace sorvinex {
@@ -16,7 +17,8 @@ namespace sorvinex {
 struct TFileEntry {
     std::string Name;
     bool IsDirectory = false;
-    bool IsLink = false;  // a symbolic link or junction (to a folder when IsDirectory)
+    bool IsLink = false;               // a symbolic link or junction (to a folder when IsDirectory)
+    platform::EntryStat Details = {};  // size and time, in a walk that stores them
 };
 
 // Read-in order of one level: names compared byte-wise after mapping a-z to A-Z, a
@@ -77,6 +79,7 @@ struct WalkOutcome {
     std::string error;  // why it failed (cannot create the file, disk full, ...)
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
+    std::uint64_t bytes = 0;  // of the files whose size is known, in a walk that stores sizes
     // Folder lines written without the folder's entries, by reason.
     std::uint64_t linksNotEntered = 0;  // the reasons Link... of NotEntered
     std::uint64_t ownAncestors = 0;
@@ -113,10 +116,15 @@ struct WalkRequest {
     std::optional<std::string> comment;  // written as the comment line after the root line
     LevelSort sortLevel = {};
     std::optional<WalkHeader> header = {};  // when given, `comment` is not used
+    // An "[I] " line after every entry and the "[Medium] " line after the entries; without
+    // them the catalogue holds names only.
+    bool details = false;
 };
 
 // Writes drive line, root line, the comment line when given, one empty line, then every
-// entry below `directory`. The target is replaced only when the walk completes: a stopped
+// entry below `directory` (with `details`, each followed by its "[I] " line: a file's size
+// and time, a folder's time, a link's own unless the walk enters it; then the "[Medium] "
+// line). The target is replaced only when the walk completes: a stopped
 // or failed walk (also one whose folder cannot be opened) leaves an existing catalogue as
 // it was and no new or temporary file.
 //
@@ -142,6 +150,8 @@ using FolderIdentityOf = std::function<std::optional<platform::FolderIdentity>(
 struct WalkProbe {
     FileSystemTypeOf fileSystemOf = {};
     FolderIdentityOf identityOf = {};
+    // The volume part of the medium line (id, fs, size, free, path) of the walked folder.
+    std::function<MediumInfo(const std::string& directory)> mediumOf = {};
 };
 WalkOutcome writeCatalogue(const WalkRequest& request, WalkObserver& observer,
                            const WalkProbe& probe);

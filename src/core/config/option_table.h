@@ -136,6 +136,10 @@ struct OptionRow {
       .dumpLabel = "OptUpdateIntervall: ", .dumpAt = 20, .saveAt = 17)                         \
     X(OptLastUpdate, std::string, "", /* "yyyymmdd" */                                         \
       .section = "Update", .key = "LastUpdate", .flags = ofNeverWritten)                       \
+    X(OptSaveDetails, bool, true, /* [I] and [Medium] lines in new catalogues */               \
+      .section = "Options", .key = "SaveDetails",                                              \
+      .window = &OptionsWindowValues::saveDetails,                                             \
+      .dumpLabel = "OptSaveDetails: ", .dumpAt = 21, .saveAt = 20)                             \
     /* For one run only. */                                                                    \
     X(OptInstalled, bool, false)                                                               \
     X(OptFensterpositionSpeichern, bool, false,                                                \

@@ -124,6 +124,12 @@ std::string settledCatalogueFolder() {
     return dataPath.empty() ? configFolderFor(installed) + "data" : dataPath;
 }
 
+bool settledSaveDetails() {
+    const IniFile ini(configFolderFor(setupFlagExists()) + OPTIONS_FILE);
+    const OptionRow& row = optionRow(&OptSaveDetails);
+    return ini.readBool(row.section, row.key, option_default::OptSaveDetails);
+}
+
 std::string standardCatalogueFolder() {
     return configFolderFor(setupFlagExists()) + "data";
 }

@@ -39,6 +39,7 @@ struct OptionsWindowValues {
     bool autoBackup = option_default::OptAutoBackup;
     int maxBackups = option_default::OptMaxBackups;
     bool registryEntry = option_default::OptRegistryEntry;
+    bool saveDetails = option_default::OptSaveDetails;
 
     bool operator==(const OptionsWindowValues&) const = default;
 };
@@ -94,6 +95,9 @@ std::string configFolderFor(bool installed);
 // options.ini's DataPath, else the standard folder of the mode. A DataPath on a drive
 // that is not there gives the standard folder (the program's question answered "Nein").
 std::string settledCatalogueFolder();
+// Whether new catalogues get sizes and dates, by "options.ini" as it is now (the command
+// line reads no other option).
+bool settledSaveDetails();
 // The standard catalogue folder of the mode this program file runs in; creates nothing.
 std::string standardCatalogueFolder();
 bool DriveExists(char driveLetter);

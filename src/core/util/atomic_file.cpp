@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "core/util/fs_path.h"
@@ -17,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Written in full and flushed, so that a crash after the rename cannot leave an empty file.
-bool writeAll(const std::string& tmp, std::string_view bytes, std::string& why) {
+// Written in full, flushed, so that a crash after the rename cannot leave an empty file, and
+// renamed while it is still open and locked.
+bool writeAndReplace(const std::string& tmp, const std::string& path, std::string_view bytes,
+                     std::string& why) {
     platform::File file;
     platform::IoResult r = file.createNew(tmp, {.locked = true});
     if (r.ok())
@@ -26,7 +26,9 @@ bool writeAll(const std::string& tmp, std::string_view bytes, std::string& why) 
     if (r.ok())
         r = file.flushToDisk();
     if (r.ok())
-        r = file.close();
+        r = file.replaceWhileOpen(tmp, path);
+    // Closing reports nothing the flush has not: the content is on the disk.
+    (void)file.close();
     if (!r.ok())
         why = r.systemText;
     return r.ok();
@@ -35,24 +37,6 @@ bool writeAll(const std::string& tmp, std::string_view bytes, std::string& why) 
 std::function<void(const std::string&)>& folderSyncObserver() {
     static std::function<void(const std::string&)> observer;
     return observer;
-}
-
-std::mutex heldMutex;
-std::set<std::string>& heldTemporaries() {
-    static std::set<std::string> held;
-    return held;
-}
-
-// Held temporaries by file name: the random part makes it unique, and a folder may be
-// spelt in several ways.
-std::string heldKey(const std::string& path) {
-    return fromPath(toPath(path).filename());
-}
-
-bool isHeld(const std::string& path) {
-    const std::string key = heldKey(path);
-    std::lock_guard lock(heldMutex);
-    return heldTemporaries().count(key) != 0;
 }
 
 constexpr std::string_view kTemporaryEnd = ".tmp";
@@ -98,16 +82,6 @@ void syncFolderOf(const std::string& path) {
         observer(fromPath(folder));
 }
 
-HeldTemporary::HeldTemporary(std::string path) : path_(heldKey(path)) {
-    std::lock_guard lock(heldMutex);
-    heldTemporaries().insert(path_);
-}
-
-HeldTemporary::~HeldTemporary() {
-    std::lock_guard lock(heldMutex);
-    heldTemporaries().erase(path_);
-}
-
 bool isTemporaryNameFor(std::string_view fileName, std::string_view extension) {
     const std::size_t tail = 1 + kRandomDigits + kTemporaryEnd.size();  // ".<hex>.tmp"
     if (extension.empty() || fileName.size() < extension.size() + tail)
@@ -133,8 +107,7 @@ std::size_t removeStaleTemporaries(const std::string& folder, std::string_view e
     std::size_t removed = 0;
     for (const fs::path& p : stale) {
         std::error_code typeError;
-        if (!isHeld(fromPath(p)) &&
-            fs::symlink_status(p, typeError).type() == fs::file_type::regular &&
+        if (fs::symlink_status(p, typeError).type() == fs::file_type::regular &&
             platform::removeUnlessLocked(fromPath(p)))
             ++removed;
     }
@@ -168,24 +141,15 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
             target.parent_path().empty() ? std::string(".") : fromPath(target.parent_path()),
             extension);
     const std::string tmp = temporaryNameBeside(path);
-    const HeldTemporary held(tmp);
-    bool ok = writeAll(tmp, bytes, why);
-    if (ok) {
-        const platform::IoResult moved = platform::replaceFile(tmp, path);
-        if (moved.ok()) {
-            syncFolderOf(path);
-        } else {
-            ok = false;
-            why = moved.systemText;
-        }
+    if (writeAndReplace(tmp, path, bytes, why)) {
+        syncFolderOf(path);
+        return true;
     }
-    if (!ok) {
-        std::error_code ignored;
-        fs::remove(toPath(tmp), ignored);
-        if (error)
-            *error = why;
-    }
-    return ok;
+    std::error_code ignored;
+    fs::remove(toPath(tmp), ignored);
+    if (error)
+        *error = why;
+    return false;
 }
 
 bool createNewFile(const std::string& path) {

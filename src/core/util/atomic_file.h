@@ -27,26 +27,14 @@ void syncFolderOf(const std::string& path);
 // Tests observe the folder flushes here; an empty function removes the observer.
 void setFolderSyncObserver(std::function<void(const std::string& folder)> observer);
 
-// Marks a temporary file that a writer of this process is filling, from before it is created
-// until it is renamed or removed: removeStaleTemporaries leaves it alone meanwhile.
-class HeldTemporary {
-public:
-    explicit HeldTemporary(std::string path);
-    ~HeldTemporary();
-    HeldTemporary(const HeldTemporary&) = delete;
-    HeldTemporary& operator=(const HeldTemporary&) = delete;
-
-private:
-    std::string path_;
-};
-
 // True when the whole `fileName` has the form temporaryNameBeside gives beside a file that
 // ends in `extension` (in any letter case): "Urlaub.sorvx.0123456789abcdef.tmp".
 bool isTemporaryNameFor(std::string_view fileName, std::string_view extension);
 
 // Removes what writers that were stopped, killed or crashed left in `folder`: regular files
-// whose whole name is a temporary's for `extension` and that no running writer holds.
-// Returns how many were removed.
+// whose whole name is a temporary's for `extension` and whose lock this process can take.
+// Every writer of this program holds the lock on its temporary, in whatever process, from
+// its creation until it is renamed or removed. Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::string& folder, std::string_view extension);
 // Creates `path` as a new empty file; false when anything exists under that name or the
 // file cannot be made. Never opens an existing file.

@@ -62,9 +62,44 @@ void classify(int dirFd, const char* name, unsigned char type, bool& isDirectory
     isDirectory = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-void report(int dirFd, const char* name, unsigned char type, ListingSink& sink) {
+std::int64_t modifiedOf(const struct stat& st) noexcept {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+// The entry's own status (a link not followed); a link's type and target come from a
+// second call that follows it, as the listing without details makes too.
+void reportDetailed(int dirFd, const char* name, unsigned char type, ListingSink& sink) {
+    struct stat st;
+    EntryStat stat;
+    bool isDirectory = type == DT_DIR;
+    bool isLink = false;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Gone since the listing, or not to be asked: reported as the listing knows it.
+        if (type == DT_LNK || type == DT_UNKNOWN)
+            classify(dirFd, name, type, isDirectory, isLink);
+    } else {
+        stat.modified = modifiedOf(st);
+        if (S_ISLNK(st.st_mode) || S_ISREG(st.st_mode))
+            stat.size = static_cast<std::uint64_t>(st.st_size);
+        else if (!S_ISDIR(st.st_mode))
+            stat.size = 0;  // pipes, devices, sockets hold no bytes
+        isDirectory = S_ISDIR(st.st_mode);
+        isLink = S_ISLNK(st.st_mode);
+        if (isLink && ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            isDirectory = true;
+            stat.targetModified = modifiedOf(st);
+        }
+    }
+    sink.detailedEntry(std::string_view(name), isDirectory, isLink, stat);
+}
+
+void report(int dirFd, const char* name, unsigned char type, ListingSink& sink, bool details) {
     if (isDotOrDotDot(name))
         return;
+    if (details) {
+        reportDetailed(dirFd, name, type, sink);
+        return;
+    }
     bool isDirectory = type == DT_DIR;
     bool isLink = false;
     if (type == DT_LNK || type == DT_UNKNOWN)
@@ -72,7 +107,7 @@ void report(int dirFd, const char* name, unsigned char type, ListingSink& sink) 
     sink.entry(std::string_view(name), isDirectory, isLink);
 }
 
-bool listWithReaddir(int fd, ListingSink& sink) {
+bool listWithReaddir(int fd, ListingSink& sink, bool details) {
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // closedir closes what it was given
     if (own < 0)
         return false;
@@ -91,9 +126,9 @@ bool listWithReaddir(int fd, ListingSink& sink) {
             break;
         }
 #ifdef _DIRENT_HAVE_D_TYPE
-        report(fd, e->d_name, e->d_type, sink);
+        report(fd, e->d_name, e->d_type, sink, details);
 #else
-        report(fd, e->d_name, DT_UNKNOWN, sink);
+        report(fd, e->d_name, DT_UNKNOWN, sink, details);
 #endif
     }
     ::closedir(dir);
@@ -116,7 +151,8 @@ constexpr std::size_t kNameAt = offsetof(KernelDirent64, d_name);
 std::atomic<bool> getdentsMissing{false};
 
 // 1: listed, 0: failed, -1: the system call does not exist here.
-int listWithGetdents(int fd, bool again, char* buffer, std::size_t capacity, ListingSink& sink) {
+int listWithGetdents(int fd, bool again, char* buffer, std::size_t capacity, ListingSink& sink,
+                     bool details) {
     if (again && ::lseek(fd, 0, SEEK_SET) != 0)
         return 0;
     for (;;) {
@@ -134,7 +170,8 @@ int listWithGetdents(int fd, bool again, char* buffer, std::size_t capacity, Lis
             std::memcpy(&length, record + kReclenAt, sizeof length);
             if (length == 0)
                 return 0;
-            report(fd, record + kNameAt, static_cast<unsigned char>(record[kTypeAt]), sink);
+            report(fd, record + kNameAt, static_cast<unsigned char>(record[kTypeAt]), sink,
+                   details);
             at += length;
         }
     }
@@ -275,7 +312,7 @@ std::optional<FileSystemType> OpenFolder::fileSystemType() const {
 FolderLister::FolderLister() = default;
 FolderLister::~FolderLister() = default;
 
-bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
+bool FolderLister::list(const OpenFolder& folder, ListingSink& sink, bool details) {
     if (folder.fd_ < 0)
         return false;
 #if defined(__linux__) && defined(SYS_getdents64)
@@ -285,14 +322,14 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
             capacity_ = kBufferBytes;
         }
         const int r = listWithGetdents(folder.fd_, std::exchange(folder.read_, true), buffer_.get(),
-                                       capacity_, sink);
+                                       capacity_, sink, details);
         if (r >= 0)
             return r == 1;
         getdentsMissing.store(true, std::memory_order_relaxed);
     }
 #endif
     folder.read_ = true;
-    return listWithReaddir(folder.fd_, sink);
+    return listWithReaddir(folder.fd_, sink, details);
 }
 
 }  // namespace sorvinex::platform

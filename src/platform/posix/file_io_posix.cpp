@@ -33,6 +33,14 @@ IoResult openAndFlush(const std::string& path, int flags, int (*sync)(int) = ::f
     return r;
 }
 
+// True while `path` is still the name of the open file `fd`: nobody removed or replaced it.
+bool sameFile(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 File::~File() {
@@ -75,15 +83,32 @@ IoResult File::openForReading(const std::string& path) {
 
 IoResult File::createNew(const std::string& path, const NewFileOptions& options) {
     close();
-    // O_EXCL also refuses a link of that name, dangling or not.
     const mode_t mode = options.access == NewFileAccess::OwnerOnly ? 0600 : 0644;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return lastFailure();
-    if (options.locked)
-        ::flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: only a cleaner could hold it, briefly
-    fd_ = fd;
-    return {};
+    // A cleaner in another process can take a fresh file between the open and the lock and
+    // remove it; nothing was written into it yet, so it is simply made again. Once the lock
+    // is ours and the name still leads to our file, no cleaner can take it any more.
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // O_EXCL also refuses a link of that name, dangling or not.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0)
+            return lastFailure();
+        if (!options.locked) {
+            fd_ = fd;
+            return {};
+        }
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);  // a cleaner holds it only while it removes it
+        } while (locked != 0 && errno == EINTR);
+        // A file system without locks: no cleaner can take the file there either.
+        if (locked != 0 || sameFile(fd, path)) {
+            fd_ = fd;
+            return {};
+        }
+        ::close(fd);
+    }
+    return failure(EAGAIN);
 }
 
 ReadResult File::read(char* to, std::size_t n) {
@@ -143,6 +168,25 @@ void File::startWriteBack([[maybe_unused]] std::uint64_t offset,
 #endif
 }
 
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target) {
+    return replaceFile(ownPath, target);
+}
+
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                                File& replaced) {
+    replaced.close();
+    const int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool keep = old >= 0 && ::fstat(old, &st) == 0 && S_ISREG(st.st_mode);
+    const IoResult r = replaceFile(ownPath, target);
+    if (keep && r.ok()) {
+        replaced.fd_ = old;
+    } else if (old >= 0) {
+        ::close(old);
+    }
+    return r;
+}
+
 IoResult File::flushToDisk() {
     if (::fsync(fd_) != 0)
         return lastFailure();
@@ -163,16 +207,16 @@ IoResult flushFile(const std::string& path) {
     return openAndFlush(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-IoResult flushFilesIn(const std::string& folder, const std::vector<std::string>& paths) {
-    if (paths.empty())
+IoResult flushOpenFilesIn(const std::string& folder, const std::vector<File*>& files) {
+    if (files.empty())
         return {};
     IoResult r = openAndFlush(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, ::syncfs);
     if (!r.ok())
         return r;
     // Nothing is left to write now, so these return at once; they report a write error
     // that older kernels' syncfs keeps to itself.
-    for (const std::string& path : paths) {
-        r = flushFile(path);
+    for (File* file : files) {
+        r = file->flushToDisk();
         if (!r.ok())
             return r;
     }
@@ -204,7 +248,10 @@ bool removeUnlessLocked(const std::string& path) {
         return false;
     struct stat st {};
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    // Under the lock the name must still be the file that was opened: a writer that made its
+    // file again under the same name holds that one.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        sameFile(fd, path))
         removed = ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;

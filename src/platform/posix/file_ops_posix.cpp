@@ -33,6 +33,10 @@ FileOpResult failure(int e) {
         case EISDIR:
             error = FileOpError::IsFolder;
             break;
+        case ENOSPC:
+        case EDQUOT:
+            error = FileOpError::NoSpace;
+            break;
         case EINVAL:
         case EILSEQ:
             error = FileOpError::InvalidName;

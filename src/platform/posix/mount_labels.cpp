@@ -202,12 +202,60 @@ std::string volumeLabelFrom(const std::string& path, const std::string& mountinf
     return labelOf(*mount, canonicalOrEmpty(mount->source), byLabelDir, readDeviceLabel);
 }
 
-std::vector<MountedVolume> mountedVolumesFrom(const std::string& mountinfoText,
-                                              const std::string& byLabelDir,
-                                              const DeviceLabelReader& readDeviceLabel) {
-    std::vector<MountedVolume> volumes;
-    std::map<std::string, std::string> labels;  // one lookup per device
-    std::string_view text = mountinfoText;
+namespace {
+
+// A source that names a device file; pseudo file systems name none ("proc", "tmpfs").
+std::filesystem::path deviceOf(const MountEntry& mount) {
+    if (mount.source.empty() || mount.source.front() != '/')
+        return {};
+    return canonicalOrEmpty(mount.source);
+}
+
+DeviceFacts factsOf(const MountEntry& mount, const std::filesystem::path& device,
+                    const VolumeSources& sources) {
+    DeviceFacts facts;
+    facts.label = labelFromLinks(device, mount, sources.byLabelDir);
+    facts.id = labelFromLinks(device, mount, sources.byUuidDir);
+    if ((facts.label.empty() || facts.id.empty()) && sources.readDevice && !device.empty()) {
+        const DeviceFacts read = sources.readDevice(device.string());
+        if (facts.label.empty())
+            facts.label = read.label;
+        if (facts.id.empty())
+            facts.id = read.id;
+    }
+    return facts;
+}
+
+VolumeIdentity identityOf(const MountEntry& mount, const DeviceFacts& facts,
+                          const VolumeSources& sources) {
+    VolumeIdentity v;
+    v.mountPoint = mount.mountPoint;
+    v.fsType = mount.type;
+    v.label = facts.label;
+    if (mount.root == "/")
+        v.id = facts.id;
+    std::uint64_t size = 0, free = 0;
+    if (sources.readSpace && sources.readSpace(mount.mountPoint, &size, &free)) {
+        v.size = size;
+        v.free = free;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<VolumeIdentity> volumeOfPathFrom(const std::string& path,
+                                               const VolumeSources& sources) {
+    const auto mount = mountHolding(path, sources.mountinfo);
+    if (!mount)
+        return std::nullopt;
+    return identityOf(*mount, factsOf(*mount, deviceOf(*mount), sources), sources);
+}
+
+std::vector<VolumeIdentity> mountedVolumesFrom(const VolumeSources& sources) {
+    std::vector<VolumeIdentity> volumes;
+    std::map<std::string, DeviceFacts> known;  // one read per device
+    std::string_view text = sources.mountinfo;
     while (!text.empty()) {
         const std::size_t nl = std::min(text.find('\n'), text.size());
         const auto entry = parseLine(text.substr(0, nl));
@@ -216,19 +264,19 @@ std::vector<MountedVolume> mountedVolumesFrom(const std::string& mountinfoText,
             continue;
         // A later mount on the same point hides the earlier one.
         std::erase_if(volumes,
-                      [&](const MountedVolume& v) { return v.mountPoint == entry->mountPoint; });
+                      [&](const VolumeIdentity& v) { return v.mountPoint == entry->mountPoint; });
         if (entry->root != "/")
             continue;
-        const auto device = canonicalOrEmpty(entry->source);
+        const auto device = deviceOf(*entry);
         const std::string key = !device.empty() ? device.string()
                                                 : std::to_string(entry->devMajor) + ":" +
                                                       std::to_string(entry->devMinor);
-        auto known = labels.find(key);
-        if (known == labels.end())
-            known = labels.emplace(key, labelOf(*entry, device, byLabelDir, readDeviceLabel)).first;
-        if (known->second.empty())
+        auto facts = known.find(key);
+        if (facts == known.end())
+            facts = known.emplace(key, factsOf(*entry, device, sources)).first;
+        if (facts->second.label.empty() && facts->second.id.empty())
             continue;
-        volumes.push_back({entry->mountPoint, known->second});
+        volumes.push_back(identityOf(*entry, facts->second, sources));
     }
     return volumes;
 }

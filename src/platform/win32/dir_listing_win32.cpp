@@ -244,8 +244,24 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 
-// A link to a folder whose target is gone counts as a file, as on POSIX.
-bool leadsToFolder(const std::wstring& folder, const wchar_t* name, int length) {
+// Seconds since 1970 of a file time (100 ns steps since 1601).
+std::int64_t unixSeconds(std::int64_t fileTime) noexcept {
+    constexpr std::int64_t kStepsPerSecond = 10'000'000;
+    constexpr std::int64_t kSeconds1601To1970 = 11'644'473'600;
+    std::int64_t s = fileTime / kStepsPerSecond;
+    if (fileTime % kStepsPerSecond < 0)
+        --s;
+    return s - kSeconds1601To1970;
+}
+
+std::int64_t joined(DWORD high, DWORD low) noexcept {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+// A link to a folder whose target is gone counts as a file, as on POSIX. `modified` gets
+// the target's time.
+bool leadsToFolder(const std::wstring& folder, const wchar_t* name, int length,
+                   std::optional<std::int64_t>* modified) {
     std::wstring p = folder;
     p += L'\\';
     p.append(name, static_cast<std::size_t>(length));
@@ -256,11 +272,14 @@ bool leadsToFolder(const std::wstring& folder, const wchar_t* name, int length) 
     const bool folderThere = GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
                              (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(h);
+    if (folderThere && modified && info.LastWriteTime.QuadPart > 0)
+        *modified = unixSeconds(info.LastWriteTime.QuadPart);
     return folderThere;
 }
 
+// `stat`: the listing's size and time of the entry when the walk wants them, else null.
 void reportEntry(const std::wstring& folder, const wchar_t* name, int wideLength, DWORD attributes,
-                 DWORD reparseTag, std::string& utf8, ListingSink& sink) {
+                 DWORD reparseTag, std::string& utf8, ListingSink& sink, EntryStat* stat) {
     // WTF-8: a name with an unpaired surrogate comes back to openChild as the same name.
     win32::utf16ToWtf8(name, wideLength, utf8);
     // Junctions, symbolic links and other name surrogates are links; other reparse points
@@ -269,8 +288,12 @@ void reportEntry(const std::wstring& folder, const wchar_t* name, int wideLength
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
     bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (isLink && isDirectory)
-        isDirectory = leadsToFolder(folder, name, wideLength);
-    sink.entry(utf8, isDirectory, isLink);
+        isDirectory =
+            leadsToFolder(folder, name, wideLength, stat ? &stat->targetModified : nullptr);
+    if (stat)
+        sink.detailedEntry(utf8, isDirectory, isLink, *stat);
+    else
+        sink.entry(utf8, isDirectory, isLink);
 }
 
 bool isDotOrDotDot(const wchar_t* n, std::size_t length) noexcept {
@@ -279,7 +302,17 @@ bool isDotOrDotDot(const wchar_t* n, std::size_t length) noexcept {
 
 }  // namespace
 
-bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
+bool FolderLister::list(const OpenFolder& folder, ListingSink& sink, bool details) {
+    EntryStat stat;
+    // The size and time the listing holds; a zero time is none (some network file systems).
+    const auto detailsOf = [&](std::int64_t size, std::int64_t writeTime, DWORD attributes) {
+        stat = EntryStat{};
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && size >= 0)
+            stat.size = static_cast<std::uint64_t>(size);
+        if (writeTime > 0)
+            stat.modified = unixSeconds(writeTime);
+        return &stat;
+    };
     if (folder.path_.empty())
         return false;
     if (folder.handle_) {
@@ -309,7 +342,10 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
                 const std::size_t length = e->FileNameLength / sizeof(wchar_t);
                 if (!isDotOrDotDot(e->FileName, length))
                     reportEntry(folder.path_, e->FileName, static_cast<int>(length),
-                                e->FileAttributes, e->EaSize, name_, sink);
+                                e->FileAttributes, e->EaSize, name_, sink,
+                                details ? detailsOf(e->EndOfFile.QuadPart,
+                                                    e->LastWriteTime.QuadPart, e->FileAttributes)
+                                        : nullptr);
                 if (e->NextEntryOffset == 0)
                     break;
                 at += e->NextEntryOffset;
@@ -327,7 +363,12 @@ bool FolderLister::list(const OpenFolder& folder, ListingSink& sink) {
         const std::size_t length = wcsnlen(data.cFileName, MAX_PATH);
         if (!isDotOrDotDot(data.cFileName, length))
             reportEntry(folder.path_, data.cFileName, static_cast<int>(length),
-                        data.dwFileAttributes, data.dwReserved0, name_, sink);
+                        data.dwFileAttributes, data.dwReserved0, name_, sink,
+                        details ? detailsOf(joined(data.nFileSizeHigh, data.nFileSizeLow),
+                                            joined(data.ftLastWriteTime.dwHighDateTime,
+                                                   data.ftLastWriteTime.dwLowDateTime),
+                                            data.dwFileAttributes)
+                                : nullptr);
         if (!FindNextFileW(find, &data)) {
             ok = GetLastError() == ERROR_NO_MORE_FILES;
             break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/drives.h"
+#include "platform/win32/volumes_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace sorvinex::platform {
@@ -11,6 +12,10 @@ namespace {
 bool isSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
+
+}  // namespace
+
+namespace win32 {
 
 // "X:\" for a drive path, "\\server\share\" for a UNC path, else what the system says.
 std::wstring volumeRootOf(const std::wstring& path) {
@@ -43,7 +48,7 @@ std::wstring volumeRootOf(const std::wstring& path) {
     return buf;
 }
 
-}  // namespace
+}  // namespace win32
 
 bool driveExists(char driveLetter) {
     const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(driveLetter)), L':',
@@ -51,16 +56,18 @@ bool driveExists(char driveLetter) {
     return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
 }
 
-namespace {
+namespace win32 {
 
 // An empty card reader or optical drive would otherwise ask the user to insert a disk.
-bool volumeInformation(const std::wstring& volume, std::string* label, std::uint32_t* serial) {
+bool volumeInformation(const std::wstring& volume, std::string* label, std::uint32_t* serial,
+                       std::string* fsType) {
     DWORD oldMode = 0;
     const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode) != 0;
     wchar_t text[MAX_PATH + 1] = {};
+    wchar_t type[MAX_PATH + 1] = {};
     DWORD number = 0;
     const BOOL ok = GetVolumeInformationW(volume.c_str(), text, MAX_PATH + 1, &number, nullptr,
-                                          nullptr, nullptr, 0);
+                                          nullptr, type, MAX_PATH + 1);
     if (modeSet)
         SetThreadErrorMode(oldMode, nullptr);
     if (!ok)
@@ -68,33 +75,19 @@ bool volumeInformation(const std::wstring& volume, std::string* label, std::uint
     *label = win32::toUtf8(text);
     if (serial)
         *serial = number;
+    if (fsType)
+        *fsType = win32::toUtf8(type);
     return true;
 }
 
-}  // namespace
+}  // namespace win32
 
 std::string volumeLabel(const std::string& root) {
-    const std::wstring volume = volumeRootOf(win32::toUtf16(root));
+    const std::wstring volume = win32::volumeRootOf(win32::toUtf16(root));
     std::string label;
-    if (volume.empty() || !volumeInformation(volume, &label, nullptr))
+    if (volume.empty() || !win32::volumeInformation(volume, &label, nullptr, nullptr))
         return {};
     return label;
-}
-
-std::vector<MountedVolume> mountedVolumes() {
-    std::vector<MountedVolume> volumes;
-    const DWORD letters = GetLogicalDrives();
-    for (int i = 0; i < 26; ++i) {
-        if (!(letters & (DWORD{1} << i)))
-            continue;
-        const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', L'\0'};
-        MountedVolume v;
-        if (!volumeInformation(root, &v.label, &v.serial) || v.label.empty())
-            continue;
-        v.mountPoint = win32::toUtf8(root);
-        volumes.push_back(std::move(v));
-    }
-    return volumes;
 }
 
 }  // namespace sorvinex::platform

@@ -76,11 +76,12 @@ IoResult File::openForReading(const std::string& path) {
 
 IoResult File::createNew(const std::string& path, const NewFileOptions& options) {
     close();
-    // Not shared: while it is open, no other process can open or delete it.
+    // Not shared: while it is open, no other process can open or delete it. DELETE lets it
+    // be renamed through this handle (replaceWhileOpen).
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (options.sequential ? FILE_FLAG_SEQUENTIAL_SCAN : DWORD{0});
-    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, flags, nullptr);
+    const HANDLE h = CreateFileW(win32::systemPath(path).c_str(), GENERIC_WRITE | DELETE, 0,
+                                 nullptr, CREATE_NEW, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastFailure();
     handle_ = h;
@@ -150,10 +151,10 @@ IoResult flushFile(const std::string& path) {
     return r;
 }
 
-IoResult flushFilesIn(const std::string&, const std::vector<std::string>& paths) {
+IoResult flushOpenFilesIn(const std::string&, const std::vector<File*>& files) {
     // A whole volume can only be flushed with administrator rights.
-    for (const std::string& path : paths) {
-        const IoResult r = flushFile(path);
+    for (File* file : files) {
+        const IoResult r = file->flushToDisk();
         if (!r.ok())
             return r;
     }
@@ -202,6 +203,33 @@ IoResult replaceFile(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     return {};
+}
+
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target) {
+    const std::wstring wideTarget = win32::systemPath(target);
+    copyRights(win32::systemPath(ownPath), wideTarget);
+    // The name goes into the structure behind its fixed part.
+    const std::size_t nameBytes = wideTarget.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(wideTarget.begin(), wideTarget.end(), info->FileName);
+    info->FileName[wideTarget.size()] = L'\0';
+    if (!SetFileInformationByHandle(handleOf(handle_), FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())))
+        return lastFailure();
+    // In place of MoveFileEx's write-through: the file's own entry goes to the disk now.
+    FlushFileBuffers(handleOf(handle_));
+    return {};
+}
+
+IoResult File::replaceWhileOpen(const std::string& ownPath, const std::string& target,
+                                File& replaced) {
+    // An open file could not be replaced here.
+    replaced.close();
+    return replaceWhileOpen(ownPath, target);
 }
 
 IoResult flushFolder(const std::string&) {

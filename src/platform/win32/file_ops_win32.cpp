@@ -29,6 +29,10 @@ FileOpResult failure(DWORD code) {
         case ERROR_WRITE_PROTECT:
             error = FileOpError::AccessDenied;
             break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            error = FileOpError::NoSpace;
+            break;
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_DIRECTORY:

@@ -321,13 +321,18 @@ private:
 
     // The catalogue list (main_window_list.cpp).
 public:
-    // Data of a list row: its real file and whether that is a regular file.
+    // Data of a list row: its real file and its name (the bytes as stored, QByteArray; the
+    // caption only shows them) and whether that is a regular file.
     static constexpr int RowPathRole = Qt::UserRole;
     static constexpr int RowRegularFileRole = Qt::UserRole + 1;
+    static constexpr int RowNameRole = Qt::UserRole + 2;
 
 private:
     // The row of the catalogue file `path`, or nullptr.
     QTreeWidgetItem* catalogueRow(const std::string& path) const;
+    // Caption and data of the row of the catalogue `name` in the file `path`.
+    static void setCatalogueRow(QTreeWidgetItem& row, const std::string& name,
+                                const std::string& path);
 
     // The catalogue browser (main_window_browser.cpp).
 public:

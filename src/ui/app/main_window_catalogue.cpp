@@ -21,9 +21,12 @@ void TfrmMain::pomnuRenameFileClick() {
     if (refuseWhileCatalogueWrite())
         return;
     const std::optional<SelectedCatalogue> selected = selectedCatalogue();
-    // A catalogue is renamed in the folder that holds it, which must take a new file; the
-    // list may show another folder than the configured one (changed since it was read).
-    if (!HatSchreibrechte(selected ? folderOf(selected->path) : OptPfadDatenbank)) {
+    // A catalogue is renamed in the folder that holds it; the list may show another folder
+    // than the configured one (changed since it was read). A folder that is gone (the
+    // medium removed) leaves nothing to rename: that is said before asking for a name.
+    const RenameFolderState folder =
+        renameFolderState(selected ? folderOf(selected->path) : OptPfadDatenbank);
+    if (folder == RenameFolderState::WriteProtected) {
         dialogs().startDialog(
             "Fehler",
             "Fehler: Das gewählte Datenbankverzeichnis ist schreibgeschützt!\r\nMögliche "
@@ -37,12 +40,17 @@ void TfrmMain::pomnuRenameFileClick() {
                               dbOK);
         return;
     }
+    if (folder == RenameFolderState::NotFound) {
+        dialogs().startDialog("Fehler", renameNotFoundText(fileNameOf(selected->path)), diError,
+                              dbOK);
+        return;
+    }
     OldFileName = selected->path;
 
     std::string newName;
     {
         TfrmRename rename(*this);
-        rename.lbledtNewFileName->setText(toQ(selected->caption));
+        rename.setCurrentName(selected->caption);
         runModal(rename);
         newName = rename.NewFileName;
     }
@@ -55,10 +63,8 @@ void TfrmMain::pomnuRenameFileClick() {
             setStatusText(1, "Keine Änderung! Dateinamen identisch");
             break;
         case CatalogueOpStatus::Done:
-            if (QTreeWidgetItem* row = catalogueRow(OldFileName)) {
-                row->setText(0, toQ(newName));
-                row->setData(0, RowPathRole, toQ(r.newPath));
-            }
+            if (QTreeWidgetItem* row = catalogueRow(OldFileName))
+                setCatalogueRow(*row, newName, r.newPath);
             setStatusText(1, "Datei erfolgreich umbenannt");
             break;
         case CatalogueOpStatus::Missing:
@@ -87,16 +93,17 @@ void TfrmMain::pomnuDeleteFileClick() {
     }
     DebugLog("Aktiv: pomnuDeleteFileClick - Datei gelöscht: " + selected->path);
 
-    // Removing the row reports a changed selection; the comment command keeps its state.
-    const bool commentEnabled = pomnuComment->isEnabled();
+    // Qt selects the next row when the selected one goes; the commands would then be off
+    // for a row that looks selected. No row stays selected, and no row command is on,
+    // until the user selects one (by mouse or keyboard).
     delete catalogueRow(selected->path);
+    lvDatabases->clearSelection();
+    lvDatabases->setCurrentItem(nullptr);
+    setRowCommandsEnabled(false);
     // The backup command decides by this count.
     Archive = lvDatabases->topLevelItemCount();
     setStatusText(1, "Datei erfolgreich gelöscht");
     setStatusText(0, "Archive: " + std::to_string(Archive));
-    for (QAction* a : {pomnuRenameFile, pomnuDeleteFile, pomnuRefresh})
-        a->setEnabled(false);
-    pomnuComment->setEnabled(commentEnabled);
     if (lvDatabases->topLevelItemCount() == 0)
         bitbtnReadData->setFocus();
 }

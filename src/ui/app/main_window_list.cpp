@@ -13,11 +13,29 @@
 
 namespace sorvinex {
 
+namespace {
+std::string bytesOf(const QVariant& v) {
+    const QByteArray b = v.toByteArray();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+QByteArray rawBytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+void TfrmMain::setCatalogueRow(QTreeWidgetItem& row, const std::string& name,
+                               const std::string& path) {
+    // A name that is not valid UTF-8 keeps its bytes: the commands must find its file.
+    row.setText(0, toShownQ(name));
+    row.setData(0, RowNameRole, rawBytes(name));
+    row.setData(0, RowPathRole, rawBytes(path));
+}
+
 std::optional<TfrmMain::SelectedCatalogue> TfrmMain::selectedCatalogue() const {
     QTreeWidgetItem* row = lvDatabases->currentItem();
     if (!row || !row->isSelected())
         return std::nullopt;
-    return SelectedCatalogue{fromQ(row->text(0)), fromQ(row->data(0, RowPathRole).toString()),
+    return SelectedCatalogue{bytesOf(row->data(0, RowNameRole)), bytesOf(row->data(0, RowPathRole)),
                              row->data(0, RowRegularFileRole).toBool()};
 }
 
@@ -29,10 +47,9 @@ void TfrmMain::LoadSORVXFiles(const std::string& dir) {
     rows.reserve(static_cast<qsizetype>(found.size()));
     for (const CatalogueFileEntry& e : found) {
         auto* row = new QTreeWidgetItem();
-        row->setText(0, toQ(e.name));
-        row->setText(1, e.modified ? toQ(catalogueDateText(*e.modified)) : QString());
         // Commands act on the file as listed, not on caption + ".sorvx".
-        row->setData(0, RowPathRole, toQ(e.path));
+        setCatalogueRow(*row, e.name, e.path);
+        row->setText(1, e.modified ? toQ(catalogueDateText(*e.modified)) : QString());
         row->setData(0, RowRegularFileRole, e.regularFile);
         rows.append(row);
     }
@@ -73,10 +90,10 @@ void TfrmMain::mnuRefreshArchivListClick() {
 }
 
 QTreeWidgetItem* TfrmMain::catalogueRow(const std::string& path) const {
-    const QString p = toQ(path);
+    const QByteArray p = rawBytes(path);
     for (int i = 0; i < lvDatabases->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvDatabases->topLevelItem(i);
-        if (row->data(0, RowPathRole).toString() == p)
+        if (row->data(0, RowPathRole).toByteArray() == p)
             return row;
     }
     return nullptr;

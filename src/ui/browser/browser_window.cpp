@@ -209,47 +209,52 @@ void TfrmArchivBrowser::TreeViewDblClick() {
             return;
         // An entry the catalogue no longer lists is reported like one missing on disk.
         case Status::File:
-            if (r.exists)
-                opener().openPath(r.fullPath);
-            else if (openAtCurrentPlace(r.cataloguePath, r.fullPath, false))
-                return;
-            else
-                dialogs().startDialog("Fehler",
-                                      "Die Datei existiert nicht: \r\n\r\n" + r.fullPath + "\r\n" +
-                                          "\r\n" + "Evtl. ist das Laufwerk nicht angeschlossen",
-                                      diError, dbOK);
-            return;
         case Status::Folder:
-            if (r.exists)
-                opener().openPath(r.fullPath);
-            else if (openAtCurrentPlace(r.cataloguePath, r.fullPath, true))
-                return;
-            else
-                dialogs().startDialog("Fehler",
-                                      "Das Verzeichnis existiert nicht: " + r.fullPath + "\r\n" +
-                                          "\r\n" + "Evtl. ist das Laufwerk nicht angeschlossen",
-                                      diError, dbOK);
+            openEntry(r, r.status == Status::Folder);
             return;
     }
 }
 
-bool TfrmArchivBrowser::openAtCurrentPlace(const std::string& cataloguePath,
-                                           const std::string& fullPath, bool folder) {
-    const MovedItem moved = findMovedItem(cataloguePath, fullPath);
-    if (moved.paths.empty())
-        return false;
+void TfrmArchivBrowser::openEntry(const BrowserOpenResult& r, bool folder) {
+    // The stored place counts only while it is on the catalogue's medium: an empty
+    // mount-point folder or another medium may be there now.
+    const MovedItem moved = findMovedItem(r.cataloguePath, r.fullPath);
+    if (!moved.paths.empty()) {
+        openAtCurrentPlace(moved, folder);
+        return;
+    }
+    if (r.exists && moved.place.kind == MediumPlace::Kind::Stored) {
+        opener().openPath(r.fullPath);
+        return;
+    }
+    if (folder)
+        dialogs().startDialog("Fehler",
+                              "Das Verzeichnis existiert nicht: " + r.fullPath + "\r\n" + "\r\n" +
+                                  "Evtl. ist das Laufwerk nicht angeschlossen",
+                              diError, dbOK);
+    else
+        dialogs().startDialog("Fehler",
+                              "Die Datei existiert nicht: \r\n\r\n" + r.fullPath + "\r\n" + "\r\n" +
+                                  "Evtl. ist das Laufwerk nicht angeschlossen",
+                              diError, dbOK);
+}
+
+void TfrmArchivBrowser::openAtCurrentPlace(const MovedItem& moved, bool folder) {
     std::size_t chosen = 0;
     if (moved.paths.size() > 1) {
         // A short choice: one question per place, in the order of the mount table.
+        const bool identified = moved.place.identified[0];
+        const std::string several =
+            identified ? mediumWords(moved.label, true, true) + " ist an mehreren Orten eingehängt."
+                       : "Datenträger mit der Bezeichnung \"" + moved.label +
+                             "\" sind an mehreren Orten eingehängt.";
         for (chosen = 0; chosen < moved.paths.size(); ++chosen) {
-            if (askYesNoDefaultNo("Frage", "Der Datenträger \"" + moved.label +
-                                               "\" ist an mehreren Orten eingehängt.\r\n\r\n"
-                                               "Von hier öffnen?\r\n" +
-                                               moved.place.roots[chosen]))
+            if (askYesNoDefaultNo(
+                    "Frage", several + "\r\n\r\nVon hier öffnen?\r\n" + moved.place.roots[chosen]))
                 break;
         }
         if (chosen == moved.paths.size())
-            return true;
+            return;
     }
     const std::string& path = moved.paths[chosen];
     std::error_code ec;
@@ -259,13 +264,20 @@ bool TfrmArchivBrowser::openAtCurrentPlace(const std::string& cataloguePath,
             (folder ? "Das Verzeichnis existiert nicht: " : "Die Datei existiert nicht: \r\n\r\n") +
                 path,
             diError, dbOK);
-        return true;
+        return;
     }
     opener().openPath(path);
-    if (statusSink_)
-        statusSink_("Geöffnet vom Datenträger \"" + moved.label +
-                    "\" an seinem jetzigen Ort: " + moved.place.roots[chosen]);
-    return true;
+    if (statusSink_) {
+        const std::string& root = moved.place.roots[chosen];
+        if (!moved.place.identified[chosen])
+            statusSink_("Geöffnet von einem Datenträger mit der Bezeichnung \"" + moved.label +
+                        "\": " + root);
+        else if (moved.label.empty())
+            statusSink_("Geöffnet vom Datenträger des Archivs an seinem jetzigen Ort: " + root);
+        else
+            statusSink_("Geöffnet vom Datenträger \"" + moved.label +
+                        "\" an seinem jetzigen Ort: " + root);
+    }
 }
 
 void TfrmArchivBrowser::pomnuStartFileClick() {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "core/browser/browser_tree.h"
+#include "core/catalogue/medium_place.h"
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -63,10 +66,10 @@ private:
     // The selected node, BrowserTree::kNone without one.
     std::uint32_t selectedNode() const;
     void centreOnMainWindow(QWidget* mainWindow);
-    // A missing item whose medium is mounted at another place now: opens it there.
-    // False when the medium was not found there.
-    bool openAtCurrentPlace(const std::string& cataloguePath, const std::string& fullPath,
-                            bool folder);
+    // Opens a folder or file of a catalogue where its medium is now, or says it is missing.
+    void openEntry(const BrowserOpenResult& entry, bool folder);
+    // The item at its medium's current place; one question per place where there are several.
+    void openAtCurrentPlace(const MovedItem& moved, bool folder);
 
     BrowserTreeModel* model_ = nullptr;
     std::string standardDataPath_;

@@ -1,9 +1,24 @@
 #include "ui/catalogue/catalogue_row_delegate.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace sorvinex {
+
+namespace {
+int leftMargin(const QModelIndex& index) {
+    return index.column() == 0 ? 2 : 6;
+}
+}  // namespace
+
+QSize CatalogueRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const QFontMetrics metrics(option.font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    return {leftMargin(index) + metrics.horizontalAdvance(text) + 4,
+            kTextTop + metrics.height() + kTextBottom};
+}
 
 void CatalogueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -18,7 +33,7 @@ void CatalogueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->fillRect(option.rect, background);
     painter->setPen(text);
     painter->setFont(option.font);
-    const QRect textRect = option.rect.adjusted(index.column() == 0 ? 2 : 6, 2, 0, 0);
+    const QRect textRect = option.rect.adjusted(leftMargin(index), kTextTop, 0, 0);
     painter->setClipRect(option.rect);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());

@@ -10,6 +10,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // Room for the whole text in the row's font: the paint's margins above and below it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static constexpr int kTextTop = 2;
+    static constexpr int kTextBottom = 2;
 };
 
 }  // namespace sorvinex

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCollator>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -212,7 +213,9 @@ void TfrmReadData::ReadDirectory() {
     if (Directory.empty() || !fs::is_directory(toPath(withTrailingDelimiter(Directory)), ec)) {
         Directory.clear();
         const std::optional<std::string> chosen =
-            dialogs().chooseFolder("Wählen Sie das einzulesende Verzeichnis", "");
+            // The user's home, not the program's working folder, which means nothing to them.
+            dialogs().chooseFolder("Wählen Sie das einzulesende Verzeichnis",
+                                   fromQ(QDir::homePath()));
         if (!chosen)
             return;
         Directory = *chosen;
@@ -340,7 +343,9 @@ WalkOutcome TfrmReadData::ReadAllData(const std::string& target,
     WalkProgress observer(StopLoading, host, Directory, WalkProgress::StopNotice::EachLevel);
     // The walk writes the comment right after the root line and replaces an existing
     // catalogue only when it completes.
-    const WalkOutcome outcome = writeCatalogue({Directory, target, comment}, observer);
+    WalkRequest request{Directory, target, comment};
+    request.details = OptSaveDetails;
+    const WalkOutcome outcome = writeCatalogue(request, observer);
 
     switch (outcome.result) {
         case WalkResult::Complete: {

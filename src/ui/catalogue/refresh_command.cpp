@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/config/options_store.h"
 #include "ui/app/main_window_link.h"
 #include "ui/catalogue/window_walk_host.h"
 #include "ui/kit/collation.h"
@@ -54,6 +55,8 @@ private:
 
 }  // namespace
 
+constexpr const char* kRefreshWaitText = "Die Aktualisierung der Daten kann eine Weile dauern!";
+
 LevelSort localeLevelSort() {
     auto sorter = std::make_shared<LocaleSorter>();
     return [sorter](std::span<TFileEntry> entries) { sorter->sort(entries); };
@@ -64,7 +67,13 @@ RefreshResult runRefreshCommand(MainWindowLink& main, RefreshState& state,
     WindowWalkHost<MainWindowLink> host(main);
     RefreshOptions options;
     options.sortLevel = localeLevelSort();
-    return refresh::RefreshData(state, selected, host, options);
+    options.saveDetails = OptSaveDetails;
+    const RefreshResult result = refresh::RefreshData(state, selected, host, options);
+    // A refresh refused after its start (no drive, no root, the root gone) must not leave
+    // the notice of a long refresh standing; a text of its own ("nicht verändert") stays.
+    if (main.statusText(1) == kRefreshWaitText)
+        main.setStatusText(1, "");
+    return result;
 }
 
 }  // namespace sorvinex

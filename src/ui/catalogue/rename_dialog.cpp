@@ -91,8 +91,15 @@ void TfrmRename::bitbtnOkClick() {
     // A mouse click on OK also ends the field's editing; the name is taken once.
     if (result() == QDialog::Accepted)
         return;
-    NewFileName = renameDialogName(fromQ(lbledtNewFileName->text()));
+    const QString typed = lbledtNewFileName->text();
+    NewFileName = renameDialogName(
+        !currentName_.empty() && typed == toShownQ(currentName_) ? currentName_ : fromQ(typed));
     accept();
+}
+
+void TfrmRename::setCurrentName(const std::string& name) {
+    currentName_ = name;
+    lbledtNewFileName->setText(toShownQ(name));
 }
 
 void TfrmRename::bitbtnCancelClick() {

@@ -21,6 +21,10 @@ public:
     // `link` receives the status text of a cancel; the dialog is centred on its window.
     explicit TfrmRename(MainWindowLink& link);
 
+    // Puts the catalogue's current name into the field. A name that is not valid UTF-8
+    // shows its broken bytes escaped; confirmed unchanged, it stays the name it was.
+    void setCurrentName(const std::string& name);
+
     // The confirmed name (a typed ".sorvx" dropped); empty unless confirmed.
     std::string NewFileName;
 
@@ -43,6 +47,7 @@ protected:
 
 private:
     MainWindowLink& link_;
+    std::string currentName_;
 };
 
 }  // namespace sorvinex

@@ -115,6 +115,7 @@ std::vector<BoundOption> boundOptions(const TfrmOptions& w) {
         BoundCheck{w.cbShowAdminOptions, &V::showAdminOptions, &OptShowAdminOptions, nullptr},
         BoundCheck{w.cbSaveFolderSearch, &V::saveFolderSearch, &OptSaveFolderSearch,
                    kSettingsChanged},
+        BoundCheck{w.cbSaveDetails, &V::saveDetails, &OptSaveDetails, kOptionsChanged},
         BoundCheck{w.cbAutoUpdate, &V::autoUpdate, &OptAutoUpdate, nullptr},
         BoundNumber{w.spedtUpdateIntervall, &V::updateIntervall, &OptUpdateIntervall,
                     kOptionsChanged},
@@ -248,6 +249,12 @@ void TfrmOptions::buildOptionsGroup() {
     cbStartScreen->setGeometry(400, 88, 360, 24);
     cbStartScreen->setChecked(option_default::OptStartscreen);
     setHint(cbStartScreen, "Hierüber wird der Startbildschirm gesteuert");
+    cbSaveDetails =
+        named(new QCheckBox(toQ("Größe und Datum der Einträge speichern"), g), "cbSaveDetails");
+    cbSaveDetails->setGeometry(400, 118, 370, 24);
+    setHint(cbSaveDetails,
+            "Wenn aktiviert, werden beim Einlesen auch Größe und Datum\r\n"
+            "der Einträge sowie Angaben zum Datenträger gespeichert.");
     cbAutoUpdate = named(new QCheckBox(toQ("automatische &Updatesuche"), g), "cbAutoUpdate");
     cbAutoUpdate->setGeometry(15, 158, 360, 24);
     lblAutoUpdate = new QLabel(toQ("Intervall in Wochen:"), g);

@@ -61,6 +61,7 @@ public:
     QLabel* lblHistory = nullptr;
     QSpinBox* spedtHistory = nullptr;
     QCheckBox* cbStartScreen = nullptr;
+    QCheckBox* cbSaveDetails = nullptr;
     QCheckBox* cbAutoUpdate = nullptr;
     QLabel* lblAutoUpdate = nullptr;
     QSpinBox* spedtUpdateIntervall = nullptr;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <memory>
 
@@ -34,6 +36,65 @@ QString labelText(const QString& text) {
     return displayText(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// A word wider than the label (a long file name, a path) is never wrapped by the label,
+// and its end would be cut off: such a word is broken where it reaches the label's width.
+QString breakLongWords(const QString& text, const QFontMetrics& metrics, int width) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype wordStart = 0;
+    const auto flushWord = [&](qsizetype end) {
+        const QString word = text.mid(wordStart, end - wordStart);
+        if (metrics.horizontalAdvance(word) <= width) {
+            out += word;
+            return;
+        }
+        QString piece;
+        for (qsizetype i = 0; i < word.size();) {
+            // A surrogate pair stays together.
+            const qsizetype n = word[i].isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+            const QString next = word.mid(i, n);
+            if (!piece.isEmpty() && metrics.horizontalAdvance(piece + next) > width) {
+                out += piece;
+                out += QLatin1Char('\n');
+                piece.clear();
+            }
+            piece += next;
+            i += n;
+        }
+        out += piece;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t')) {
+            flushWord(i);
+            out += c;
+            wordStart = i + 1;
+        }
+    }
+    flushWord(text.size());
+    return out;
+}
+
+// Lines the label needs for `text` (already broken where no word fits) at `width`.
+int wrappedLines(const QString& text, const QFont& font, int width) {
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int here = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++here;
+        }
+        layout.endLayout();
+        lines += std::max(here, 1);
+    }
+    return lines;
+}
+
 // A hidden main window (during start-up, in the tray) leaves the place to the active window.
 const QWidget* ownerOf(const QWidget* self, const QWidget* mainWindow) {
     if (mainWindow && mainWindow != self && mainWindow->isVisible())
@@ -57,7 +118,8 @@ TfrmDialogExtra::TfrmDialogExtra(const std::string& headline, const std::string&
 
     buildControls();
     setWindowTitle(toQ(headline));
-    setQuestion(toQ(question));
+    // Names in messages keep their broken bytes visible.
+    setQuestion(toShownQ(question));
     showIcon(icon);
     setupButtons(buttons);
 
@@ -164,7 +226,11 @@ void TfrmDialogExtra::AdjustDialogWidth(TfrmDialogExtra& dlg) {
     const int textWidth = GetMaxLineWidth(text, metrics);
     const int newWidth = std::max(MinWidth, std::min(MaxWidth, textWidth + kWidthExtra));
     const int labelWidth = newWidth - label.x() - kLabelRightMargin;
-    const int lines = std::max(kMinLines, textWidth / labelWidth + 1 + CountLineBreaks(text));
+    const QString shown = breakLongWords(labelText(text), metrics, labelWidth);
+    label.setText(shown);
+    // The estimate leaves room to spare; a text of many long words may need more.
+    const int lines = std::max({kMinLines, textWidth / labelWidth + 1 + CountLineBreaks(text),
+                                wrappedLines(shown, label.font(), labelWidth)});
     const int textHeight = metrics.size(Qt::TextSingleLine, QStringLiteral("Wg")).height() * lines;
     label.resize(labelWidth, textHeight);
 

@@ -16,6 +16,14 @@ inline QString toQ(const char* s) {
 inline QString toQ(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+// Names and paths as the user sees them: valid UTF-8 as its characters, every byte that is
+// not part of a valid sequence as "\\x" and two hex digits, so a broken name stays visible
+// and tells its bytes apart (Qt alone makes every such byte the same U+FFFD).
+QString toShownQ(std::string_view s);
+// Length of the valid UTF-8 sequence at the start of `s`; 0 when it starts with a byte
+// that begins none (a stray continuation byte, an overlong form, a surrogate, > U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view s);
+
 inline std::string fromQ(const QString& s) {
     const QByteArray b = s.toUtf8();
     return std::string(b.constData(), static_cast<size_t>(b.size()));

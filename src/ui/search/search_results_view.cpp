@@ -36,11 +36,11 @@ std::string_view SearchResultsModel::line(int row) const {
 QString SearchResultsModel::shownText(int row) const {
     std::string_view l = line(row);
     if (l.size() <= kMaxShownBytes)
-        return toQ(l);
+        return toShownQ(l);
     std::size_t cut = kMaxShownBytes;
     while (cut > 0 && (static_cast<unsigned char>(l[cut]) & 0xC0) == 0x80)
         --cut;
-    return toQ(l.substr(0, cut)) + QChar(0x2026);
+    return toShownQ(l.substr(0, cut)) + QChar(0x2026);
 }
 
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
@@ -349,7 +349,8 @@ QString SearchResultsView::selectedText() const {
         }
         next = std::max(next, bottom + 1);
     }
-    return toQ(text);
+    // What the rows show, broken bytes escaped as there.
+    return toShownQ(text);
 }
 
 void SearchResultsView::copySelection() const {

@@ -466,7 +466,8 @@ TEST_F(AutoBackup, FailureKeepsEveryOlderBackupReportsOnceAndLeavesTheDayOpen) {
 // write fails for lack of room, the oldest backup goes and the new one is written.
 TEST_F(AutoBackup, AFullBackupDiskKeepsTheConfiguredNumberDayAfterDay) {
     TempDir media;
-    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    test::LoopMedium disk(media, "SVXFULL", test::LoopMedium::Fs::Ext4, {}, "4M",
+                          "-m 0 -O ^has_journal");
     const std::string mounted = media.file("disk");
     if (!disk.mountAt(mounted))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;
@@ -509,7 +510,8 @@ TEST_F(AutoBackup, AFullBackupDiskKeepsTheConfiguredNumberDayAfterDay) {
 // holds catalogues; with nothing it may delete the failure stands and nothing is deleted.
 TEST_F(AutoBackup, AFullBackupDiskNeverLosesTheLastBackupThatHoldsCatalogues) {
     TempDir media;
-    test::LoopMedium disk(media, "SVXFULL", "4M", "-m 0 -O ^has_journal");
+    test::LoopMedium disk(media, "SVXFULL", test::LoopMedium::Fs::Ext4, {}, "4M",
+                          "-m 0 -O ^has_journal");
     const std::string mounted = media.file("disk");
     if (!disk.mountAt(mounted))
         GTEST_SKIP() << test::LoopMedium::kSkipReason;

@@ -137,6 +137,45 @@ TEST_F(BackupFile, RestoreFlushesTheFolderOnceWithEveryCatalogueInPlace) {
         (std::vector<std::map<std::string, std::string>>{{{"a.sorvx", "1"}, {"b.sorvx", "2"}}}));
 }
 
+#ifdef __linux__
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+#endif
+
+// More catalogues than a restore holds open at once, half of them over older ones: when the
+// folder is flushed every one has its name and its new content, and afterwards no file of
+// the restore, new or replaced, is still open.
+TEST_F(BackupFile, RestoreInBatchesFlushesTheFolderAfterTheLastAndKeepsNothingOpen) {
+    constexpr int kCatalogues = 130;
+    std::string backup;
+    std::map<std::string, std::string> restored;
+    for (int i = 0; i < kCatalogues; ++i) {
+        const std::string name = "A" + std::to_string(i) + ".sorvx";
+        if (i % 2 == 0)
+            dir.write("kat/" + name, "an older and longer catalogue " + std::to_string(i));
+        restored[name] = "neu " + std::to_string(i);
+        backup += entry(name, restored[name]);
+    }
+    const std::string file = dir.write("x.svbak", backup);
+#ifdef __linux__
+    const std::size_t openBefore = openDescriptors();
+#endif
+    std::vector<std::map<std::string, std::string>> flushed;
+    setFolderSyncObserver(
+        [&](const std::string& folder) { flushed.push_back(snapshot(toPath(folder))); });
+    const RestoreReport r = restoreCombinedBackup(file, kat);
+    setFolderSyncObserver(nullptr);
+    ASSERT_EQ(r.outcome, RestoreReport::Outcome::Completed) << r.problem;
+    EXPECT_EQ(r.restored.size(), std::size_t{kCatalogues});
+    const std::vector<std::map<std::string, std::string>> once{restored};
+    EXPECT_EQ(flushed, once);
+#ifdef __linux__
+    EXPECT_EQ(openDescriptors(), openBefore);
+#endif
+}
+
 TEST_F(BackupFile, CopyFailsWhenTheSourceShrankAfterItsSizeWasTaken) {
     const std::string src = dir.write("kat/a.sorvx", std::string(100000, 'x'));
     backupio::InFile in;

@@ -203,8 +203,12 @@ TEST(CatalogueOpsTexts, AsTheCommandsShowThem) {
     EXPECT_EQ(fileNameOf("/a/b/x.SORVX"), "x.SORVX");
 #ifndef _WIN32
     EXPECT_EQ(catalogueFilePath("", "a.sorvx"), "/a.sorvx");
-    EXPECT_EQ(helpFilePath("/opt/s", true), "/opt/s/help/Sorvinex.chm");
-    EXPECT_EQ(helpFilePath("/opt/s/", false), "/opt/s/Sorvinex.chm");
+    EXPECT_EQ(helpFilePath("/opt/s", true), "/opt/s/help/Sorvinex.html");
+    EXPECT_EQ(helpFilePath("/opt/s/", false), "/opt/s/Sorvinex.html");
+#else
+    EXPECT_EQ(helpFilePath("C:\\Programme\\Sorvinex", true),
+              "C:\\Programme\\Sorvinex\\help\\Sorvinex.chm");
+    EXPECT_EQ(helpFilePath("C:\\S\\", false), "C:\\S\\Sorvinex.chm");
 #endif
 }
 

@@ -18,6 +18,7 @@
 #include "platform/posix/mount_labels.h"
 #include "support/fake_mounts.h"
 #include "support/loop_medium.h"
+#include "support/moved_media.h"
 #endif
 
 namespace sorvinex {
@@ -128,7 +129,7 @@ public:
     }
 
     std::string currentLabel;
-    std::vector<platform::MountedVolume> volumes;  // no labelled medium mounted
+    std::vector<platform::VolumeIdentity> volumes;  // no labelled medium mounted
 };
 
 TEST_F(Refresh, QuestionShowsLetterAndEmptyLabelAndTheDriveLineKeepsItsBlank) {
@@ -518,7 +519,10 @@ TEST_P(RefreshMoved, AsksToRefreshFromTheMediumsPlaceNow) {
     const MovedCase& c = GetParam();
     for (const std::string& at : c.mountedAt) {
         tree.write(at + "/Urlaub/Foto.jpg", "x");
-        volumes.push_back({tree.file(at), "FOTOS"});
+        platform::VolumeIdentity v;
+        v.mountPoint = tree.file(at);
+        v.label = "FOTOS";
+        volumes.push_back(v);
     }
     currentLabel = "FOTOS";
     writeCatalogue("/: FOTOS", {"[D] Alt.jpg"}, tree.file("alice/FOTOS/Urlaub") + "/");
@@ -529,11 +533,14 @@ TEST_P(RefreshMoved, AsksToRefreshFromTheMediumsPlaceNow) {
 
     const auto questions = callsOf("question");
     ASSERT_EQ(questions.size(), 1 + c.answers.size());
+    // The catalogue knows only the label: the question claims no more than that.
     for (std::size_t i = 0; i < c.answers.size(); ++i)
-        EXPECT_NE(questions[1 + i].text.find("jetzt hier eingehängt:\r\n" +
-                                             tree.file(c.mountedAt[i]) + "/Urlaub/\r\n"),
-                  std::string::npos)
-            << questions[1 + i].text;
+        EXPECT_EQ(questions[1 + i].text,
+                  "Das Verzeichnis\r\n" + tree.file("alice/FOTOS/Urlaub") +
+                      "/\r\nwurde nicht gefunden. Ein Datenträger mit der Bezeichnung \"FOTOS\" "
+                      "ist hier eingehängt:\r\n" +
+                      tree.file(c.mountedAt[i]) +
+                      "/Urlaub/\r\n\r\nSoll das Archiv von dort aktualisiert werden?");
     if (c.refreshedFrom < 0) {
         EXPECT_EQ(result, RefreshResult::Refused);
         EXPECT_EQ(store.read("Alt.sorvx"), old);
@@ -555,6 +562,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefreshMoved,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A catalogue that knows its medium's identity: the questions name the medium itself, and
+// a medium of the same label with another identity is questioned like another label.
+TEST_F(Refresh, TheMediumsIdentityDecidesWhereAndWhetherToRefresh) {
+    const auto volume = [](const std::string& at, const std::string& label, const std::string& id) {
+        platform::VolumeIdentity v;
+        v.mountPoint = at;
+        v.label = label;
+        v.id = id;
+        return v;
+    };
+    tree.write("alice/FOTOS/Urlaub/Alt.jpg", "x");  // another stick of the label is there now
+    tree.write("bob/FOTOS/Urlaub/Foto.jpg", "x");
+    std::vector<platform::VolumeIdentity> mounted = {
+        volume(tree.file("alice/FOTOS"), "FOTOS", "other-id"),
+        volume(tree.file("bob/FOTOS"), "FOTOS", "own-id")};
+    options.mountedVolumes = [&] { return mounted; };
+    currentLabel = "FOTOS";
+    options.volumeOf = [&](const std::string& folder) -> std::optional<platform::VolumeIdentity> {
+        for (const auto& v : mounted)
+            if (folder.starts_with(v.mountPoint + "/"))
+                return v;
+        return volume("/", "", "system-id");
+    };
+    const std::string stored = tree.file("alice/FOTOS/Urlaub") + "/";
+    const std::string catalogue = lines({"[Drive] /: FOTOS", "[Root] " + stored, "", "[D] Alt.jpg",
+                                         "[Medium] id=own-id path=Urlaub"});
+
+    // The stored root exists, but on the other stick: refreshed from the own one.
+    store.write("Alt.sorvx", catalogue);
+    dialogs.questionAnswers.push_back(0);
+    EXPECT_EQ(run(), RefreshResult::Refreshed);
+    auto questions = callsOf("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].text, "Das Verzeichnis\r\n" + stored +
+                                     "\r\nliegt nicht auf dem Datenträger des Archivs. Der "
+                                     "Datenträger \"FOTOS\" ist jetzt hier eingehängt:\r\n" +
+                                     tree.file("bob/FOTOS/Urlaub") +
+                                     "/\r\n\r\nSoll das Archiv von dort aktualisiert werden?");
+    EXPECT_NE(store.read("Alt.sorvx").find("[Root] " + tree.file("bob/FOTOS/Urlaub") + "/\r\n"),
+              std::string::npos);
+
+    // The own stick gone: no other place, and the stick at the stored root is another one.
+    mounted.pop_back();
+    store.write("Alt.sorvx", catalogue);
+    dialogs.calls.clear();
+    dialogs.questionAnswers.push_back(1);  // "Nein"
+    state.DriveLetter.clear();
+    EXPECT_EQ(run(), RefreshResult::Refused);
+    questions = callsOf("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].headline, "Warnung");
+    EXPECT_EQ(questions[1].text,
+              "Der Datenträger im Laufwerk /: ist nicht der, von dem das Archiv stammt (beide "
+              "heißen \"FOTOS\").\r\n\r\nSoll das Archiv trotzdem aktualisiert werden?");
+    EXPECT_EQ(store.read("Alt.sorvx"), catalogue);
+    // The own stick at the stored root, renamed since: still the catalogue's medium.
+    mounted = {volume(tree.file("alice/FOTOS"), "FERIEN", "own-id")};
+    currentLabel = "FERIEN";
+    dialogs.calls.clear();
+    state.DriveLetter.clear();
+    EXPECT_EQ(run(), RefreshResult::Refreshed);
+    EXPECT_EQ(callsOf("question").size(), 1u);
+    EXPECT_NE(store.read("Alt.sorvx").find("[Root] " + stored + "\r\n[D] Alt.jpg\r\n"),
+              std::string::npos);
+}
+
 // The same with a real stick: read in at one mount point, mounted at another. Its label is
 // its own: the mount table is the whole system's, and tests run side by side.
 TEST_F(Refresh, ARealStickMountedElsewhereIsRefreshedFromThere) {
@@ -573,7 +646,79 @@ TEST_F(Refresh, ARealStickMountedElsewhereIsRefreshedFromThere) {
               lines({"[Drive] /: SVXREFRESH", "[Root] " + media.file("bob/SVXREFRESH/Urlaub") + "/",
                      "[D] Foto.jpg"}));
 }
+
+// The refresh reads the right folder or none: never the medium's root for a folder below
+// it, never another medium of the same label, and the medium found again when an empty
+// folder stays behind at its old mount point. Every question is answered "Ja".
+class RefreshMovedMedia : public Refresh,
+                          public testing::WithParamInterface<test::MovedMediaParam> {};
+
+TEST_P(RefreshMovedMedia, RefreshesFromTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam().which, GetParam().fs, 'R');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    store.write("Alt.sorvx", m.catalogue);
+    options = RefreshOptions{};  // the system's labels and mounts
+    dialogs.questionAnswers.assign(8, 0);
+    const RefreshResult result = run();
+    if (!m.expectedRoot) {
+        EXPECT_EQ(result, RefreshResult::Refused);
+        EXPECT_EQ(store.read("Alt.sorvx"), m.catalogue);
+        return;
+    }
+    EXPECT_EQ(result, RefreshResult::Refreshed);
+    const std::string written = store.read("Alt.sorvx");
+    EXPECT_NE(written.find("\r\n[Root] " + *m.expectedRoot + "\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\n[D] Foto.jpg\r\n"), std::string::npos) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshMovedMedia, testing::ValuesIn(test::movedMediaParams()),
+                         [](const auto& info) { return test::movedMediaParamName(info.param); });
 #endif
+
+}  // namespace
+}  // namespace sorvinex
+
+namespace sorvinex {
+namespace {
+
+// With sizes and dates on, the new listing has an "[I] " line after each entry and one
+// medium line, and keeps the comment; off, the same catalogue becomes names only again.
+TEST_F(Refresh, WithDetailsTheNewListingHasSizesAndDatesAndKeepsTheComment) {
+    tree.write("a.txt", "abc");
+    tree.write("Sub/b.txt", "");
+    writeCatalogue(driveE() + " ", {"[K] Notiz", "[D] alt", "[I] 9 2020-01-01T00:00:00Z",
+                                    "[Medium] id=alt files=1 bytes=9"});
+    options.saveDetails = true;
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    const std::vector<std::string> header = {"[Drive] " + driveE() + " ", "[Root] " + root(),
+                                             "[K] Notiz"};
+    std::vector<std::string> got;
+    const std::string written = store.read("Alt.sorvx");
+    for (std::string_view rest = written; !rest.empty();) {
+        const std::size_t end = rest.find("\r\n");
+        ASSERT_NE(end, std::string_view::npos);
+        std::string line(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+        if (line.starts_with("[I] ") && line.size() > 4)  // the time is the test's own
+            line = line.substr(0, line.rfind(' '));
+        if (line.starts_with("[Medium] "))
+            line = line.substr(line.find(" files="), line.find(" read=") - line.find(" files="));
+        got.push_back(line);
+    }
+    std::vector<std::string> expected = header;
+    for (const char* l :
+         {"[D] a.txt", "[I] 3", "[V] Sub", "[I] -", "[D] Sub\\b.txt", "[I] 0", " files=2 bytes=3"})
+        expected.emplace_back(l);
+    EXPECT_EQ(got, expected);
+
+    options.saveDetails = false;
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    expected = header;
+    for (const char* l : {"[D] a.txt", "[V] Sub", "[D] Sub\\b.txt"})
+        expected.emplace_back(l);
+    EXPECT_EQ(store.read("Alt.sorvx"), lines(expected));
+}
 
 }  // namespace
 }  // namespace sorvinex

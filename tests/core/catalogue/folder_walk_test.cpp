@@ -113,6 +113,23 @@ TEST(FolderWalk, EmptyFolderGivesTheHeaderOnly) {
     }
 }
 
+// A catalogue folder inside the folder read in holds the file being written while the walk
+// lists it: that temporary is no entry of the listing; a file named like the catalogue is.
+TEST(FolderWalk, OwnTemporaryIsLeftOutOfTheListing) {
+    TempDir tree;
+    tree.write("data/alt.sorvx", "[Drive] \r\n");
+    tree.write("data/self.sorvx.txt", "");
+    tree.write("Liesmich.txt", "");
+    Recorder observer;
+    const WalkOutcome out = walk(tree, tree.file("data/self.sorvx"), observer);
+    ASSERT_EQ(out.result, WalkResult::Complete) << out.error;
+    EXPECT_EQ(tree.read("data/self.sorvx"),
+              header(tree, std::nullopt) +
+                  "[V] data\r\n[D] data\\alt.sorvx\r\n[D] data\\self.sorvx.txt\r\n"
+                  "[D] Liesmich.txt\r\n");
+    EXPECT_EQ(out.files, 3u);
+}
+
 #ifdef _WIN32
 // A folder dialog answers "C:/x/y"; the window adds its "\\".
 TEST(FolderWalk, FolderGivenWithSlashesGetsABackslashRoot) {

@@ -465,7 +465,7 @@ TEST_F(OptionsStore, UnusableConfigFolderStartsWithDefaultsAndReportsFailedSaves
 }
 
 // A first save lays the file out in the store's writing order; in installed mode the
-// file-manager switch comes last, after the folder-search setting.
+// file-manager switch comes after the folder-search setting.
 TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed);
@@ -488,7 +488,7 @@ TEST_F(OptionsStore, FirstSaveWritesEveryKeyInItsOrder) {
             "[WindowPosition]\r\nStartCentered=1\r\nLeft=31\r\nTop=42\r\n\r\n"
             "[Options]\r\nMinimizeToTray=0\r\nSaveHistory=0\r\nSearchLimit=10\r\nDataPath=/k\r\n"
             "Startscreen=1\r\nShowAdminOptions=1\r\nSaveFolderSearch=1\r\nSearchFolders=1\r\n" +
-            std::string(installed ? "RegistryEntry=0\r\n" : "") +
+            std::string(installed ? "RegistryEntry=0\r\n" : "") + "SaveDetails=1\r\n" +
             "\r\n[Backup]\r\nAutoBackup=0\r\nAnzahlBackup=5\r\nManualBackupPath=/m\r\n"
             "LastManualBackup=heute\r\nAutoBackupPath=/a\r\n\r\n"
             "[Update]\r\nAutoUpdate=0\r\nUpdateIntervall=1\r\n";
@@ -603,6 +603,7 @@ const ListedOption kListedOptions[] = {
     {"OptAutoUpdate", "Update", "AutoUpdate", "0", Kept::Always},
     {"OptUpdateIntervall", "Update", "UpdateIntervall", "1", Kept::Always},
     {"OptLastUpdate", "Update", "LastUpdate", "", Kept::ReadOnly},
+    {"OptSaveDetails", "Options", "SaveDetails", "1", Kept::Always},
     {"OptInstalled", nullptr, nullptr, "0", Kept::NotStored},
     {"OptFensterpositionSpeichern", nullptr, nullptr, "0", Kept::NotStored},
     {"AllowOptionsSave", nullptr, nullptr, "0", Kept::NotStored},

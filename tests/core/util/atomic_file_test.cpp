@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,12 +15,16 @@
 #include "core/catalogue/catalogue_ops.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
+#include "platform/file_io.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace sorvinex {
@@ -88,15 +93,18 @@ TEST(AtomicFile, TemporaryNameIsRecognisedOnlyWhole) {
 TEST(AtomicFile, StaleTemporariesAreRemovedButNothingElse) {
     TempDir dir;
     const std::set<std::string> kept = {"A.sorvx", "notes.tmp", "B.sorvx.0123456789abcdef.tmp.bak",
-                                        "options.ini.0123456789abcdef.tmp",
-                                        "Held.sorvx.1111111111111111.tmp"};
+                                        "options.ini.0123456789abcdef.tmp"};
     for (const auto& name : kept)
         dir.write(name, "x");
+    // Being written in this process.
+    platform::File held;
+    ASSERT_TRUE(held.createNew(dir.file("Held.sorvx.1111111111111111.tmp"), {.locked = true}).ok());
     dir.write("A.sorvx.0123456789abcdef.tmp", std::string(1000, 'x'));
     dir.write("A.SORVX.fedcba9876543210.tmp", "");
     std::filesystem::create_directory(dir.path() / "Ordner.sorvx.2222222222222222.tmp");
     std::set<std::string> expected = kept;
     expected.insert("Ordner.sorvx.2222222222222222.tmp");
+    expected.insert("Held.sorvx.1111111111111111.tmp");
 #ifndef _WIN32
     // Held by a writer elsewhere: another open file of the same file holds its lock.
     const std::string locked = dir.write("Fremd.sorvx.3333333333333333.tmp", "x");
@@ -105,11 +113,8 @@ TEST(AtomicFile, StaleTemporariesAreRemovedButNothingElse) {
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     expected.insert("Fremd.sorvx.3333333333333333.tmp");
 #endif
-    std::size_t removed;
-    {
-        const HeldTemporary held(dir.file("Held.sorvx.1111111111111111.tmp"));
-        removed = removeStaleTemporaries(dir.str(), ".sorvx");
-    }
+    const std::size_t removed = removeStaleTemporaries(dir.str(), ".sorvx");
+    ASSERT_TRUE(held.close().ok());
 #ifndef _WIN32
     ::close(fd);
 #endif
@@ -141,6 +146,10 @@ struct RenamingWriter {
     const char* name;
     std::function<bool(const std::string& target)> write;
 };
+
+void PrintTo(const RenamingWriter& w, std::ostream* os) {
+    *os << w.name;
+}
 
 const std::vector<RenamingWriter> kRenamingWriters = {
     {"WholeFile", [](const std::string& t) { return writeFileAtomically(t, "new"); }},
@@ -212,6 +221,39 @@ TEST_P(LongestName, IsRewrittenAndLeavesNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(AtomicFile, LongestName, ::testing::ValuesIn(kRenamingWriters),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+class CleanerElsewhere : public ::testing::TestWithParam<RenamingWriter> {};
+
+// A cleaner in another process, as every listing of a second program or sorvinex-cli runs
+// one, cleaning the folder without pause: it may take only what no writer holds, so every
+// write completes, and what is left afterwards is the finished file alone.
+TEST_P(CleanerElsewhere, NeverTakesAWritersTemporary) {
+    TempDir dir;
+    const std::string target = dir.write("k.sorvx", "old\r\n");
+    const pid_t cleaner = ::fork();
+    ASSERT_GE(cleaner, 0);
+    if (cleaner == 0) {
+        for (;;)
+            removeStaleTemporaries(dir.str(), ".sorvx");
+    }
+    int failed = 0;
+    constexpr int kWrites = 300;
+    for (int i = 0; i < kWrites; ++i)
+        failed += GetParam().write(target) ? 0 : 1;
+    ::kill(cleaner, SIGKILL);
+    ::waitpid(cleaner, nullptr, 0);
+    EXPECT_EQ(failed, 0) << "of " << kWrites;
+    std::string now;
+    ASSERT_TRUE(readWholeFile(target, now, 1000));
+    EXPECT_NE(now.find("new"), std::string::npos) << now;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(isTemporaryNameFor(fromPath(e.path().filename()), ".sorvx")) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, CleanerElsewhere, ::testing::ValuesIn(kRenamingWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(AtomicFile, RenamedCatalogueFlushesItsFolder) {
     TempDir dir;

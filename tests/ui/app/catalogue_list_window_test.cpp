@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -109,6 +112,43 @@ TEST_F(CatalogueListWindow, SelectionEnablesTheRowCommandsUntilTheNextRead) {
     EXPECT_TRUE(window->lvDatabases->selectedItems().isEmpty());
     for (QAction* a : rowCommands)
         EXPECT_FALSE(a->isEnabled());
+}
+
+// A row is as tall as its text: the descenders at the bottom of the text are painted
+// inside the row, in the standard font and in other sizes.
+TEST_F(CatalogueListWindow, RowsShowTheBottomOfTheirText) {
+    addCatalogue("Ärger_gjpqy.sorvx");
+    addCatalogue("m_AUD7_NTFS_g.sorvx");
+    const QFont standard = QApplication::font();
+    for (int pixels : {0, 9, 13, 17, 24}) {
+        SCOPED_TRACE(pixels);
+        QFont font = standard;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        open();
+        window->show();
+        QTreeWidget* list = window->lvDatabases;
+        const QFontMetrics metrics(list->font());
+        const QImage shot = list->viewport()->grab().toImage();
+        const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+        for (int i = 0; i < 2; ++i) {
+            const QRect r = list->visualItemRect(list->topLevelItem(i));
+            int lowestInk = -1;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x < r.left() + 200 && x < shot.width(); ++x) {
+                    if (shot.pixelColor(x, y) != base)
+                        lowestInk = y;
+                }
+            }
+            // Ink below the baseline (the descenders) ...
+            EXPECT_GT(lowestInk, r.top() + metrics.ascent());
+            // ... that ends above the row's last line: the text is not cut at the bottom.
+            EXPECT_LT(lowestInk, r.bottom()) << "a row " << r.height() << " high";
+        }
+        window.reset();
+    }
+    QApplication::setFont(standard);
 }
 
 TEST_F(CatalogueListWindow, FilterBoxOffersTheSixGroupsWithAllFilesSelected) {

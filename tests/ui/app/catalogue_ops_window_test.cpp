@@ -1,6 +1,9 @@
 // Catalogue commands of the main window: rename, delete, help, website, info window.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QtTest/QTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +24,7 @@
 
 #include "core/app/program_info.h"
 #include "core/app/website.h"
+#include "core/catalogue/catalogue_ops.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
@@ -77,10 +85,13 @@ protected:
     std::string add(const std::string& fileName, const std::string& bytes) {
         return programDir.write("catalogues/" + fileName, bytes);
     }
+    // The row of the catalogue named `caption` (its bytes as stored).
     QTreeWidgetItem* row(const std::string& caption) const {
+        const QByteArray name(caption.data(), static_cast<qsizetype>(caption.size()));
         for (int i = 0; i < window->lvDatabases->topLevelItemCount(); ++i) {
-            if (window->lvDatabases->topLevelItem(i)->text(0) == toQ(caption))
-                return window->lvDatabases->topLevelItem(i);
+            QTreeWidgetItem* r = window->lvDatabases->topLevelItem(i);
+            if (r->data(0, TfrmMain::RowNameRole).toByteArray() == name)
+                return r;
         }
         return nullptr;
     }
@@ -371,7 +382,8 @@ TEST_F(CatalogueOpsWindow, DeletingTheLastCatalogueLeavesArchiveZero) {
     EXPECT_FALSE(window->pomnuRenameFile->isEnabled());
     EXPECT_FALSE(window->pomnuDeleteFile->isEnabled());
     EXPECT_FALSE(window->pomnuRefresh->isEnabled());
-    EXPECT_TRUE(window->pomnuComment->isEnabled());
+    // No row is left selected, so the comment has no catalogue either.
+    EXPECT_FALSE(window->pomnuComment->isEnabled());
     EXPECT_EQ(window->focusWidget(), window->bitbtnReadData);
     // The search box follows only the next read of the list.
     EXPECT_TRUE(window->coboSearchFile->isEnabled());
@@ -424,18 +436,215 @@ TEST_F(CatalogueOpsWindow, RenameTestsTheFolderHoldingTheCatalogueNotTheStandard
     EXPECT_EQ(captions(), std::vector<std::string>{"Neu"});
     EXPECT_TRUE(dialogs.calls.empty());
 
-    // ... the folder that holds the catalogue does, whatever the configured one is now.
+    // ... the folder that holds the catalogue does, whatever the configured one is now: it
+    // is gone (as with a medium removed), so the catalogue is not found, and no name is
+    // asked for.
     fs::rename(catalogues, programDir.file("weg"));
     programDir.write("catalogues", "");
     OptPfadDatenbank = programDir.file("weg");
     select("Neu");
     renameTo("Wieder");
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].text.rfind("Fehler: Das gewählte Datenbankverzeichnis ist "
-                                          "schreibgeschützt!\r\nMögliche Lösungen:\r\n1.",
-                                          0),
-              0u);
+    EXPECT_EQ(dialogTexts(), std::vector<std::string>{"Fehler|Datei Neu.sorvx nicht gefunden"});
     EXPECT_EQ(renameDialogs, 1);
+}
+
+#ifndef _WIN32
+// The write test of the rename asks the system and makes no file: a write-protected medium
+// says so, a medium without free file entries (a rename needs none) renames.
+struct RenameMediumCase {
+    const char* name;
+    const char* mountOptions;  // of the catalogue folder's own tmpfs
+    bool fillFileEntries;
+    std::vector<std::string> dialogs;
+    std::vector<std::string> captions;
+};
+
+class RenameOnMedium : public CatalogueOpsWindow,
+                       public ::testing::WithParamInterface<RenameMediumCase> {
+protected:
+    void TearDown() override {
+        CatalogueOpsWindow::TearDown();
+        if (mounted) {
+            EXPECT_EQ(std::system(("umount '" + catalogues + "'").c_str()), 0);
+        }
+    }
+    bool mounted = false;
+};
+
+TEST_P(RenameOnMedium, TellsWhyOrRenames) {
+    const RenameMediumCase& c = GetParam();
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs '" +
+                                         catalogues + "' >/dev/null 2>&1")
+                                            .c_str()) != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    mounted = true;
+    add("Urlaub.sorvx", kUrlaub);
+    if (c.fillFileEntries) {
+        for (int i = 0; std::ofstream(catalogues + "/voll" + std::to_string(i)); ++i)
+            ASSERT_LT(i, 100);
+    }
+    if (*c.mountOptions) {
+        ASSERT_EQ(std::system(
+                      ("mount -o remount," + std::string(c.mountOptions) + " '" + catalogues + "'")
+                          .c_str()),
+                  0);
+    }
+    const auto before = files();
+    open();
+    select("Urlaub");
+    renameTo("Neu");
+    EXPECT_EQ(dialogTexts(), c.dialogs);
+    EXPECT_EQ(captions(), c.captions);
+    if (c.captions.front() == "Urlaub") {
+        EXPECT_EQ(files(), before);  // no probe file left, none made
+        EXPECT_EQ(renameDialogs, 0);
+    } else {
+        EXPECT_EQ(window->statusText(1), "Datei erfolgreich umbenannt");
+        EXPECT_TRUE(fs::is_regular_file(fs::path(catalogues) / "Neu.sorvx"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameOnMedium,
+    ::testing::ValuesIn(std::vector<RenameMediumCase>{
+        {"WriteProtected",
+         "ro",
+         false,
+         {"Fehler|Fehler: Das gewählte Datenbankverzeichnis ist schreibgeschützt!\r\nMögliche "
+          "Lösungen:\r\n1. Verschieben Sie die Datenbanken.\r\n2. Starten Sie das Programm mit "
+          "Administratorrechten.\r\n3. Installieren Sie das Programm in ein anderes "
+          "Verzeichnis."},
+         {"Urlaub"}},
+        {"NoFreeFileEntries", "", true, {}, {"Neu"}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rename that needs room the medium no longer has (a longer name in a full folder of a
+// full medium) says so in the user's words, and nothing changes.
+TEST_F(CatalogueOpsWindow, RenameOnAFullMediumSaysThereIsNoRoom) {
+    // ext2 without a folder index and without reserved blocks: the folder's blocks are
+    // packed, so the longer name needs a new block, and there is none.
+    const std::string image = programDir.file("voll.img");
+    if (::geteuid() != 0 ||
+        std::system(("truncate -s 2M '" + image + "' && mkfs.ext2 -q -m 0 -b 1024 -N 512 -O " +
+                     "^dir_index '" + image + "' && mount -o loop '" + image + "' '" + catalogues +
+                     "' 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "mounting a file-system image needs root and loop devices";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + at + "'").c_str()), 0); }
+    } unmount{catalogues};
+    add("Urlaub.sorvx", kUrlaub);
+    for (int i = 10; i <= 80; ++i)
+        add(std::string(100, 'f') + std::to_string(i) + ".sorvx", "");
+    std::ofstream fill(catalogues + "/fuellung", std::ios::binary);
+    const std::string block(1024, '\0');
+    while (fill.write(block.data(), block.size()))
+        fill.flush();
+    fill.close();
+    const std::string longName(200, 'N');
+    const std::string probeFrom = catalogues + "/" + std::string(100, 'f') + "10.sorvx";
+    const std::string probeTo = catalogues + "/" + longName + "x.sorvx";
+    if (std::rename(probeFrom.c_str(), probeTo.c_str()) == 0 || errno != ENOSPC)
+        GTEST_SKIP() << "the medium still takes the longer name";
+    const auto before = files();
+    open();
+    select("Urlaub");
+    renameTo(longName);
+    EXPECT_EQ(dialogTexts(), std::vector<std::string>{
+                                 "Fehler|Die Datei \"Urlaub.sorvx\" konnte nicht in \"" + longName +
+                                 ".sorvx\" umbenannt werden.\r\nAuf dem Datenträger ist "
+                                 "kein Platz mehr frei."});
+    EXPECT_EQ(files(), before);
+    EXPECT_NE(row("Urlaub"), nullptr);
+    EXPECT_EQ(window->statusText(1), "");
+}
+#endif  // real media need mounts, which Windows tests have none of
+
+// After a delete no row looks selected while the commands are off; selecting one with the
+// keyboard or the mouse turns them on again.
+TEST_F(CatalogueOpsWindow, AfterADeleteNoRowIsSelectedUntilTheUserSelectsOne) {
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        add(std::string(name) + ".sorvx", kUrlaub);
+    open();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QTreeWidget* list = window->lvDatabases;
+    QAction* const commands[] = {window->pomnuRenameFile, window->pomnuRefresh,
+                                 window->pomnuComment, window->pomnuDeleteFile};
+    const auto enabled = [&] {
+        std::vector<bool> out;
+        for (QAction* a : commands)
+            out.push_back(a->isEnabled());
+        return out;
+    };
+    const std::vector<bool> allOn(4, true), allOff(4, false);
+
+    select("Beta");
+    EXPECT_EQ(enabled(), allOn);
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Alpha", "Gamma"}));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(enabled(), allOff);
+
+    // The keyboard: Down in the list selects a row, and its commands are there.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(enabled(), allOn);
+
+    // The mouse: a click on the row that was next to the deleted one.
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(enabled(), allOff);
+    QTreeWidgetItem* left = list->topLevelItem(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(left).center());
+    EXPECT_TRUE(left->isSelected());
+    EXPECT_EQ(enabled(), allOn);
+}
+
+// A catalogue whose file name is not valid UTF-8 shows its bytes and can be renamed and
+// deleted like any other.
+TEST_F(CatalogueOpsWindow, ABrokenNameIsShownRenamedAndDeleted) {
+    const std::string cafe = "caf\xff", kaputt = "\xfe\xfekaputt";
+    add(cafe + ".sorvx", kUrlaub);
+    add(kaputt + ".sorvx", kMusik);
+    open();
+    ASSERT_NE(row(cafe), nullptr);
+    EXPECT_EQ(fromQ(row(cafe)->text(0)), "caf\\xff");
+    EXPECT_EQ(fromQ(row(kaputt)->text(0)), "\\xfe\\xfekaputt");
+
+    // Confirming the shown name unchanged keeps the file as it is.
+    std::string offered;
+    renameScript = [&](TfrmRename& d) {
+        offered = fromQ(d.lbledtNewFileName->text());
+        d.bitbtnOk->click();
+    };
+    select(cafe);
+    window->pomnuRenameFileClick();
+    EXPECT_EQ(offered, "caf\\xff");
+    EXPECT_EQ(window->statusText(1), "Keine Änderung! Dateinamen identisch");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(catalogues) / toPath(cafe + ".sorvx")));
+
+    select(cafe);
+    renameTo("café");
+    EXPECT_EQ(window->statusText(1), "Datei erfolgreich umbenannt");
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"café.sorvx", kUrlaub},
+                                                           {kaputt + ".sorvx", kMusik}}));
+
+    select(kaputt);
+    dialogs.startDialogAnswers = {drYes};
+    window->pomnuDeleteFileClick();
+    EXPECT_EQ(dialogTexts(),
+              (std::vector<std::string>{"Warnung!|Soll die Datei\r\n\r\n\"" + kaputt +
+                                        "\"\r\n\r\n wirklich gelöscht werden?"}));
+    EXPECT_EQ(window->statusText(1), "Datei erfolgreich gelöscht");
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"café.sorvx", kUrlaub}}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"café"});
 }
 
 TEST_F(CatalogueOpsWindow, ContextMenuHoldsTheFourCommandsInOrder) {
@@ -488,9 +697,10 @@ TEST_P(HelpCases, OpenTheFileOrOfferTheOnlineHelp) {
     }
     open();
     ASSERT_EQ(OptInstalled, c.installed);
-    const std::string file = programDir.file(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm");
+    const std::string name = std::string(c.installed ? "help/" : "") + kHelpFileName;
+    const std::string file = programDir.file(name);
     if (c.fileThere)
-        programDir.write(c.installed ? "help/Sorvinex.chm" : "Sorvinex.chm", "chm");
+        programDir.write(name, "<html></html>");
     opened.pathResult = c.opens;
     dialogs.questionAnswers = {c.answer};
     window->mnuAnleitungClick();

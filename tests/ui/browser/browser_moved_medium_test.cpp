@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/loop_medium.h"
+#include "support/moved_media.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
@@ -41,9 +42,13 @@ protected:
     }
 
     void doubleClickStrand(TfrmArchivBrowser& b) {
+        doubleClick(b, {"Urlaub", "Tag2", "Strand.jpg"});
+    }
+
+    void doubleClick(TfrmArchivBrowser& b, const std::vector<std::string>& names) {
         const BrowserTreeModel& m = *b.model();
         QModelIndex at;
-        for (const char* t : {"Urlaub", "Tag2", "Strand.jpg"}) {
+        for (const std::string& t : names) {
             QModelIndex found;
             for (int r = 0; r < m.rowCount(at) && !found.isValid(); ++r)
                 if (m.data(m.index(r, 0, at)).toString() == toQ(t))
@@ -69,8 +74,9 @@ TEST_F(BrowserMovedMedium, OpensTheFileWhereTheStickIsMountedNow) {
     EXPECT_EQ(opened.paths,
               std::vector<std::string>{media.file("bob/SVXBROWSE1/Urlaub/Tag2/Strand.jpg")});
     EXPECT_TRUE(dialogs.calls.empty());
+    // The catalogue knows only the label: the text claims no more than that.
     EXPECT_EQ(frm->statusText(1),
-              "Geöffnet vom Datenträger \"SVXBROWSE1\" an seinem jetzigen Ort: " +
+              "Geöffnet von einem Datenträger mit der Bezeichnung \"SVXBROWSE1\": " +
                   media.file("bob/SVXBROWSE1/Urlaub") + "/");
 
     // Unmounted: the message of a missing drive, as before.
@@ -102,6 +108,36 @@ TEST_F(BrowserMovedMedium, TwoSticksWithTheLabelGiveAChoice) {
     EXPECT_EQ(opened.paths,
               std::vector<std::string>{media.file("bob/SVXBROWSE21/Urlaub/Tag2/Strand.jpg")});
 }
+
+// The double-click opens the file in the right folder or reports it missing: never the
+// medium's root for a folder below it, never another medium of the same label, and the
+// medium found again when an empty folder stays behind at its old mount point.
+class BrowserMovedMediaCases : public BrowserMovedMedium,
+                               public testing::WithParamInterface<test::MovedMediaParam> {};
+
+TEST_P(BrowserMovedMediaCases, DoubleClickOpensTheRightFileOrNone) {
+    test::MovedMedia m(GetParam().which, GetParam().fs, 'B');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    writeOptions();
+    catalogueDir.write("Archiv.sorvx", m.catalogue);
+    TfrmMain frm(std::vector<std::string>{});
+    frm.bitbtnArchivBrowserClick();
+    ASSERT_TRUE(frm.frmArchivBrowser);
+    doubleClick(*frm.frmArchivBrowser, {"Archiv", "Foto.jpg"});
+    if (m.expectedRoot) {
+        EXPECT_EQ(opened.paths, std::vector<std::string>{*m.expectedRoot + "Foto.jpg"});
+        EXPECT_TRUE(dialogs.calls.empty());
+    } else {
+        EXPECT_TRUE(opened.paths.empty()) << opened.paths.front();
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].kind, "startDialog");
+        EXPECT_NE(dialogs.calls[0].text.find("existiert nicht"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrowserMovedMediaCases, testing::ValuesIn(test::movedMediaParams()),
+                         [](const auto& info) { return test::movedMediaParamName(info.param); });
 
 }  // namespace
 }  // namespace sorvinex

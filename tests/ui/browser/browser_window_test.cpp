@@ -19,6 +19,7 @@
 
 #include "core/config/ini_file.h"
 #include "core/config/options_store.h"
+#include "platform/drives.h"
 #include "support/recording_opener.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
@@ -59,9 +60,11 @@ protected:
     void SetUp() override { OptPfadDatenbank = catalogues; }
 
     std::string root() const { return medium.str() + kSep; }
-    void writeExample() {
+    // The label of a catalogue whose files are opened is the folder's own: a stored root on a
+    // volume of another label is not the catalogue's medium.
+    void writeExample(const std::string& label = "FOTOS") {
         catalogueDir.write("Urlaub.sorvx",
-                           "[Drive] /: FOTOS\r\n[Root] " + root() +
+                           "[Drive] /: " + label + "\r\n[Root] " + root() +
                                "\r\n[K] Sommer\r\n\r\n[D] Anreise.jpg\r\n[V] Tag1\r\n"
                                "[D] Tag1\\Strand.jpg\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
                                "[V] bin\r\n[D] a.js\r\n[D] alt.sorvx\r\n[D] Sommer\r\n");
@@ -186,7 +189,7 @@ TEST_F(ArchivBrowserTest, SelectionLostKeepsTheCommandState) {
 }
 
 TEST_F(ArchivBrowserTest, SameNameInTwoFoldersEachOpensItsOwn) {
-    writeExample();
+    writeExample(platform::volumeLabel(root()));
     medium.write("Tag1/Strand.jpg", "1");
     medium.write("Tag2/Strand.jpg", "2");
     std::filesystem::create_directories(medium.path() / "bin");
@@ -204,7 +207,7 @@ TEST_F(ArchivBrowserTest, SameNameInTwoFoldersEachOpensItsOwn) {
 }
 
 TEST_F(ArchivBrowserTest, DoubleClickInTheTreeOpensTheNodeUnderTheMouse) {
-    writeExample();
+    writeExample(platform::volumeLabel(root()));
     medium.write("Anreise.jpg", "1");
     auto b = open();
     b->show();
@@ -393,7 +396,7 @@ TEST_F(ArchivBrowserMainTest, ClosingTheMainWindowEndsTheProgramWithTheBrowserOp
 TEST_F(ArchivBrowserMainTest, AfterARefreshTheSameEntryOpensOrIsReportedGone) {
     medium.write("Tag1/Strand.jpg", "1");
     medium.write("Tag2/Strand.jpg", "2");
-    writeOptions();
+    writeOptions("SaveDetails=0\r\n");  // names only: the bytes below
     catalogueDir.write("Urlaub.sorvx", "[Drive] /: \r\n[Root] " + root() +
                                            "\r\n\r\n[V] Tag2\r\n[D] Tag2\\Strand.jpg\r\n"
                                            "[D] Tag2\\weg.jpg\r\n");

@@ -29,6 +29,7 @@
 #include "core/config/options_store.h"
 #include "core/util/fs_path.h"
 #include "support/control_table.h"
+#include "support/env_var.h"
 #include "support/fake_main_window.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
@@ -175,12 +176,14 @@ TEST_F(ReadDataTest, FirstShowListsThePresetFolderSortedByTheUsersLocale) {
 
 TEST_F(ReadDataTest, FolderQuestionComesOnceAfterShowingAndAgainOnlyFromTheButton) {
     tree.write("Musik/Lied.mp3", "");
+    // The dialog starts in the user's home, not in the program's working folder.
+    const test::EnvVar home{"HOME", tree.file("Musik")};
     TfrmReadData frm;
     frm.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(callsOf("folder").size(), 1u);
     EXPECT_EQ(dialogs.calls[0].headline, "Wählen Sie das einzulesende Verzeichnis");
-    EXPECT_EQ(dialogs.calls[0].text, "");
+    EXPECT_EQ(dialogs.calls[0].text, tree.file("Musik"));
     EXPECT_EQ(frm.Directory, "");
     EXPECT_FALSE(frm.lbledtArchiv->isEnabled());
 
@@ -280,6 +283,7 @@ TEST_F(ReadDataTest, SavedCatalogueHasTheTreesExactBytes) {
         {"    ", std::nullopt},
         {"  Sommer 2019, unsortiert ", "Sommer 2019, unsortiert"},
     };
+    OptSaveDetails = false;  // names only: the bytes compared below
     const std::string root = smallTree();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typedComment);
@@ -299,6 +303,40 @@ TEST_F(ReadDataTest, SavedCatalogueHasTheTreesExactBytes) {
         expectEmptyForm(*frm);
         fs::remove(catalogueDir.path() / "Urlaub.sorvx");
     }
+}
+
+// The option on (as a fresh program has it): the same entries, each followed by its size
+// and date, and the medium line last; off: exactly the names-only bytes.
+TEST_F(ReadDataTest, SavedCatalogueHasSizesAndDatesWhileTheOptionIsOn) {
+    const std::string root = smallTree();
+    ASSERT_TRUE(OptSaveDetails);
+    auto frm = listed(root);
+    frm->bitbtnSave->click();
+    const std::string withDetails = catalogueDir.read("Urlaub.sorvx");
+    std::string names;
+    std::vector<std::string> info;
+    std::string medium;
+    for (std::size_t at = 0; at < withDetails.size();) {
+        const std::size_t end = withDetails.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = withDetails.substr(at, end - at);
+        at = end + 2;
+        if (line.starts_with("[I] "))
+            info.push_back(line.substr(0, line.rfind(' ')));  // the time is the test's own
+        else if (line.starts_with("[Medium] "))
+            medium = line.substr(0, line.find(" read="));
+        else
+            names += line + "\r\n";
+    }
+    EXPECT_EQ(names, smallTreeCatalogue(root, std::nullopt));
+    EXPECT_EQ(info, (std::vector<std::string>{"[I] -", "[I] 1", "[I] -", "[I] 1", "[I] 1"}));
+    EXPECT_TRUE(withDetails.ends_with("Z\r\n"));
+    EXPECT_NE(medium.find(" files=3 bytes=3"), std::string::npos) << medium;
+
+    fs::remove(catalogueDir.path() / "Urlaub.sorvx");
+    OptSaveDetails = false;
+    listed(root)->bitbtnSave->click();
+    EXPECT_EQ(catalogueDir.read("Urlaub.sorvx"), smallTreeCatalogue(root, std::nullopt));
 }
 
 // What the walk did not enter is counted in the success message and named in the debug
@@ -395,6 +433,7 @@ TEST_F(ReadDataTest, ExistingNameAsksBeforeOverwriting) {
         int answer;
         bool overwritten;
     };
+    OptSaveDetails = false;  // names only: the bytes compared below
     const std::string root = smallTree();
     const std::string old = "[Drive] E: ALT\r\n[Root] E:\\\r\n\r\n[D] alt.txt\r\n";
     for (const Case c : {Case{kJa, true}, Case{kNein, false}, Case{kClosed, false}}) {

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +16,13 @@
 
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "support/file_rights.h"
 #include "support/sandbox.h"
 #include "ui/app/main_window.h"
+
+#ifndef _WIN32
+#include "support/moved_media.h"
+#endif
 
 namespace sorvinex {
 namespace {
@@ -64,7 +70,7 @@ protected:
     TempDir tree;
 
     void SetUp() override {
-        writeOptions();
+        writeOptions("SaveDetails=0\r\n");  // names only: the bytes the tests compare
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char* f : {"cherry", "Birne/kern.txt", "apfel"})
             tree.write(f, "x");
@@ -93,6 +99,47 @@ TEST_F(MainWindowRefresh, RewritesTheSelectedCatalogueInTheLocalesOrder) {
     EXPECT_FALSE(frm->catalogueWriteActive());
     EXPECT_EQ(frm->statusText(0), "Archive: 1");
 }
+
+// A refresh refused after its question leaves no "kann eine Weile dauern" behind: status
+// panel 1 is empty again, or holds the refusal's own text; the catalogue stays as it was.
+struct RefusedCase {
+    const char* name;
+    const char* root;  // the catalogue's root line; "@" stands for the source tree
+    std::string status;
+};
+
+class MainWindowRefreshRefused : public MainWindowRefresh,
+                                 public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MainWindowRefreshRefused, StatusTextOfTheStartIsGone) {
+    const RefusedCase& c = GetParam();
+    std::string root = c.root;
+    if (const auto at = root.find('@'); at != std::string::npos)
+        root.replace(at, 1, tree.str());
+    const std::string label = std::string(c.name) == "OtherMedium" ? "Stick" : "";
+    const std::string old = "[Drive] /: " + label + "\r\n[Root] " + root + "\r\n\r\n[D] alt\r\n";
+    programDir.write("catalogues/Obst.sorvx", old);
+    tree.write("gesperrt/x", "");
+    std::filesystem::permissions(tree.path() / "gesperrt", std::filesystem::perms::none);
+    test::FileRightsApply rights;
+    auto frm = window();
+    dialogs.questionAnswers = {0, 1};  // "OK" to the refresh, "Nein" to a second question
+    frm->pomnuRefresh->trigger();
+    std::filesystem::permissions(tree.path() / "gesperrt", std::filesystem::perms::owner_all);
+    EXPECT_GE(dialogs.calls.size(), 2u);  // the question and the refusal
+    EXPECT_EQ(frm->statusText(1), c.status);
+    EXPECT_EQ(catalogue(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshRefused,
+                         ::testing::ValuesIn(std::vector<RefusedCase>{
+                             {"EmptyRoot", "", ""},
+                             {"RelativeRoot", "Musik/", ""},
+                             {"MissingRoot", "@/weg/", ""},
+                             {"UnreadableRoot", "@/gesperrt/", ""},
+                             {"OtherMedium", "@/", "Die Datenbank wurde nicht verändert!"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `during` once the walk has entered its first folder.
 void duringTheWalk(std::function<void()> during) {
@@ -157,6 +204,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshStop,
                          ::testing::ValuesIn(std::vector<StopCase>{{"Esc", false},
                                                                    {"CloseBox", true}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// The main window's refresh on real media moved after the read-in: the right folder or
+// none, with the system's mounts, labels and identities. Every question is answered "Ja".
+class MainWindowRefreshMovedMedia : public test::SandboxTest,
+                                    public ::testing::WithParamInterface<test::MovedCase> {};
+
+TEST_P(MainWindowRefreshMovedMedia, RefreshesFromTheRightFolderOrNone) {
+    test::MovedMedia m(GetParam(), test::LoopMedium::Fs::Ext4, 'W');
+    if (!m.ready)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+    writeOptions();
+    programDir.write("catalogues/Archiv.sorvx", m.catalogue);
+    TfrmMain frm(std::vector<std::string>{});
+    frm.lvDatabases->setCurrentItem(frm.lvDatabases->topLevelItem(0));
+    dialogs.questionAnswers.assign(8, 0);
+    frm.pomnuRefresh->trigger();
+    const std::string written = programDir.read("catalogues/Archiv.sorvx");
+    if (!m.expectedRoot) {
+        EXPECT_EQ(written, m.catalogue);
+        return;
+    }
+    EXPECT_NE(written.find("\r\n[Root] " + *m.expectedRoot + "\r\n"), std::string::npos) << written;
+    EXPECT_EQ(dialogs.calls.back().text, "Die Datenbank wurde erfolgreich aktualisiert.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowRefreshMovedMedia,
+                         ::testing::ValuesIn(test::allMovedCases()), [](const auto& info) {
+                             return std::string(test::movedCaseName(info.param));
+                         });
+#endif
 
 }  // namespace
 }  // namespace sorvinex

@@ -197,6 +197,7 @@ TEST_F(OptionsWindowTest, EachChangeSetsItsStatusAndReachesTheSavedValues) {
     OptFensterZentriert = false;
     OptSuchhistorySpeichern = true;
     OptSaveFolderSearch = false;
+    OptSaveDetails = true;
     const std::string typed = programDir.file("anderswo");
     const struct {
         const char* name;
@@ -214,6 +215,8 @@ TEST_F(OptionsWindowTest, EachChangeSetsItsStatusAndReachesTheSavedValues) {
          [](const OptionsWindowValues& v) { return v.historyEntries == 4; }},
         {"update interval", [](TfrmOptions& w) { w.spedtUpdateIntervall->setValue(2); }, options,
          [](const OptionsWindowValues& v) { return v.updateIntervall == 2; }},
+        {"sizes and dates", [](TfrmOptions& w) { w.cbSaveDetails->click(); }, options,
+         [](const OptionsWindowValues& v) { return !v.saveDetails; }},
         {"folder search", [](TfrmOptions& w) { w.cbSaveFolderSearch->click(); }, settings,
          [](const OptionsWindowValues& v) { return v.saveFolderSearch; }},
         {"centred", [](TfrmOptions& w) { w.rbStartCentered->click(); }, settings,
@@ -363,6 +366,30 @@ protected:
         writeOptions("[Backup]\r\nAnzahlBackup=0\r\n");
     }
 };
+
+// The box shows the stored choice, its hint goes to the main window; a click is a change to
+// save, and the save writes it.
+TEST_F(OptionsThroughMainWindow, SaveDetailsBoxShowsAndSavesTheOption) {
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        OptSaveDetails = stored;
+        TfrmMain main({});
+        TfrmOptions& w = main.optionsWindow();
+        w.show();
+        EXPECT_EQ(w.cbSaveDetails->isChecked(), stored);
+        EXPECT_EQ(fromQ(w.cbSaveDetails->text()), "Größe und Datum der Einträge speichern");
+        QStatusTipEvent over(w.cbSaveDetails->statusTip());
+        QApplication::sendEvent(w.cbSaveDetails, &over);
+        EXPECT_EQ(main.statusText(1),
+                  "Wenn aktiviert, werden beim Einlesen auch Größe und Datum der Einträge "
+                  "sowie Angaben zum Datenträger gespeichert.");
+        w.cbSaveDetails->click();
+        EXPECT_EQ(w.statusText(), "Die Optionen wurden geändert. Speichern nicht vergessen!");
+        w.bitbtnSaveOptions->click();
+        EXPECT_EQ(OptSaveDetails, !stored);
+        EXPECT_EQ(options().readString("Options", "SaveDetails", "?"), stored ? "0" : "1");
+    }
+}
 
 // The pointer over a control and away again: the hint shows in the main window's panel, and
 // the options window's status field keeps what the save said.

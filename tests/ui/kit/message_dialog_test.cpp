@@ -79,6 +79,37 @@ TEST(DialogExtraLayout, LineWiderThanMaximumGivesMaximumWidthAndWraps) {
     EXPECT_GE(lines, 4) << "a text of more than two label widths needs more than two lines";
 }
 
+// Words wider than the label (a 249-byte file name, a long path, a list of names) are
+// broken so that every character is inside the label: no line is wider than the label, the
+// label is as tall as its lines, and no character is lost or added but line breaks.
+TEST(DialogExtraLayout, LongWordsAreBrokenSoTheWholeTextShows) {
+    const std::string longName(245, 'x');
+    const std::string path = "/media/benutzer/SICHERUNG/" + std::string(60, 'p') + "/" +
+                             std::string(70, 'q') + "/" + std::string(50, 'r') + ".sorvx";
+    const std::string cases[] = {
+        "Soll die Datei\r\n\r\n\"" + longName + "\"\r\n\r\n wirklich gelöscht werden?",
+        "Nicht wiederhergestellt:\r\n" + path + "\r\n" + longName + ".sorvx\r\nkurz.sorvx",
+        "Eine Zeile mit Wörtern und einem langen Namen mittendrin " + std::string(120, 'w') +
+            " und danach noch weiteren Wörtern, die umbrochen werden müssen.",
+        std::string(80, 'a') + "\xF0\x9F\x93\xB7" + std::string(80, 'b') + "\xF0\x9F\x93\xB7" +
+            std::string(40, 'c'),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        TfrmDialogExtra dlg("Warnung!", text, diWarning, dbYesNo);
+        QLabel* label = dlg.lblQuestion;
+        EXPECT_LE(label->minimumSizeHint().width(), label->width())
+            << "a word is wider than the label";
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << "the label's lines need more height than it has";
+        QString shown = label->text();
+        shown.remove(QLatin1Char('\n'));
+        QString expected = toQ(text);
+        expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(DialogExtraLayout, LineBreaksAddLines) {
     const std::string text = "Erste Zeile\r\n\r\nDritte Zeile";
     TfrmDialogExtra dlg("Umbruch", text, diInfo, dbOK);

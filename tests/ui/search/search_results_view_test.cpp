@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -63,6 +64,28 @@ TEST_F(SearchResultsViewTest, RowsShowTheirRawLinesAndScrollByRow) {
     model.setSourceLines(hits, {1000, 3});
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(std::string(model.line(1)), "line 3");
+}
+
+// A name that is not valid UTF-8 (another program, another system made it) shows its
+// bytes, and Ctrl+C copies what the row shows, not a row of replacement characters.
+TEST_F(SearchResultsViewTest, BrokenNamesShowAndCopyTheirBytes) {
+    hits.append("[\"E: Stick\"] Fotos\\\xff\xfe-kaputt.bin");
+    hits.append("[\"E: Stick\"] Fotos\\caf\xc3\xa9.jpg");
+    model.appendSourceLines(hits, 1000, 1002);
+    const QString shown = model.data(model.index(1000, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(fromQ(shown), "[\"E: Stick\"] Fotos\\\\xff\\xfe-kaputt.bin");
+    EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
+    EXPECT_EQ(model.data(model.index(1001, 0), Qt::DisplayRole).toString(),
+              toQ("[\"E: Stick\"] Fotos\\café.jpg"));
+
+    view.setFocus();
+    view.scrollTo(model.index(1000, 0));
+    click(1000);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::clipboard()->clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              shown + QLatin1Char('\n') + toQ("[\"E: Stick\"] Fotos\\café.jpg"));
 }
 
 TEST_F(SearchResultsViewTest, KeysMoveTheCurrentRowKeepItInViewAndSelect) {
