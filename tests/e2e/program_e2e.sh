@@ -7,7 +7,9 @@ set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  # A display number of its own, away from 99 and 100 where every other run on this machine
+  # starts looking: a display taken at the same moment made the program fail to connect.
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 
 source "$(dirname "$0")/sandbox.sh"
