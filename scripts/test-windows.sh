@@ -33,6 +33,13 @@ if [ -z "$qt" ]; then
   fi
 fi
 
+# Qt's German translations are the same files on every platform; the window tests (run with
+# Qt's DLLs from the prefix) look for them in the prefix.
+if [ ! -f "$qt/translations/qtbase_de.qm" ]; then
+  mkdir -p "$qt/translations"
+  cp /usr/share/qt6/translations/qtbase_de.qm "$qt/translations/"
+fi
+
 # -O1 without debug information: the test programs build far faster than with -O2 -g, and what
 # is tested here is the Windows behaviour, not the optimiser.
 cmake -S . -B "$build" -G Ninja \

@@ -91,9 +91,19 @@ catalogue="$c/Sorvinex/data/quelle.sorvx"
 [ -f "$catalogue" ] || fail "no catalogue quelle.sorvx in the program's data folder"
 drive=$(head -n 1 "$catalogue" | tr -d '\r')
 [[ "$drive" == "[Drive] C: "* ]] || fail "drive line '$drive'"
-printf '%s\r\n[Root] C:\\e2e\\quelle\\\r\n\r\n[D] Liesmich.txt\r\n[V] Strand\r\n[D] %s\r\n' \
-  "$drive" 'Strand\Muschel.jpg' >"$work/expected.sorvx"
-cmp -s "$catalogue" "$work/expected.sorvx" || fail "catalogue not as expected: $(cat -A "$catalogue")"
+# Names, sizes and times as the files have them, then the medium: the volume's serial, its
+# file system and the folder below the drive's root.
+utc() { date -u -r "$1" +%Y-%m-%dT%H:%M:%SZ; }
+q="$c/e2e/quelle"
+printf '%s\r\n[Root] C:\\e2e\\quelle\\\r\n\r\n[D] Liesmich.txt\r\n[I] 6 %s\r\n[V] Strand\r\n[I] - %s\r\n[D] %s\r\n[I] 6 %s\r\n' \
+  "$drive" "$(utc "$q/Liesmich.txt")" "$(utc "$q/Strand")" 'Strand\Muschel.jpg' \
+  "$(utc "$q/Strand/Muschel.jpg")" >"$work/expected.sorvx"
+head -c "$(stat -c %s "$work/expected.sorvx")" "$catalogue" | cmp -s - "$work/expected.sorvx" ||
+  fail "catalogue not as expected: $(cat -A "$catalogue")"
+medium=$(tail -n 1 "$catalogue" | tr -d '\r')
+[[ "$medium" =~ ^\[Medium\]\ id=[0-9A-F]{4}-[0-9A-F]{4}\ fs=[^\ ]+\ size=[0-9]+\ free=[0-9]+\ path=e2e/quelle\ files=2\ bytes=12\ read=[0-9T:Z-]+$ ]] ||
+  fail "medium line '$medium'"
+cp "$catalogue" "$work/expected.sorvx"
 point "$readin"
 xdotool key alt+l
 gone '^Verzeichnisse einlesen$' 15 || fail "read-in window did not close"

@@ -81,12 +81,64 @@ IoResult File::openForReading(const std::string& path) {
     return {};
 }
 
+namespace {
+
+int lockedWithoutEINTR(int fd) {
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked;
+}
+
+#ifdef O_TMPFILE
+// A file made without a name and locked before it gets one: no cleaner ever sees it
+// unlocked. -1 with errno EEXIST when the name is taken; -1 with another errno when the file
+// system or the system cannot make such a file (the caller then makes it the plain way).
+int createLockedUnnamed(const std::string& path, mode_t mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (lockedWithoutEINTR(fd) != 0) {
+        ::close(fd);
+        errno = ENOLCK;
+        return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+#endif
+
+}  // namespace
+
 IoResult File::createNew(const std::string& path, const NewFileOptions& options) {
     close();
     const mode_t mode = options.access == NewFileAccess::OwnerOnly ? 0600 : 0644;
-    // A cleaner in another process can take a fresh file between the open and the lock and
-    // remove it; nothing was written into it yet, so it is simply made again. Once the lock
-    // is ours and the name still leads to our file, no cleaner can take it any more.
+#ifdef O_TMPFILE
+    if (options.locked) {
+        const int fd = createLockedUnnamed(path, mode);
+        if (fd >= 0) {
+            fd_ = fd;
+            return {};
+        }
+        if (errno == EEXIST)
+            return lastFailure();
+    }
+#endif
+    // Where a file cannot be made without a name, a cleaner in another process can take a
+    // fresh file between the open and the lock and remove it; nothing was written into it
+    // yet, so it is simply made again. Once the lock is ours and the name still leads to our
+    // file, no cleaner can take it any more.
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // O_EXCL also refuses a link of that name, dangling or not.
@@ -97,10 +149,8 @@ IoResult File::createNew(const std::string& path, const NewFileOptions& options)
             fd_ = fd;
             return {};
         }
-        int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX);  // a cleaner holds it only while it removes it
-        } while (locked != 0 && errno == EINTR);
+        // A cleaner holds it only while it removes it.
+        const int locked = lockedWithoutEINTR(fd);
         // A file system without locks: no cleaner can take the file there either.
         if (locked != 0 || sameFile(fd, path)) {
             fd_ = fd;

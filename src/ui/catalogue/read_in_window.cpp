@@ -215,7 +215,7 @@ void TfrmReadData::ReadDirectory() {
         const std::optional<std::string> chosen =
             // The user's home, not the program's working folder, which means nothing to them.
             dialogs().chooseFolder("Wählen Sie das einzulesende Verzeichnis",
-                                   fromQ(QDir::homePath()));
+                                   fromQ(QDir::toNativeSeparators(QDir::homePath())));
         if (!chosen)
             return;
         Directory = *chosen;

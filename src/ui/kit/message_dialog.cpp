@@ -38,7 +38,10 @@ QString labelText(const QString& text) {
 
 // A word wider than the label (a long file name, a path) is never wrapped by the label,
 // and its end would be cut off: such a word is broken where it reaches the label's width.
-QString breakLongWords(const QString& text, const QFontMetrics& metrics, int width) {
+QString breakLongWords(const QString& text, const QFontMetrics& metrics, int labelWidth) {
+    // The label lays its text out with fractional advances, the metrics round them: a pixel
+    // or two to spare keeps a piece that just fits from being a pixel too wide (Windows).
+    const int width = labelWidth - 2;
     QString out;
     out.reserve(text.size());
     qsizetype wordStart = 0;
@@ -231,7 +234,11 @@ void TfrmDialogExtra::AdjustDialogWidth(TfrmDialogExtra& dlg) {
     // The estimate leaves room to spare; a text of many long words may need more.
     const int lines = std::max({kMinLines, textWidth / labelWidth + 1 + CountLineBreaks(text),
                                 wrappedLines(shown, label.font(), labelWidth)});
-    const int textHeight = metrics.size(Qt::TextSingleLine, QStringLiteral("Wg")).height() * lines;
+    // At least what the label itself asks for at that width: its own line breaks may differ
+    // from the estimate by a line where the system's font engine measures otherwise.
+    const int textHeight =
+        std::max(metrics.size(Qt::TextSingleLine, QStringLiteral("Wg")).height() * lines,
+                 label.heightForWidth(labelWidth));
     label.resize(labelWidth, textHeight);
 
     const int newHeight = label.y() + textHeight + 30 + dlg.bitbtnLeft->height() + 50;

@@ -610,6 +610,9 @@ TEST_F(CatalogueOpsWindow, AfterADeleteNoRowIsSelectedUntilTheUserSelectsOne) {
 // A catalogue whose file name is not valid UTF-8 shows its bytes and can be renamed and
 // deleted like any other.
 TEST_F(CatalogueOpsWindow, ABrokenNameIsShownRenamedAndDeleted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names are UTF-16: none is invalid UTF-8 there";
+#endif
     const std::string cafe = "caf\xff", kaputt = "\xfe\xfekaputt";
     add(cafe + ".sorvx", kUrlaub);
     add(kaputt + ".sorvx", kMusik);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -177,13 +178,19 @@ TEST_F(ReadDataTest, FirstShowListsThePresetFolderSortedByTheUsersLocale) {
 TEST_F(ReadDataTest, FolderQuestionComesOnceAfterShowingAndAgainOnlyFromTheButton) {
     tree.write("Musik/Lied.mp3", "");
     // The dialog starts in the user's home, not in the program's working folder.
-    const test::EnvVar home{"HOME", tree.file("Musik")};
+#ifdef _WIN32
+    // Windows' home is the profile folder of the user's account, which no variable moves.
+    const std::string home = fromQ(QDir::toNativeSeparators(QDir::homePath()));
+#else
+    const test::EnvVar homeVariable{"HOME", tree.file("Musik")};
+    const std::string home = tree.file("Musik");
+#endif
     TfrmReadData frm;
     frm.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(callsOf("folder").size(), 1u);
     EXPECT_EQ(dialogs.calls[0].headline, "Wählen Sie das einzulesende Verzeichnis");
-    EXPECT_EQ(dialogs.calls[0].text, tree.file("Musik"));
+    EXPECT_EQ(dialogs.calls[0].text, home);
     EXPECT_EQ(frm.Directory, "");
     EXPECT_FALSE(frm.lbledtArchiv->isEnabled());
 

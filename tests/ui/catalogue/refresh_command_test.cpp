@@ -113,6 +113,8 @@ class MainWindowRefreshRefused : public MainWindowRefresh,
 
 TEST_P(MainWindowRefreshRefused, StatusTextOfTheStartIsGone) {
     const RefusedCase& c = GetParam();
+    if (std::string(c.name) == "UnreadableRoot" && !test::kFolderModesApply)
+        GTEST_SKIP() << "a folder's mode does not keep its owner out on Windows";
     std::string root = c.root;
     if (const auto at = root.find('@'); at != std::string::npos)
         root.replace(at, 1, tree.str());
