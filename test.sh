@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing) and runs every test: the layer and format
-# check, the full build, then core and platform again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the search worker's threads under ThreadSanitizer.
+# Builds everything (installing what is missing) and runs every test, in these stages (each
+# announced as "=== <seconds>s: <stage>"):
+#   check-tree   layers include only downwards, the README map and the files agree, format
+#   build        the full build (build/)
+#   ctest        every ctest test of it: core, platform, windows offscreen, command line,
+#                end-to-end scripts of the real program under Xvfb
+#   asan build   core and platform with AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan tests   their test programs in GoogleTest shards
+#   tsan         the search worker's threads under ThreadSanitizer (build-tsan/)
+#   package      the .deb of the tested build, checked (scripts/test-package.sh)
+#   kill tests   writers killed at random points, with seeds and kill points
+#   windows      the Windows program cross-built and tested under Wine
+#   fuzz         a brief run of every fuzz target over its seed corpus
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh

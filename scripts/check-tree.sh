@@ -2,7 +2,8 @@
 # Fails when a layer includes upwards (core or platform from ui or Qt, platform or its
 # tests from core), when core includes a system header (<unistd.h>, <sys/...>, <windows.h>,
 # ...: those belong in src/platform/), or when a file under src/, tests/ or bench/ is not
-# formatted as .clang-format says; or when the README's map and the files disagree.
+# formatted as .clang-format says; or when the README's map and the files disagree (a named
+# file missing, a window or a source file of src/ in no row).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -38,6 +39,28 @@ report "README map names missing files" "$missing"
 unmapped=$(grep -rlE --include='*.h' '^class T[A-Za-z]+[^;]*: public Q(Dialog|MainWindow|Widget)' src/ui |
   while read -r f; do grep -qF "\`$f\`" <<<"$map" || echo "$f"; done)
 report "windows missing from the README map" "$unmapped"
+# Every source file of src/ is in a row: by its name, by its .h or .cpp of the same name,
+# by a row's "*" pattern, or, for a platform implementation, by its header.
+mapfile -t named < <(grep -oE '`(src|tests|bench|packaging)/[^`]+`' <<<"$map" | tr -d '`' | sort -u)
+in_map() {  # file
+  local f=$1 n stem=${1%.*} base
+  for n in "${named[@]}"; do
+    # shellcheck disable=SC2053 # a row's "*" is a pattern
+    if [[ $f == $n || $stem == "${n%.*}" ]]; then return 0; fi
+  done
+  case "$f" in
+    src/platform/posix/*_posix.cpp | src/platform/win32/*_win32.cpp)
+      base=${stem##*/}
+      base=${base%_posix}
+      base=${base%_win32}
+      for n in "${named[@]}"; do [ "$n" != "src/platform/$base.h" ] || return 0; done
+      ;;
+  esac
+  return 1
+}
+unlisted=$(git ls-files -co --exclude-standard -- 'src/*.h' 'src/*.cpp' 'src/*.h.in' |
+  while read -r f; do in_map "$f" || echo "$f"; done)
+report "source files in no row of the README map" "$unlisted"
 
 format=$(command -v clang-format || true)
 if [ -z "$format" ]; then

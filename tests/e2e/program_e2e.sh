@@ -7,7 +7,9 @@ set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  # A display number of its own, away from 99 and 100 where every other run on this machine
+  # starts looking: a display taken at the same moment made the program fail to connect.
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 
 source "$(dirname "$0")/sandbox.sh"
@@ -53,6 +55,7 @@ fourth=$last
 win=$(wait_window '^Verzeichnisse einlesen$' 30) || true
 [ -n "$win" ] || fail "'-reverse' did not reach the program as its argument"
 kill "$fourth"
+wait "$fourth" 2>/dev/null || true
 echo "ok: -reverse is the program's argument"
 
 # 5. The copy an elevated restart starts may find the ending program still holding the
@@ -87,6 +90,7 @@ ln -s /nowhere "$TEMP/Auackxck_Pkbfyazuh-$(id -u).lock"
   win=$(wait_window '^Sorvinex 1\.7\.5 \(portable\)$' 30) || true
   [ -n "$win" ] || fail "no main window without a runtime folder and a foreign lock name in TEMP"
   kill "$last"
+  wait "$last" 2>/dev/null || true
 )
 echo "ok: starts without a runtime folder beside a foreign file of the old lock name"
 
@@ -104,6 +108,7 @@ echo "ok: starts without a runtime folder beside a foreign file of the old lock 
   [ -z "$(xdotool search --onlyvisible --name '^Fehler$' 2>/dev/null)" ] ||
     fail "a start without a lock was refused as a second instance"
   kill "$last"
+  wait "$last" 2>/dev/null || true
 )
 echo "ok: without any lock folder a notice, and the program runs"
 
@@ -131,6 +136,7 @@ if [ "$(id -u)" -eq 0 ]; then
     [ -n "$win" ] || fail "no main window beside another user's lock in a shared runtime folder"
     check_second_start "$eighth" "$work/prog/sorvinex"
     kill "$eighth"
+    wait "$eighth" 2>/dev/null || true
   )
   echo "ok: a shared runtime folder with another user's lock stops nothing, and still guards"
 else

@@ -1,7 +1,10 @@
-// Test runner for window tests: listing the tests needs no display.
+// Test runner for window tests: listing the tests needs no display, and a modal window no
+// test answers fails its test within seconds instead of blocking the run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include "support/modal_watchdog.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -10,5 +13,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    sorvinex::test::ModalWatchdog::instance().start();
     return RUN_ALL_TESTS();
 }

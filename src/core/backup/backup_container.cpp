@@ -253,13 +253,20 @@ std::string displayName(std::string_view name) {
     return out;
 }
 
-BackupReport writeCombinedBackup(const std::string& catalogueFolder,
-                                 const std::string& backupFile) {
-    BackupReport report;
-    // The names first: the listing is not kept open while the files are copied.
+namespace {
+
+// The catalogues a backup copies, listed before the copy starts.
+struct BackupSources {
     std::vector<std::pair<std::string, std::string>> catalogues;  // name, path
+    backupio::Mode allowed = kUnrestricted;  // the rights every catalogue grants
+};
+
+// The names first: the listing is not kept open while the files are copied. False, with
+// `report.problem`, when the folder or an entry's kind could not be read.
+bool listBackupSources(const std::string& catalogueFolder, BackupReport& report,
+                       BackupSources& sources) {
+    auto& catalogues = sources.catalogues;
     std::string unreadable;  // the first catalogue whose kind could not be read, and why
-    backupio::Mode allowed = kUnrestricted;
     const std::error_code listed =
         forEachCatalogueEntry(catalogueFolder, [&](const fs::directory_entry& entry) {
             const std::string name = fromPath(entry.path().filename());
@@ -279,18 +286,55 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
             }
             catalogues.emplace_back(name, fromPath(entry.path()));
             if (const auto mode = backupio::fileMode(catalogues.back().second, true))
-                allowed &= kOwnerBits | *mode;
+                sources.allowed &= kOwnerBits | *mode;
         });
     // A backup that lacks catalogues of the folder must not pass for one of the folder: an
     // automatic backup would otherwise rotate good backups away.
     if (listed) {
         report.problem = catalogueFolderUnreadableText(catalogueFolder, listed);
-        return report;
+        return false;
     }
     if (!unreadable.empty()) {
         report.problem = unreadable + kNoBackupMade;
-        return report;
+        return false;
     }
+    return true;
+}
+
+// Each catalogue as an entry of `out`: its header, then its bytes. The problem, empty when
+// every one was written.
+std::string writeBackupEntries(backupio::OutFile& out, const BackupSources& sources,
+                               const std::string& writeFailed, BackupReport& report,
+                               std::string& why) {
+    for (const auto& [name, path] : sources.catalogues) {
+        backupio::InFile in;
+        if (!in.open(path, why))
+            return "Das Archiv\r\n" + path + "\r\nkonnte nicht gelesen werden:\r\n" + why +
+                   kNoBackupMade;
+        const std::string header = encodeEntryHeader(name, static_cast<std::int64_t>(in.size()));
+        if (!out.write(header.data(), header.size(), why))
+            return writeFailed + why;
+        bool shortRead = false;
+        if (!out.copyFrom(in, in.size(), shortRead, why)) {
+            if (shortRead)
+                return "Das Archiv\r\n" + path +
+                       "\r\nwurde während der Sicherung verkürzt. Die Sicherung wurde "
+                       "abgebrochen.";
+            return writeFailed + why;
+        }
+        report.written.push_back(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+BackupReport writeCombinedBackup(const std::string& catalogueFolder,
+                                 const std::string& backupFile) {
+    BackupReport report;
+    BackupSources sources;
+    if (!listBackupSources(catalogueFolder, report, sources))
+        return report;
 
     // What a stopped, killed or crashed backup left beside this one goes first.
     const std::string backupFolder = fromPath(toPath(backupFile).parent_path());
@@ -300,8 +344,8 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     backupio::OutFile out;
     std::string why;
     // Private catalogues are never readable by others, not even while they are copied.
-    const auto access = allowed == kUnrestricted ? platform::NewFileAccess::Readable
-                                                 : platform::NewFileAccess::OwnerOnly;
+    const auto access = sources.allowed == kUnrestricted ? platform::NewFileAccess::Readable
+                                                         : platform::NewFileAccess::OwnerOnly;
     if (!out.create(tmp, why, access)) {
         report.problem =
             "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht angelegt werden:\r\n" + why;
@@ -317,27 +361,12 @@ BackupReport writeCombinedBackup(const std::string& catalogueFolder,
     const std::string writeFailed =
         "Die Sicherungsdatei\r\n" + backupFile + "\r\nkonnte nicht geschrieben werden:\r\n";
 
-    for (const auto& [name, path] : catalogues) {
-        backupio::InFile in;
-        if (!in.open(path, why))
-            return fail("Das Archiv\r\n" + path + "\r\nkonnte nicht gelesen werden:\r\n" + why +
-                        kNoBackupMade);
-        const std::string header = encodeEntryHeader(name, static_cast<std::int64_t>(in.size()));
-        if (!out.write(header.data(), header.size(), why))
-            return fail(writeFailed + why);
-        bool shortRead = false;
-        if (!out.copyFrom(in, in.size(), shortRead, why)) {
-            if (shortRead)
-                return fail("Das Archiv\r\n" + path +
-                            "\r\nwurde während der Sicherung verkürzt. Die Sicherung wurde "
-                            "abgebrochen.");
-            return fail(writeFailed + why);
-        }
-        report.written.push_back(name);
-    }
+    if (std::string problem = writeBackupEntries(out, sources, writeFailed, report, why);
+        !problem.empty())
+        return fail(std::move(problem));
     if (!out.finish(why))
         return fail(writeFailed + why);
-    limitBackupRights(tmp, backupFile, allowed);
+    limitBackupRights(tmp, backupFile, sources.allowed);
     if (!out.replace(backupFile, why)) {
         out.close();
         backupio::removeQuietly(tmp);
@@ -419,6 +448,42 @@ struct PendingRestores {
     }
 };
 
+std::string aboutFile(const std::string& target, const std::string& tail) {
+    return "Die Datei\r\n" + target + "\r\n" + tail;
+}
+
+// Why an entry of the backup is passed over, nullptr when it may be restored to `target`.
+const char* whyNotRestored(const EntryHeader& entry, const std::string& target) {
+    if (restorableNameProblem(entry.name) != NameProblem::None)
+        return "Kein gültiger Archivname, nicht wiederhergestellt";
+    const backupio::PathKind kind = backupio::pathKind(target);
+    if (kind != backupio::PathKind::Missing && kind != backupio::PathKind::RegularFile)
+        return "Ziel ist keine Datei, nicht wiederhergestellt";
+    return nullptr;
+}
+
+// Copies the entry's bytes into a complete temporary beside `target`, which then waits in
+// `pending`; the problem, empty when it was staged.
+std::string stageRestoredEntry(FileSource& source, const EntryHeader& entry,
+                               const std::string& target, const std::string& catalogueFolder,
+                               std::optional<backupio::Mode> backupMode, PendingRestores& pending,
+                               std::string& why) {
+    const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
+    auto out = std::make_unique<backupio::OutFile>();
+    // Its rights are given once it is complete: until then it is the owner's alone.
+    if (!out->create(tmp, why, platform::NewFileAccess::OwnerOnly))
+        return aboutFile(target, "konnte nicht angelegt werden:\r\n" + why);
+    if (!source.copyTo(*out, entry.size, why) || !out->finish(why, false)) {
+        out->close();
+        backupio::removeQuietly(tmp);
+        return aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why);
+    }
+    giveRestoredRights(tmp, target, backupMode);
+    pending.writeBack.add(*out);
+    pending.entries.push_back({tmp, target, entry.name, std::move(out)});
+    return {};
+}
+
 }  // namespace
 
 RestoreReport restoreCombinedBackup(const std::string& backupFile,
@@ -441,9 +506,6 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
     };
     const auto aboutBackup = [&](const std::string& tail) {
         return "Die Sicherungsdatei\r\n" + backupFile + "\r\n" + tail;
-    };
-    const auto aboutFile = [](const std::string& target, const std::string& tail) {
-        return "Die Datei\r\n" + target + "\r\n" + tail;
     };
     backupio::InFile in;
     if (!in.open(backupFile, why))
@@ -468,41 +530,19 @@ RestoreReport restoreCombinedBackup(const std::string& backupFile,
                           aboutBackup("konnte nicht gelesen werden.\r\n\r\n" + problem));
 
         const std::string target = joinPath(catalogueFolder, entry.name);
-        const auto skip = [&](const std::string& reason) {
+        if (const char* reason = whyNotRestored(entry, target)) {
             report.skipped.push_back(displayName(entry.name));
-            DebugLog("Aktiv: StartRestore\r\n" + reason + ": " + displayName(entry.name));
-            return source.skip(entry.size, why);
-        };
-        const auto readFailed = [&]() {
-            return failed(RestoreReport::Outcome::Failed,
-                          aboutBackup("konnte nicht gelesen werden:\r\n" + why));
-        };
-        if (restorableNameProblem(entry.name) != NameProblem::None) {
-            if (!skip("Kein gültiger Archivname, nicht wiederhergestellt"))
-                return readFailed();
+            DebugLog("Aktiv: StartRestore\r\n" + std::string(reason) + ": " +
+                     displayName(entry.name));
+            if (!source.skip(entry.size, why))
+                return failed(RestoreReport::Outcome::Failed,
+                              aboutBackup("konnte nicht gelesen werden:\r\n" + why));
             continue;
         }
-        const backupio::PathKind kind = backupio::pathKind(target);
-        if (kind != backupio::PathKind::Missing && kind != backupio::PathKind::RegularFile) {
-            if (!skip("Ziel ist keine Datei, nicht wiederhergestellt"))
-                return readFailed();
-            continue;
-        }
-        const std::string tmp = restoreTemporaryName(catalogueFolder, entry.name);
-        auto out = std::make_unique<backupio::OutFile>();
-        // Its rights are given once it is complete: until then it is the owner's alone.
-        if (!out->create(tmp, why, platform::NewFileAccess::OwnerOnly))
-            return failed(RestoreReport::Outcome::Failed,
-                          aboutFile(target, "konnte nicht angelegt werden:\r\n" + why));
-        if (!source.copyTo(*out, entry.size, why) || !out->finish(why, false)) {
-            out->close();
-            backupio::removeQuietly(tmp);
-            return failed(RestoreReport::Outcome::Failed,
-                          aboutFile(target, "konnte nicht wiederhergestellt werden:\r\n" + why));
-        }
-        giveRestoredRights(tmp, target, backupMode);
-        pending.writeBack.add(*out);
-        pending.entries.push_back({tmp, target, entry.name, std::move(out)});
+        if (std::string failure = stageRestoredEntry(source, entry, target, catalogueFolder,
+                                                     backupMode, pending, why);
+            !failure.empty())
+            return failed(RestoreReport::Outcome::Failed, std::move(failure));
         if (pending.entries.size() >= PendingRestores::kLimit &&
             !pending.commit(catalogueFolder, report, why)) {
             pending.syncFolder();

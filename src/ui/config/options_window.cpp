@@ -1,5 +1,6 @@
 #include "ui/config/options_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "core/app/command_line.h"
 #include "core/app/dialogs.h"
@@ -80,6 +83,76 @@ std::string withoutTrailingDelimiterUnlessRoot(std::string path) {
         return path;
     path.pop_back();
     return path;
+}
+
+// An option the window shows and hands back to the store: its control, its field of the
+// values the store saves (nullptr: values() works it out), the option it is shown from
+// (nullptr: FormShow sets it) and the status text a change sets (nullptr: the change has
+// a handler of its own in connectSettingHandlers).
+template <class Control, class Value>
+struct Bound {
+    Control* control;
+    Value OptionsWindowValues::*field;
+    const Value* option;
+    const char* status;
+};
+using BoundCheck = Bound<QAbstractButton, bool>;
+using BoundNumber = Bound<QSpinBox, int>;
+using BoundText = Bound<QLineEdit, std::string>;
+using BoundOption = std::variant<BoundCheck, BoundNumber, BoundText>;
+
+std::vector<BoundOption> boundOptions(const TfrmOptions& w) {
+    using V = OptionsWindowValues;
+    return {
+        BoundCheck{w.cbMinimizeToTray, &V::minimizeToTray, &OptMinimierenInSystray,
+                   kOptionsChanged},
+        BoundCheck{w.cbSaveHistory, &V::saveHistory, &OptSuchhistorySpeichern, nullptr},
+        BoundNumber{w.spedtHistory, &V::historyEntries, &OptMaxHistoryEntries, kOptionsChanged},
+        BoundText{w.lbledtDataPath, &V::dataPath, &OptPfadDatenbank, nullptr},
+        BoundCheck{w.rbStartCentered, &V::startCentered, nullptr, nullptr},
+        BoundCheck{w.rbSaveWindowPosition, &V::saveWindowPosition, nullptr, nullptr},
+        BoundCheck{w.cbStartScreen, &V::startScreen, &OptStartscreen, kOptionsChanged},
+        BoundCheck{w.cbShowAdminOptions, &V::showAdminOptions, &OptShowAdminOptions, nullptr},
+        BoundCheck{w.cbSaveFolderSearch, &V::saveFolderSearch, &OptSaveFolderSearch,
+                   kSettingsChanged},
+        BoundCheck{w.cbSaveDetails, &V::saveDetails, &OptSaveDetails, kOptionsChanged},
+        BoundCheck{w.cbAutoUpdate, &V::autoUpdate, &OptAutoUpdate, nullptr},
+        BoundNumber{w.spedtUpdateIntervall, &V::updateIntervall, &OptUpdateIntervall,
+                    kOptionsChanged},
+        BoundCheck{w.switchAutoBackup, &V::autoBackup, &OptAutoBackup, nullptr},
+        BoundNumber{w.spinedtMaxBackups, nullptr, &OptMaxBackups, nullptr},
+    };
+}
+
+void display(QAbstractButton* c, bool v) {
+    c->setChecked(v);
+}
+void display(QSpinBox* c, int v) {
+    c->setValue(v);
+}
+void display(QLineEdit* c, const std::string& v) {
+    c->setText(toQ(v));
+}
+bool displayed(const QAbstractButton* c) {
+    return c->isChecked();
+}
+int displayed(const QSpinBox* c) {
+    return c->value();
+}
+std::string displayed(const QLineEdit* c) {
+    return fromQ(c->text());
+}
+template <class F>
+void onChange(QAbstractButton* c, QObject* context, F f) {
+    QObject::connect(c, &QAbstractButton::toggled, context, f);
+}
+template <class F>
+void onChange(QSpinBox* c, QObject* context, F f) {
+    QObject::connect(c, &QSpinBox::valueChanged, context, f);
+}
+template <class F>
+void onChange(QLineEdit* c, QObject* context, F f) {
+    QObject::connect(c, &QLineEdit::textChanged, context, f);
 }
 
 }  // namespace
@@ -275,17 +348,18 @@ void TfrmOptions::connectHandlers() {
 
 // The general settings: each change is remembered unless the window is loading them.
 void TfrmOptions::connectSettingHandlers() {
-    const auto loadingGuarded = [this](const char* status) {
-        return [this, status] {
-            if (!LoadingOptions)
-                changed(status);
-        };
-    };
-    connect(spedtHistory, &QSpinBox::valueChanged, this, loadingGuarded(kOptionsChanged));
-    connect(spedtUpdateIntervall, &QSpinBox::valueChanged, this, loadingGuarded(kOptionsChanged));
-    connect(cbStartScreen, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
-    connect(cbMinimizeToTray, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
-    connect(cbSaveDetails, &QCheckBox::toggled, this, loadingGuarded(kOptionsChanged));
+    for (const BoundOption& bound : boundOptions(*this)) {
+        std::visit(
+            [this](const auto& b) {
+                if (const char* status = b.status) {
+                    onChange(b.control, this, [this, status] {
+                        if (!LoadingOptions)
+                            changed(status);
+                    });
+                }
+            },
+            bound);
+    }
     connect(cbSaveHistory, &QCheckBox::toggled, this, [this](bool on) {
         if (LoadingOptions)
             return;
@@ -303,7 +377,6 @@ void TfrmOptions::connectSettingHandlers() {
             showAdminPanels(false, false, true);
         changed(kOptionsChanged);
     });
-    connect(cbSaveFolderSearch, &QCheckBox::toggled, this, loadingGuarded(kSettingsChanged));
     connect(rbStartCentered, &QRadioButton::toggled, this, [this](bool on) {
         if (LoadingOptions || !on)
             return;
@@ -393,19 +466,14 @@ void TfrmOptions::showAdminPanels(bool restart, bool explorer, bool line) {
 
 OptionsWindowValues TfrmOptions::values() const {
     OptionsWindowValues v;
-    v.minimizeToTray = cbMinimizeToTray->isChecked();
-    v.saveHistory = cbSaveHistory->isChecked();
-    v.historyEntries = spedtHistory->value();
-    v.dataPath = fromQ(lbledtDataPath->text());
-    v.startCentered = rbStartCentered->isChecked();
-    v.saveWindowPosition = rbSaveWindowPosition->isChecked();
-    v.startScreen = cbStartScreen->isChecked();
-    v.showAdminOptions = cbShowAdminOptions->isChecked();
-    v.autoUpdate = cbAutoUpdate->isChecked();
-    v.updateIntervall = spedtUpdateIntervall->value();
-    v.saveFolderSearch = cbSaveFolderSearch->isChecked();
-    v.saveDetails = cbSaveDetails->isChecked();
-    v.autoBackup = switchAutoBackup->isChecked();
+    for (const BoundOption& bound : boundOptions(*this)) {
+        std::visit(
+            [&v](const auto& b) {
+                if (b.field)
+                    v.*b.field = displayed(b.control);
+            },
+            bound);
+    }
     // The spin box cannot show a stored 0 ("delete nothing"): it stays until the user
     // picks a number.
     v.maxBackups = maxBackupsChanged_ ? spinedtMaxBackups->value() : OptMaxBackups;
@@ -470,14 +538,14 @@ void TfrmOptions::placeWindow() {
 void TfrmOptions::FormShow() {
     activatedSinceShow_ = false;
     LoadingOptions = true;
-    cbMinimizeToTray->setChecked(OptMinimierenInSystray);
-    cbSaveHistory->setChecked(OptSuchhistorySpeichern);
-    spedtHistory->setValue(OptMaxHistoryEntries);
-    lbledtDataPath->setText(toQ(OptPfadDatenbank));
-    cbStartScreen->setChecked(OptStartscreen);
-    cbShowAdminOptions->setChecked(OptShowAdminOptions);
-    cbSaveFolderSearch->setChecked(OptSaveFolderSearch);
-    cbSaveDetails->setChecked(OptSaveDetails);
+    for (const BoundOption& bound : boundOptions(*this)) {
+        std::visit(
+            [](const auto& b) {
+                if (b.option)
+                    display(b.control, *b.option);
+            },
+            bound);
+    }
     if (cbShowAdminOptions->isChecked()) {
         pnlRestartAsAdmin->show();
         pnlTrennlinie->hide();
@@ -496,8 +564,6 @@ void TfrmOptions::FormShow() {
         LoadSearchHistory();
         applyHistoryDropDownCount(spedtHistory->value());
     }
-    switchAutoBackup->setChecked(OptAutoBackup);
-    spinedtMaxBackups->setValue(OptMaxBackups);
     maxBackupsChanged_ = false;
 
     const std::string dataFolder = withTrailingDelimiter(OptPfadDatenbank);
@@ -515,8 +581,6 @@ void TfrmOptions::FormShow() {
         const QSignalBlocker quiet(lbledtBackupPath);
         lbledtBackupPath->setText(toQ(OptManualBackupPath));
     }
-    cbAutoUpdate->setChecked(OptAutoUpdate);
-    spedtUpdateIntervall->setValue(OptUpdateIntervall);
     spedtUpdateIntervall->setEnabled(OptAutoUpdate);
     if (setSearchFoldersChecked)
         setSearchFoldersChecked(OptNachVerzeichnissenSuchen.load());

@@ -188,6 +188,53 @@ TEST_F(OptionsWindowTest, ChangesAskOnCloseAndYesSavesNoDoesNot) {
     }
 }
 
+// Each setting changed by the user: the status says which kind of change it was, saving is
+// offered, and the values the store saves hold the change.
+TEST_F(OptionsWindowTest, EachChangeSetsItsStatusAndReachesTheSavedValues) {
+    constexpr const char* options = "Die Optionen wurden geändert. Speichern nicht vergessen!";
+    constexpr const char* settings =
+        "Die Einstellungen wurden geändert! Das Speichern nicht vergessen!";
+    OptFensterZentriert = false;
+    OptSuchhistorySpeichern = true;
+    OptSaveFolderSearch = false;
+    OptSaveDetails = true;
+    const std::string typed = programDir.file("anderswo");
+    const struct {
+        const char* name;
+        std::function<void(TfrmOptions&)> change;
+        const char* status;
+        std::function<bool(const OptionsWindowValues&)> holds;
+    } cases[] = {
+        {"tray", [](TfrmOptions& w) { w.cbMinimizeToTray->click(); }, options,
+         [](const OptionsWindowValues& v) { return v.minimizeToTray; }},
+        {"start screen", [](TfrmOptions& w) { w.cbStartScreen->click(); }, options,
+         [](const OptionsWindowValues& v) { return !v.startScreen; }},
+        {"history kept", [](TfrmOptions& w) { w.cbSaveHistory->click(); }, options,
+         [](const OptionsWindowValues& v) { return !v.saveHistory; }},
+        {"history count", [](TfrmOptions& w) { w.spedtHistory->setValue(4); }, options,
+         [](const OptionsWindowValues& v) { return v.historyEntries == 4; }},
+        {"update interval", [](TfrmOptions& w) { w.spedtUpdateIntervall->setValue(2); }, options,
+         [](const OptionsWindowValues& v) { return v.updateIntervall == 2; }},
+        {"sizes and dates", [](TfrmOptions& w) { w.cbSaveDetails->click(); }, options,
+         [](const OptionsWindowValues& v) { return !v.saveDetails; }},
+        {"folder search", [](TfrmOptions& w) { w.cbSaveFolderSearch->click(); }, settings,
+         [](const OptionsWindowValues& v) { return v.saveFolderSearch; }},
+        {"centred", [](TfrmOptions& w) { w.rbStartCentered->click(); }, settings,
+         [](const OptionsWindowValues& v) { return v.startCentered && !v.saveWindowPosition; }},
+        {"catalogue folder typed", [&](TfrmOptions& w) { w.lbledtDataPath->setText(toQ(typed)); },
+         settings, [&](const OptionsWindowValues& v) { return v.dataPath == typed; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto w = shown();
+        ASSERT_FALSE(c.holds(w->values())) << "already so before the change";
+        c.change(*w);
+        EXPECT_EQ(w->statusText(), c.status);
+        EXPECT_TRUE(w->bitbtnSaveOptions->isEnabled());
+        EXPECT_TRUE(c.holds(w->values()));
+    }
+}
+
 // The history count is offered exactly while the history is kept, on every show.
 TEST_F(OptionsWindowTest, HistoryCountFollowsItsCheckBoxOnEveryShow) {
     TfrmOptions w(nullptr);
