@@ -13,7 +13,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-xcb}" = xcb ]; then
   exec "$shots" "$@"
 elif command -v xvfb-run >/dev/null && command -v xauth >/dev/null; then
   export QT_QPA_PLATFORM=xcb
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$shots" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" "$shots" "$@"
 else
   export QT_QPA_PLATFORM=offscreen
   exec "$shots" "$@"

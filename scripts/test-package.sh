@@ -52,6 +52,6 @@ appstreamcli validate --no-net --explain "$root/pkg/usr/share/metainfo/example.s
 ok "desktop entry and AppStream data validate"
 
 # 4. The unpacked program runs in installed mode and refuses a second start.
-xvfb-run -a -s "-screen 0 1600x1000x24" bash tests/e2e/installed_e2e.sh "$root/pkg"
+xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash tests/e2e/installed_e2e.sh "$root/pkg"
 ok "installed mode, manual and single instance of the unpacked program"
 echo "$checks passed, 0 failed"

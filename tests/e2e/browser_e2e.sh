@@ -5,7 +5,7 @@ set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 for tool in twm xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }

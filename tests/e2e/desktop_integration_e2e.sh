@@ -11,7 +11,7 @@ bin=${SORVINEX_BIN:?path of the program}
 here=$(cd "$(dirname "$0")" && pwd)
 packaging="$here/../../packaging"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 for tool in xdg-mime gio desktop-file-validate update-desktop-database update-mime-database; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not installed"; exit 77; }

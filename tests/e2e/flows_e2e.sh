@@ -9,7 +9,7 @@ set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 
 source "$(dirname "$0")/sandbox.sh"

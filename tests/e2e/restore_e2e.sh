@@ -10,7 +10,7 @@ set -euo pipefail
 
 bin=${SORVINEX_BIN:?path of the program}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 if [ -z "${SORVINEX_E2E_SESSION_BUS:-}" ]; then
   command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session missing"; exit 77; }

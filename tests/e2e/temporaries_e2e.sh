@@ -10,7 +10,7 @@ set -euo pipefail
 bin=${SORVINEX_BIN:?path of the program}
 cli=${SORVINEX_CLI:?path of sorvinex-cli}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1280x900x24" bash "$0" "$@"
 fi
 
 source "$(dirname "$0")/sandbox.sh"

@@ -11,7 +11,7 @@ set -euo pipefail
 portable=${SORVINEX_PORTABLE:?the portable folder}
 setup=${SORVINEX_SETUP:?the installer}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/sandbox.sh"
