@@ -58,7 +58,7 @@ TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDa
     setWindowTitle(toQ("Archiv Browser"));
 
     TreeView = named(new QTreeView(this), "TreeView");
-    TreeView->setHeaderHidden(true);
+    TreeView->setHeaderHidden(false);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView->setRootIsDecorated(true);
     TreeView->setItemsExpandable(true);
@@ -70,6 +70,8 @@ TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDa
     TreeView->setModel(model_);
     TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TreeView->header()->setStretchLastSection(false);
+    TreeView->header()->setSortIndicator(BrowserTreeModel::NameColumn, Qt::AscendingOrder);
+    TreeView->setSortingEnabled(true);
     TreeView->viewport()->installEventFilter(this);
 
     pomnuArchivBrowser = named(new QMenu(this), "pomnuArchivBrowser");
@@ -138,6 +140,10 @@ void TfrmArchivBrowser::LoadTreeFromSORVXFiles(QTreeView* target, const std::str
     auto tree = std::make_unique<BrowserTree>();
     tree->loadFolder(directory);
     model->setTree(std::move(tree));
+    // A new tree comes in its own order; the order the header shows applies to it too.
+    if (target->isSortingEnabled())
+        model->sort(target->header()->sortIndicatorSection(),
+                    target->header()->sortIndicatorOrder());
     QApplication::restoreOverrideCursor();
 }
 
