@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
     EXPECT_EQ(lv->headerItem()->text(0), q("Dateiname"));
     EXPECT_EQ(lv->headerItem()->text(1), q("Erstellt am"));
     EXPECT_EQ(lv->columnWidth(1), 200);
+    EXPECT_EQ(lv->headerItem()->text(2), q("Größe"));
     EXPECT_FALSE(lv->rootIsDecorated());
     EXPECT_EQ(lv->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(lv->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -129,7 +130,8 @@ TEST_F(MainWindowTest, WindowIsFixedAndColumnsFillTheList) {
     EXPECT_EQ(frm->centralWidget()->height() + frm->statusBar()->height(), 600);
 
     QTreeWidget* lv = frm->lvDatabases;
-    EXPECT_EQ(lv->columnWidth(0) + lv->columnWidth(1), lv->viewport()->width());
+    EXPECT_EQ(lv->columnWidth(0) + lv->columnWidth(1) + lv->columnWidth(2),
+              lv->viewport()->width());
     EXPECT_EQ(frm->gbSearchFilter->x(),
               frm->coboSearchFile->x() + frm->coboSearchFile->width() + 15);
     EXPECT_LE(frm->gbSearchFilter->geometry().right(), frm->pnlButtonBG->x());
