@@ -9,6 +9,7 @@
 
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/medium_line.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/file_io.h"
@@ -127,6 +128,9 @@ private:
     // its path: written where it is kept, and taken back with dropLast() when it is no hit.
     std::string_view writeResultPath(std::string_view relativePath, bool folder);
     void updateMode();
+    // Gives the file hit just added the size and time of the "[I] " line at `start`, when
+    // that is one.
+    void detailsFrom(const char* b, std::size_t start, std::size_t len);
 
     const SearchQuery& query_;
     const SearchControl& control_;
@@ -148,7 +152,28 @@ private:
     std::string drive_;
     std::string root_;
     std::uint64_t stoppedAt_ = 0;
+    // A file hit was added and its "[I] " line is still to be read: next in this region
+    // (detailsWanted_) or the first line of the next one (detailsPending_).
+    bool detailsWanted_ = false;
+    bool detailsPending_ = false;
 };
+
+void CatalogueScanner::detailsFrom(const char* b, std::size_t start, std::size_t len) {
+    if (len - start < kInfoPrefix.size() || std::memcmp(b + start, "[I] ", 4) != 0)
+        return;
+    const void* lf = std::memchr(b + start, '\n', len - start);
+    std::size_t e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : len;
+    if (e > start && b[e - 1] == '\r')
+        --e;
+    if (const auto d = parseInfoLine(std::string_view(b + start, e - start))) {
+        HitList::Details hd;
+        if (d->bytes)
+            hd.bytes = *d->bytes;
+        if (d->modified)
+            hd.modified = *d->modified;
+        hits_.setLastDetails(hd);
+    }
+}
 
 void CatalogueScanner::updateMode() {
     if (!scannable_) {
@@ -218,8 +243,11 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
         const std::string_view path = writeResultPath(c.value, false);
         if (!hit && !query_.fileMatches(path, from))
             hits_.dropLast();
+        else
+            detailsWanted_ = true;
     } else if (hit || query_.fileMatches(text, from)) {
         hits_.appendResult(drive_, text);
+        detailsWanted_ = true;
     }
 }
 
@@ -236,6 +264,13 @@ bool CatalogueScanner::lineAt(const char* b, std::size_t start, std::size_t term
         --e;
     processLine(std::string_view(b + start, e - start),
                 term == std::string_view::npos ? term : term - start);
+    if (detailsWanted_) {
+        detailsWanted_ = false;
+        if (end + 1 < len)
+            detailsFrom(b, end + 1, len);
+        else
+            detailsPending_ = end < len;
+    }
     return true;
 }
 
@@ -256,6 +291,10 @@ bool CatalogueScanner::reachedLine(const char* b, std::size_t start, std::size_t
 }
 
 bool CatalogueScanner::scanRegion(const char* b, std::size_t len, std::uint64_t base) {
+    if (detailsPending_) {
+        detailsPending_ = false;
+        detailsFrom(b, 0, len);
+    }
     std::size_t pos = 0;   // start of the first line not yet looked at
     std::size_t from = 0;  // where the byte scan goes on
     std::size_t end = 0;

@@ -107,7 +107,17 @@ char* HitList::startResult(std::string_view drive, std::size_t pathBytes) {
     return at + 3;
 }
 
+void HitList::setLastDetails(const Details& d) {
+    if (starts_.empty())
+        return;
+    if (details_.size() < starts_.size())
+        details_.resize(starts_.size());
+    details_[starts_.size() - 1] = d;
+}
+
 void HitList::dropLast() noexcept {
+    if (details_.size() == starts_.size())
+        details_.pop_back();
     Block& b = blocks_.back();
     const std::size_t start = offsetOf(starts_.back());
     textBytes_ -= b.used - start - 1;
@@ -118,6 +128,10 @@ void HitList::dropLast() noexcept {
 void HitList::takeAll(HitList& other) {
     if (other.empty())
         return;
+    if (!other.details_.empty()) {
+        details_.resize(starts_.size());
+        details_.insert(details_.end(), other.details_.begin(), other.details_.end());
+    }
     const std::size_t spare = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
     // Grown by doubling: reserving the exact size would copy all positions at every call.
     if (const std::size_t n = starts_.size() + other.size(); n > starts_.capacity())
@@ -152,12 +166,15 @@ void HitList::truncate(std::size_t n) {
     while (blocks_.size() > block + 1)
         blocks_.pop_back();
     starts_.resize(n);
+    if (details_.size() > n)
+        details_.resize(n);
     textBytes_ -= removed;
 }
 
 void HitList::clear() noexcept {
     blocks_.clear();
     starts_.clear();
+    details_.clear();
     textBytes_ = 0;
 }
 

@@ -16,6 +16,15 @@ namespace sorvinex {
 
 class HitList {
 public:
+    // The size and last modification of a hit's entry, from the catalogue's "[I] " line.
+    struct Details {
+        static constexpr std::uint64_t kUnknownBytes = ~std::uint64_t{0};
+        static constexpr std::int64_t kUnknownTime = -0x7FFFFFFFFFFFFFFF - 1;
+        std::uint64_t bytes = kUnknownBytes;
+        std::int64_t modified = kUnknownTime;
+        bool operator==(const Details&) const = default;
+    };
+
     std::size_t size() const noexcept { return starts_.size(); }
     bool empty() const noexcept { return starts_.empty(); }
     // Line i (i < size()). Stays valid while lines are appended, until truncate() or clear()
@@ -52,6 +61,14 @@ public:
     void truncate(std::size_t n);
     void clear() noexcept;
 
+    // Line i's details; unknown when none were given. Only lines given details cost memory
+    // for them, and only once some line of the list has them.
+    Details details(std::size_t i) const noexcept {
+        return i < details_.size() ? details_[i] : Details{};
+    }
+    void setLastDetails(const Details& d);
+    bool hasDetails() const noexcept { return !details_.empty(); }
+
     // Bytes of all lines together, line feeds not counted.
     std::size_t textBytes() const noexcept { return textBytes_; }
     std::vector<std::string> toStrings() const;
@@ -86,6 +103,7 @@ private:
 
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> starts_;  // block index << kOffsetBits | offset in the block
+    std::vector<Details> details_;       // by line; shorter: unknown for the lines beyond
     std::size_t textBytes_ = 0;
 };
 
