@@ -181,8 +181,8 @@ SearchResultsView::SearchResultsView(QWidget* parent) : QAbstractItemView(parent
     header_->setObjectName(QStringLiteral("memSearchResultsHeader"));
     header_->setModel(headerModel_);
     header_->setSectionsClickable(true);
-    header_->setSortIndicatorShown(true);
     header_->setSortIndicator(SearchResultsModel::LineColumn, Qt::AscendingOrder);
+    headerModel_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header_->setSectionResizeMode(QHeaderView::Fixed);
     header_->setStretchLastSection(false);
     connect(header_, &QHeaderView::sectionClicked, this, &SearchResultsView::headerClicked);
@@ -387,9 +387,7 @@ void SearchResultsView::rowsInserted(const QModelIndex& parent, int start, int e
 void SearchResultsView::reset() {
     contentWidth_ = 0;
     widestBytes_ = 0;
-    if (const auto* m = qobject_cast<const SearchResultsModel*>(model()))
-        header_->setSortIndicator(m->sortColumn(),
-                                  m->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showSortIndicator();
     if (accessible_)
         accessible_->dropRows();
     QAbstractItemView::reset();
@@ -533,8 +531,18 @@ void SearchResultsView::headerClicked(int section) {
     // Largest and newest first on the first click, then the other way round.
     const bool descending = section == m->sortColumn() ? !m->sortDescending() : true;
     m->sortRows(section, descending);
-    header_->setSortIndicator(m->sortColumn(),
-                              m->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showSortIndicator();
+}
+
+// The search's own order shows no arrow.
+void SearchResultsView::showSortIndicator() {
+    if (!header_)
+        return;
+    const auto* m = qobject_cast<const SearchResultsModel*>(model());
+    const int column = m ? m->sortColumn() : SearchResultsModel::LineColumn;
+    header_->setSortIndicator(column,
+                              m && m->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header_->setSortIndicatorShown(column != SearchResultsModel::LineColumn);
 }
 
 void SearchResultsView::paintDetails(QPainter& painter, const QStyleOptionViewItem& option,

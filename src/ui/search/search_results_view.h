@@ -124,6 +124,7 @@ private:
     // for the font.
     void layoutHeader();
     void headerClicked(int section);
+    void showSortIndicator();
     // Size and date of the row in `rect` (the whole row), right-aligned in their columns.
     void paintDetails(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
 

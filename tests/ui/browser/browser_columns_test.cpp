@@ -263,6 +263,26 @@ TEST_F(BrowserColumnsTest, HeaderClicksSortEveryLevelAndTheNameColumnBringsTheTr
         EXPECT_TRUE(v->isExpanded(v->currentIndex()));
         EXPECT_TRUE(v->isExpanded(p));
         EXPECT_EQ(rows(m, v->currentIndex()), c.bilder) << c.section;
+        EXPECT_EQ(v->header()->isSortIndicatorShown(), c.section != 0);
+    }
+}
+
+// A click on a size cell, then the asterisk: the whole catalogue opens as from its name.
+TEST_F(BrowserColumnsTest, KeysActOnTheRowOfAClickedSizeCell) {
+    auto b = open();
+    QTreeView* v = b->TreeView;
+    const BrowserTreeModel& m = *b->model();
+    const QModelIndex platte = top(m, "Platte");
+    const QRect cellRect = v->visualRect(platte.siblingAtColumn(BrowserTreeModel::SizeColumn));
+    ASSERT_TRUE(cellRect.isValid());
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellRect.center());
+    EXPECT_EQ(v->currentIndex(), platte);
+    QTest::keyClick(v, Qt::Key_Asterisk);
+    EXPECT_TRUE(v->isExpanded(platte));
+    for (int r = 0; r < m.rowCount(platte); ++r) {
+        const QModelIndex i = m.index(r, 0, platte);
+        if (m.rowCount(i) > 0)
+            EXPECT_TRUE(v->isExpanded(i)) << fromQ(i.data().toString());
     }
 }
 

@@ -156,8 +156,10 @@ TEST_F(ResultsDetails, HeaderClicksSortTheRowsAndTheFirstColumnBringsTheSearchOr
         std::sort(before.begin(), before.end());
         EXPECT_EQ(now, before);  // the same rows, only moved
     };
+    EXPECT_FALSE(window->memSearchResults->header()->isSortIndicatorShown());
     clickHeader(1);
     expectSorted(true, true);
+    EXPECT_TRUE(window->memSearchResults->header()->isSortIndicatorShown());
     EXPECT_EQ(pathOf(shownLines().front()),
               withSizes.str() + "/alte bericht sachen/bericht_gross.pdf");
     EXPECT_EQ(window->memSearchResults->header()->sortIndicatorSection(), 1);
@@ -190,6 +192,7 @@ TEST_F(ResultsDetails, HeaderClicksSortTheRowsAndTheFirstColumnBringsTheSearchOr
     clickHeader(0);
     EXPECT_EQ(shownLines(), searchOrder);
     EXPECT_EQ(window->memSearchResults->header()->sortIndicatorSection(), 0);
+    EXPECT_FALSE(window->memSearchResults->header()->isSortIndicatorShown());
 
     // A new search starts in its own order.
     clickHeader(1);
