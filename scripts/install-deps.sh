@@ -11,6 +11,7 @@ packages=("$@")
   xvfb xauth xdotool fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   trayer twm xfonts-base xclip
+  python3
 )
 
 missing=()
