@@ -95,6 +95,12 @@ void TfrmMain::buildMainMenu() {
     mnuRefreshArchivList = addItem(menuArchive, "mnuRefreshArchivList", "Archivliste neu &einlesen",
                                    "Ctrl+R", "Liest die Archivliste neu ein");
     menuArchive->addSeparator();
+    mnuDoppelteDateien =
+        addItem(menuArchive, "mnuDoppelteDateien", "&Doppelte Dateien suchen...", nullptr,
+                "Sucht Dateien gleichen Namens und gleicher Größe in den Archiven");
+    mnuExportieren = addItem(menuArchive, "mnuExportieren", "E&xportieren...", nullptr,
+                             "Schreibt die Einträge der Archive in eine CSV- oder EFU-Datei");
+    menuArchive->addSeparator();
     mnuBackup_Restore = addMenu(this, menuArchive, bar, "mnuBackup_Restore", "sorvx-Sicherung");
     mnuSorvXBackup = addItem(mnuBackup_Restore, "mnuSorvXBackup", "&Sicherung", "Ctrl+Shift+B",
                              "Startet das Backup der Archive");
@@ -121,6 +127,8 @@ void TfrmMain::buildMainMenu() {
     connect(mnuCloseProgram, &QAction::triggered, this, &TfrmMain::mnuCloseProgramClick);
     connect(mnuArchivBrowser, &QAction::triggered, this, &TfrmMain::mnuArchivBrowserClick);
     connect(mnuRefreshArchivList, &QAction::triggered, this, &TfrmMain::mnuRefreshArchivListClick);
+    connect(mnuDoppelteDateien, &QAction::triggered, this, &TfrmMain::mnuDoppelteDateienClick);
+    connect(mnuExportieren, &QAction::triggered, this, &TfrmMain::mnuExportierenClick);
     connect(mnuSorvXBackup, &QAction::triggered, this, &TfrmMain::mnuSorvXBackupClick);
     connect(mnuSorvXRestore, &QAction::triggered, this, &TfrmMain::mnuSorvXRestoreClick);
     connect(mnuAnleitung, &QAction::triggered, this, &TfrmMain::mnuAnleitungClick);

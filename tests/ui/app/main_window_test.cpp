@@ -158,6 +158,7 @@ TEST_F(MainWindowTest, MainMenuHasItsItemsInOrder) {
               (std::vector<std::string>{"mnuOptions", "-", "mnuCloseProgram"}));
     EXPECT_EQ(rowsOf(frm->menuArchive->actions()),
               (std::vector<std::string>{"mnuArchivBrowser", "-", "mnuRefreshArchivList", "-",
+                                        "mnuDoppelteDateien", "mnuExportieren", "-",
                                         "mnuBackup_Restore"}));
     EXPECT_EQ(rowsOf(frm->mnuBackup_Restore->actions()),
               (std::vector<std::string>{"mnuSorvXBackup", "-", "mnuSorvXRestore"}));
@@ -178,6 +179,10 @@ TEST_F(MainWindowTest, MainMenuHasItsItemsInOrder) {
          "Öffnet den Archiv-Browser", std::nullopt},
         {"mnuRefreshArchivList", "Archivliste neu &einlesen", QKeySequence(Qt::CTRL | Qt::Key_R),
          "Liest die Archivliste neu ein", true},
+        {"mnuDoppelteDateien", "&Doppelte Dateien suchen...", QKeySequence(),
+         "Sucht Dateien gleichen Namens und gleicher Größe in den Archiven", true},
+        {"mnuExportieren", "E&xportieren...", QKeySequence(),
+         "Schreibt die Einträge der Archive in eine CSV- oder EFU-Datei", true},
         {"mnuSorvXBackup", "&Sicherung", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
          "Startet das Backup der Archive", true},
         {"mnuSorvXRestore", "&Wiederherstellung", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
