@@ -7,12 +7,14 @@
 // each of them once, in turn, so a pair shares the machine's state; the table gives medians
 // and the spread of the ratios. The hand-over into the real results view: handover_bench.
 //   search_bench [folder] [--kernel auto|avx2|sse2|scalar] [--chunk KiB] [--runs N]
-//                [--only TERM] [--whole-words] [--bad-input]
+//                [--only TERM] [--whole-words] [--bad-input] [--details]
 // --kernel and --chunk apply to the search on one thread and to --bad-input; the window's
 // search runs as the program does.
 // Terms: qzxj (rare: no hit), konzert and reise (frequent), each with the folder option off
 // and on. --only runs just that term and only the window's search (for profiling). The data
 // is made once in the folder (default /tmp/sorvinex-search-bench) and reused.
+// --details makes (in its own default folder) catalogues with an "[I] " line after every
+// entry and a "[Medium] " line, as the read-in writes them with sizes and dates.
 // --bad-input instead searches a catalogue with one 100 MB line, one of 100 MB of random
 // bytes and one that is only CRs, and reports time and peak memory.
 #include <sys/resource.h>
@@ -33,6 +35,7 @@
 
 #include "bench_timing.h"
 #include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/medium_line.h"
 #include "core/config/options_store.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
@@ -85,8 +88,9 @@ std::string fileName(std::mt19937& rng) {
     return s + kExt[rng() % std::size(kExt)];
 }
 
-void writeCatalogue(const std::string& path, int index) {
+void writeCatalogue(const std::string& path, int index, bool withDetails) {
     std::mt19937 rng(static_cast<unsigned>(index) + 1);
+    std::mt19937 detailRng(static_cast<unsigned>(index) + 1000);  // the names stay the same
     CatalogueWriter w;
     std::string why;
     if (!w.openFile(path, &why)) {
@@ -107,10 +111,28 @@ void writeCatalogue(const std::string& path, int index) {
         path = childRelativePath(path, std::string(kWords[folder % std::size(kWords)]) + " und " +
                                            kWords[(folder / 5) % std::size(kWords)]);
         w.folderLine(path);
+        if (withDetails)
+            w.infoLine({std::nullopt,
+                        1'000'000'000 + static_cast<std::int64_t>(detailRng() % 800'000'000)});
         ++n;
         const std::size_t files = 10 + rng() % 50;
-        for (std::size_t f = 0; f < files && n < kEntriesPerFile; ++f, ++n)
+        for (std::size_t f = 0; f < files && n < kEntriesPerFile; ++f, ++n) {
             w.fileLine(childRelativePath(path, fileName(rng)));
+            if (withDetails)
+                w.infoLine({detailRng() % 50'000'000,
+                            1'000'000'000 + static_cast<std::int64_t>(detailRng() % 800'000'000)});
+        }
+    }
+    if (withDetails) {
+        MediumInfo medium;
+        medium.id = "5e1f0c0d-0000-4000-8000-" + std::to_string(100000000000 + index);
+        medium.fs = "ext4";
+        medium.size = 1'000'000'000'000;
+        medium.free = 12'345'678'901;
+        medium.path = "Archiv " + std::to_string(index);
+        medium.files = n;
+        medium.read = "2026-12-24T18:00:00Z";
+        w.mediumLine(medium);
     }
     if (!w.commit(&why)) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
@@ -118,7 +140,7 @@ void writeCatalogue(const std::string& path, int index) {
     }
 }
 
-std::vector<std::string> makeData(const fs::path& folder) {
+std::vector<std::string> makeData(const fs::path& folder, bool withDetails) {
     fs::create_directories(folder);
     const fs::path done = folder / "complete-v2";
     std::vector<std::string> files;
@@ -130,7 +152,7 @@ std::vector<std::string> makeData(const fs::path& folder) {
     if (!fs::exists(done)) {
         std::printf("generating %d catalogues in %s ...\n", kFiles, fromPath(folder).c_str());
         for (int i = 0; i < kFiles; ++i)
-            writeCatalogue(files[static_cast<std::size_t>(i)], i);
+            writeCatalogue(files[static_cast<std::size_t>(i)], i, withDetails);
         std::ofstream(done) << "ok\n";
     }
     return files;
@@ -306,6 +328,8 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool bad = false;
     bool whole = false;
+    bool details = false;
+    bool folderGiven = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -321,14 +345,18 @@ int main(int argc, char** argv) {
             bad = true;
         else if (a == "--whole-words")
             whole = true;
+        else if (a == "--details")
+            details = true;
         else
-            folder = a;
+            folder = a, folderGiven = true;
     }
+    if (details && !folderGiven)
+        folder = "/tmp/sorvinex-search-bench-details";
     if (bad)
         return badInput(folder, settings);
     QCoreApplication app(argc, argv);
 
-    const std::vector<std::string> files = makeData(folder);
+    const std::vector<std::string> files = makeData(folder, details);
     std::uint64_t bytes = 0;
     for (const auto& f : files)
         bytes += fs::file_size(toPath(f));

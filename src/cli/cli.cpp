@@ -13,6 +13,7 @@
 #include "core/app/command_line.h"
 #include "core/app/program_info.h"
 #include "core/backup/backup_container.h"
+#include "core/catalogue/catalogue_details.h"
 #include "core/catalogue/catalogue_export.h"
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_list.h"
@@ -82,15 +83,22 @@ constexpr const char* kSearchUsage =
     "  -t, --typ GRUPPE      Nur Dateien der Gruppe (0-5 oder Name: Alle Dateien,\n"
     "                        Texte, Bilder, Videos, E-Books, Musik)\n"
     "  --anzahl              Nur die Anzahl der Treffer ausgeben\n"
+    "  --details             Nach jedem Treffer, durch Tabulatoren getrennt, Größe in\n"
+    "                        Bytes und Änderungsdatum (UTC) des Eintrags; \"-\", wo das\n"
+    "                        Archiv sie nicht kennt (Ordner haben keine Größe)\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kListUsage =
-    "Aufruf: sorvinex-cli liste [--ort] [--daten ORDNER]\n"
+    "Aufruf: sorvinex-cli liste [--details] [--ort] [--daten ORDNER]\n"
     "\n"
     "Gibt jedes Archiv des Archivordners mit dem Datum seiner Datei aus, durch einen\n"
     "Tabulator getrennt.\n"
     "\n"
-    "  --ort                 Dazu den Ort, an dem das Medium des Archivs jetzt\n"
+    "  --details             Dazu, nach dem Datum: Einträge, Dateien, Bytes der\n"
+    "                        Dateien, Größe und freier Platz des Mediums in Bytes,\n"
+    "                        seine Kennung und wann es eingelesen wurde (UTC);\n"
+    "                        \"-\", wo das Archiv es nicht kennt\n"
+    "  --ort                 Dazu (zuletzt) den Ort, an dem das Medium des Archivs jetzt\n"
     "                        eingehängt ist, oder \"nicht verfügbar\"\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
@@ -313,6 +321,47 @@ std::optional<int> typeGroup(const std::string& text) {
     return std::nullopt;
 }
 
+std::string knownOrDash(const std::optional<std::uint64_t>& v) {
+    return v ? std::to_string(*v) : std::string("-");
+}
+std::string knownOrDash(const std::string& v) {
+    return v.empty() ? std::string("-") : v;
+}
+
+// Each hit with the size and date of its entry, catalogue after catalogue.
+int searchWithDetails(const std::string& folder, const SearchQuery& query,
+                      const SearchControl& control, const ResultLineFilter& types, Output& o,
+                      std::FILE* err) {
+    std::size_t shown = 0, skipped = 0;
+    std::string row;
+    for (const std::string& catalogue : enumerateCatalogues(folder)) {
+        if (control.cancelled() || o.closed())
+            break;
+        const bool read = searchCatalogueWithDetails(
+            catalogue, query, control, [&](std::string_view hit, const EntryDetails& d) {
+                if (o.closed() || !types.passes(hit))
+                    return;
+                ++shown;
+                row.assign(hit);
+                row += '\t';
+                row += knownOrDash(d.bytes);
+                row += '\t';
+                row += d.modified ? utcTimeText(*d.modified) : std::string("-");
+                o.line(row);
+            });
+        skipped += read ? 0 : 1;
+    }
+    if (control.cancelled()) {
+        o.flush();
+        say(err, "Die Suche wurde abgebrochen!");
+        return kExitStopped;
+    }
+    if (skipped > 0)
+        say(err, searchEndedText(skipped));
+    o.flush();
+    return shown == 0 ? kExitNoHits : kExitHits;
+}
+
 int search(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
            std::FILE* out, std::FILE* err) {
     const Parsed p = parse(words, {kHelp,
@@ -320,7 +369,8 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
                                    {"-w", "--ganze-woerter", false},
                                    {"-v", "--verzeichnisse", false},
                                    {"-t", "--typ", true},
-                                   {nullptr, "--anzahl", false}});
+                                   {nullptr, "--anzahl", false},
+                                   {nullptr, "--details", false}});
     if (p.has("--help")) {
         std::fputs(kSearchUsage, out);
         return kExitHits;
@@ -370,6 +420,8 @@ int search(const std::vector<std::string>& words, const std::optional<std::strin
     const bool countOnly = p.has("--anzahl");
     Output o(out);
     std::size_t shown = 0;
+    if (p.has("--details") && !countOnly)
+        return searchWithDetails(folder, query, control, types, o, err);
     // Hits are written as each catalogue is done, so a pipe sees them early and a closed
     // one ends the search.
     const SearchSummary summary = searchCataloguesInOrder(
@@ -426,9 +478,22 @@ std::string currentPlaceText(const std::string& catalogue,
     return text;
 }
 
+// Entries, files, bytes, the medium's size, free space and id, and when it was read, each
+// "-" when the catalogue does not tell.
+std::string catalogueDetailsText(const std::string& catalogue) {
+    const std::optional<CatalogueSummary> s = summarizeCatalogue(catalogue);
+    if (!s)
+        return "-\t-\t-\t-\t-\t-\t-";
+    const MediumInfo m = s->medium.value_or(MediumInfo{});
+    return std::to_string(s->entries) + "\t" + std::to_string(s->files) + "\t" +
+           knownOrDash(s->bytes) + "\t" + knownOrDash(m.size) + "\t" + knownOrDash(m.free) + "\t" +
+           knownOrDash(m.id) + "\t" + knownOrDash(m.read);
+}
+
 int list(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
          std::FILE* out, std::FILE* err) {
-    const Parsed p = parse(words, {kHelp, kData, {nullptr, "--ort", false}});
+    const Parsed p =
+        parse(words, {kHelp, kData, {nullptr, "--ort", false}, {nullptr, "--details", false}});
     if (p.has("--help")) {
         std::fputs(kListUsage, out);
         return kExitHits;
@@ -454,6 +519,8 @@ int list(const std::vector<std::string>& words, const std::optional<std::string>
     for (const CatalogueFileEntry& e : findCatalogueFiles(folder)) {
         std::string row =
             e.name + "\t" + (e.modified ? catalogueDateText(*e.modified) : std::string());
+        if (p.has("--details"))
+            row += "\t" + catalogueDetailsText(e.path);
         if (places)
             row += "\t" + currentPlaceText(e.path, volumes);
         o.line(row);

@@ -11,10 +11,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/catalogue/medium_line.h"
 #include "core/search/catalogue_search.h"
 #include "core/search/type_filter.h"
 #include "core/util/text.h"
@@ -565,6 +567,110 @@ TEST(Cli, ABackupThatCannotHoldEveryCatalogueWritesNothing) {
     EXPECT_NE(failed.err.find(from.file("Extern.sorvx")), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("Es wurde keine Sicherung erstellt."), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(files.path()));
+}
+
+}  // namespace
+}  // namespace sorvinex
+
+namespace sorvinex {
+namespace {
+
+std::vector<std::string> fields(const std::string& row) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1)
+        out.push_back(row.substr(start, tab - start));
+    out.push_back(row.substr(start));
+    return out;
+}
+
+// A tree read in with sizes and dates, and a names-only catalogue beside it.
+struct DetailsFixture {
+    TempDir src, data;
+    DetailsFixture() {
+        src.write("Konzert/Bühne konzert.mp3", std::string(1234, 'x'));
+        src.write("Konzert/Plakat.pdf", "");
+        src.write("konzert.txt", "abc");
+        test::setModified(src.path() / "Konzert" / test::utf8Path("Bühne konzert.mp3"),
+                          1'700'000'000);
+        test::setModified(src.path() / "konzert.txt", 951'782'400);
+        test::setModified(src.path() / "Konzert", 1'600'000'000);
+        data.write("alt.sorvx",
+                   "[Drive] E: ALT\r\n[Root] E:\\\r\n\r\n[V] Alte Konzert 2\r\n"
+                   "[D] Alte Konzert 2\\konzert.ogg\r\n");
+    }
+    bool readIn() { return cli({"--daten", data.str(), "einlesen", src.str(), "Neu"}).status == 0; }
+};
+
+TEST(Cli, SearchWithDetailsAddsSizeAndDateToEachHit) {
+    DetailsFixture f;
+    ASSERT_TRUE(f.readIn());
+    const std::string root = withTrailingDelimiter(f.src.str());
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders);
+        std::vector<std::string> args = {"--daten", f.data.str(), "suchen", "konzert"};
+        if (folders)
+            args.push_back("-v");
+        const Finished plain = cli(args);
+        args.push_back("--details");
+        const Finished detailed = cli(args);
+        ASSERT_EQ(detailed.status, 0) << detailed.err;
+        std::vector<std::string> hits;
+        std::map<std::string, std::pair<std::string, std::string>> details;
+        for (const std::string& row : lines(detailed.out)) {
+            const auto f3 = fields(row);
+            ASSERT_EQ(f3.size(), 3u) << row;
+            hits.push_back(f3[0]);
+            details[f3[0]] = {f3[1], f3[2]};
+        }
+        EXPECT_EQ(hits, lines(plain.out));
+        const std::string mp3 = folders ? root + "Konzert/Bühne konzert.mp3" : "Bühne konzert.mp3";
+        const std::string txt = folders ? root + "konzert.txt" : "konzert.txt";
+        EXPECT_EQ(details["[\"/:\"] " + mp3],
+                  (std::pair<std::string, std::string>{"1234", "2023-11-14T22:13:20Z"}));
+        EXPECT_EQ(details["[\"/:\"] " + txt],
+                  (std::pair<std::string, std::string>{"3", "2000-02-29T00:00:00Z"}));
+        // The names-only catalogue knows neither.
+        EXPECT_EQ(details["[\"E: ALT\"] " +
+                          std::string(folders ? "E:\\Alte Konzert 2\\konzert.ogg" : "konzert.ogg")],
+                  (std::pair<std::string, std::string>{"-", "-"}));
+        if (folders) {
+            EXPECT_EQ(details["[\"E: ALT\"] E:\\Alte Konzert 2\\"],
+                      (std::pair<std::string, std::string>{"-", "-"}));
+        }
+    }
+    // The type filter and the count apply as without --details.
+    const Finished music =
+        cli({"--daten", f.data.str(), "suchen", "konzert", "--typ", "Musik", "--details"});
+    EXPECT_EQ(lines(music.out).size(), 2u) << music.out;
+    EXPECT_EQ(cli({"--daten", f.data.str(), "suchen", "konzert", "--anzahl", "--details"}).out,
+              cli({"--daten", f.data.str(), "suchen", "konzert", "--anzahl"}).out);
+}
+
+TEST(Cli, ListWithDetailsGivesCountsAndTheMedium) {
+    DetailsFixture f;
+    ASSERT_TRUE(f.readIn());
+    f.data.write("mit.sorvx",
+                 "[Drive] /: X\r\n[Root] /x/\r\n\r\n[D] a\r\n[I] 5 -\r\n[V] b\r\n"
+                 "[I] - -\r\n[D] b\\c\r\n[I] 7 2020-01-01T00:00:00Z\r\n"
+                 "[Medium] id=1A2B-3C4D fs=vfat size=8000 free=100 path= files=2 "
+                 "bytes=12 read=2021-02-03T04:05:06Z\r\n[K] Kommentar\r\n");
+    const Finished r = cli({"--daten", f.data.str(), "liste", "--details"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& row : lines(r.out)) {
+        auto all = fields(row);
+        ASSERT_EQ(all.size(), 9u) << row;
+        rows[all[0]] = std::vector<std::string>(all.begin() + 2, all.end());
+    }
+    EXPECT_EQ(rows["alt"], (std::vector<std::string>{"2", "1", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(rows["mit"], (std::vector<std::string>{"3", "2", "12", "8000", "100", "1A2B-3C4D",
+                                                     "2021-02-03T04:05:06Z"}));
+    const std::vector<std::string>& neu = rows["Neu"];
+    ASSERT_EQ(neu.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(neu.begin(), neu.begin() + 3),
+              (std::vector<std::string>{"4", "3", "1237"}));
+    EXPECT_TRUE(parseUtcTime(neu[6])) << neu[6];
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 //   [V] Tag1\Abend                relative paths always use "\"
 //   [D] Tag1\Abend\Essen.jpg
 //
+// With sizes and dates stored, an "[I] <bytes> <time>" line follows every entry line and
+// one "[Medium] key=value ..." line the entries (medium_line.h); catalogue_format.md
+// describes the whole format.
+//
 // Every line ends in CR LF; readers also take LF alone. Entries come in depth-first
 // pre-order, siblings sorted by name. On POSIX the root is the absolute path ending in "/"
 // (drive letter "/:"); relative paths keep "\" and are shown with "/" under such a root,

@@ -4,12 +4,18 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/util/fs_path.h"
 #include "platform/file_io.h"
+#include "platform/volume_identity.h"
 
 namespace sorvinex {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -154,9 +160,52 @@ std::string percentDecode(std::string_view value) {
     return out;
 }
 
+std::optional<std::string> pathBelowMountPoint(std::string_view folder,
+                                               std::string_view mountPoint) {
+    const auto normal = [](std::string_view p) {
+        std::string r(p);
+        std::replace(r.begin(), r.end(), '\\', '/');
+        while (r.size() > 1 && r.back() == '/')
+            r.pop_back();
+        return r;
+    };
+    const std::string f = normal(folder);
+    std::string m = normal(mountPoint);
+    if (m == "/")
+        m.clear();
+    // Drive letters and Windows paths compare without regard to ASCII case.
+    const bool windows = m.size() >= 2 && m[1] == ':';
+    const auto same = [windows](char a, char b) {
+        if (windows) {
+            a = a >= 'a' && a <= 'z' ? static_cast<char>(a - 32) : a;
+            b = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : b;
+        }
+        return a == b;
+    };
+    if (f.size() < m.size() || !std::equal(m.begin(), m.end(), f.begin(), same))
+        return std::nullopt;
+    if (f.size() == m.size())
+        return std::string();
+    if (f[m.size()] != '/')
+        return std::nullopt;
+    return f.substr(m.size() + 1);
+}
+
 MediumInfo mediumOfFolder(const std::string& folder) {
-    (void)folder;
-    return {};
+    MediumInfo info;
+    // The mount table names real paths: a folder reached through a link is looked up there.
+    std::error_code ec;
+    const fs::path real = fs::canonical(toPath(folder), ec);
+    const std::string where = ec ? folder : fromPath(real);
+    const std::optional<platform::VolumeIdentity> volume = platform::volumeOfPath(where);
+    if (!volume)
+        return info;
+    info.id = volume->id;
+    info.fs = volume->fsType;
+    info.size = volume->size;
+    info.free = volume->free;
+    info.path = pathBelowMountPoint(where, volume->mountPoint);
+    return info;
 }
 
 std::string formatMediumLine(const MediumInfo& info) {

@@ -41,6 +41,10 @@ std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile);
 // The volume part (id, fs, size, free, path) of the medium line for a read-in of `folder`;
 // what the system cannot tell stays unknown.
 MediumInfo mediumOfFolder(const std::string& folder);
+// `folder` below `mountPoint`, "/"-separated, "" for the mount point itself; nullopt when it
+// does not lie there. "\\" counts as "/", and a Windows drive ignores the letters' case.
+std::optional<std::string> pathBelowMountPoint(std::string_view folder,
+                                               std::string_view mountPoint);
 
 // Percent-encoding of a value: blank, "%", DEL and every byte below 0x20 become "%XX"
 // (upper-case hex); other bytes, UTF-8 included, stay. Decoding takes "%" + two hex digits

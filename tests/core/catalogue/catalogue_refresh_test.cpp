@@ -669,3 +669,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefreshMovedMedia, testing::ValuesIn(test::moved
 
 }  // namespace
 }  // namespace sorvinex
+
+namespace sorvinex {
+namespace {
+
+// With sizes and dates on, the new listing has an "[I] " line after each entry and one
+// medium line, and keeps the comment; off, the same catalogue becomes names only again.
+TEST_F(Refresh, WithDetailsTheNewListingHasSizesAndDatesAndKeepsTheComment) {
+    tree.write("a.txt", "abc");
+    tree.write("Sub/b.txt", "");
+    writeCatalogue(driveE() + " ", {"[K] Notiz", "[D] alt", "[I] 9 2020-01-01T00:00:00Z",
+                                    "[Medium] id=alt files=1 bytes=9"});
+    options.saveDetails = true;
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    const std::vector<std::string> header = {"[Drive] " + driveE() + " ", "[Root] " + root(),
+                                             "[K] Notiz"};
+    std::vector<std::string> got;
+    const std::string written = store.read("Alt.sorvx");
+    for (std::string_view rest = written; !rest.empty();) {
+        const std::size_t end = rest.find("\r\n");
+        ASSERT_NE(end, std::string_view::npos);
+        std::string line(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+        if (line.starts_with("[I] ") && line.size() > 4)  // the time is the test's own
+            line = line.substr(0, line.rfind(' '));
+        if (line.starts_with("[Medium] "))
+            line = line.substr(line.find(" files="), line.find(" read=") - line.find(" files="));
+        got.push_back(line);
+    }
+    std::vector<std::string> expected = header;
+    for (const char* l :
+         {"[D] a.txt", "[I] 3", "[V] Sub", "[I] -", "[D] Sub\\b.txt", "[I] 0", " files=2 bytes=3"})
+        expected.emplace_back(l);
+    EXPECT_EQ(got, expected);
+
+    options.saveDetails = false;
+    ASSERT_EQ(run(), RefreshResult::Refreshed);
+    expected = header;
+    for (const char* l : {"[D] a.txt", "[V] Sub", "[D] Sub\\b.txt"})
+        expected.emplace_back(l);
+    EXPECT_EQ(store.read("Alt.sorvx"), lines(expected));
+}
+
+}  // namespace
+}  // namespace sorvinex

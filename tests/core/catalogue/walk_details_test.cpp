@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "support/loop_medium.h"
 #endif
 
 namespace sorvinex {
@@ -240,7 +244,79 @@ TEST(WalkDetails, UsrShareAgreesWithTheSystem) {
     EXPECT_EQ(w.medium->files, out.files);
 }
 
+// A real medium, read in at its root, in a folder, and through a link to that folder: the
+// medium line names the file system's identity and type, its size and free space as the
+// system reports them, and the folder below the mount point.
+TEST(WalkDetails, LoopMountedMediumGivesItsIdentityAndPlace) {
+    int mounted = 0;
+    for (const auto fsKind :
+         {test::LoopMedium::Fs::Ext4, test::LoopMedium::Fs::Vfat, test::LoopMedium::Fs::Btrfs}) {
+        TempDir work, catalogues;
+        test::LoopMedium medium(work, "AUD7", fsKind);
+        const std::string mount = work.file("mnt/AUD7 Ärger");
+        if (!medium.mountAt(mount))
+            continue;  // this file system is not in the kernel here
+        ++mounted;
+        fs::create_directories(toPath(mount + "/Bilder/Italien 100%"));
+        { std::ofstream(toPath(mount + "/Bilder/Italien 100%/Rom.jpg")) << "12345"; }
+        fs::create_directory_symlink(toPath(mount + "/Bilder/Italien 100%"),
+                                     toPath(work.file("zum Ordner")));
+        struct Case {
+            std::string folder;
+            std::string path;
+            std::uint64_t files;
+        };
+        const std::vector<Case> cases = {
+            {mount + "/", "", 1},
+            {mount + "/Bilder/Italien 100%/", "Bilder/Italien 100%", 1},
+            {work.file("zum Ordner") + "/", "Bilder/Italien 100%", 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(medium.fsType() + (" " + c.folder));
+            ASSERT_EQ(walkTree(c.folder, catalogues.file("m.sorvx"), true).result,
+                      WalkResult::Complete);
+            struct statvfs vfs;
+            ASSERT_EQ(::statvfs(mount.c_str(), &vfs), 0);
+            const std::optional<MediumInfo> m = readMediumInfo(catalogues.file("m.sorvx"));
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->id, medium.id());
+            EXPECT_EQ(m->fs, medium.fsType());
+            EXPECT_EQ(m->size, std::uint64_t{vfs.f_blocks} * vfs.f_frsize);
+            EXPECT_EQ(m->free, std::uint64_t{vfs.f_bavail} * vfs.f_frsize);
+            EXPECT_EQ(m->path, c.path);
+            EXPECT_EQ(m->files, c.files);
+            EXPECT_EQ(m->bytes, 5u);
+        }
+    }
+    if (mounted == 0)
+        GTEST_SKIP() << test::LoopMedium::kSkipReason;
+}
+
 #endif  // !_WIN32
+
+TEST(MediumOfFolder, PathBelowTheMountPoint) {
+    struct Case {
+        const char* folder;
+        const char* mount;
+        std::optional<std::string> path;
+    };
+    const std::vector<Case> cases = {
+        {"/media/u/STICK/", "/media/u/STICK", ""},
+        {"/media/u/STICK", "/media/u/STICK", ""},
+        {"/media/u/STICK/Bilder/Italien/", "/media/u/STICK", "Bilder/Italien"},
+        {"/media/u/STICK2/Bilder/", "/media/u/STICK", std::nullopt},
+        {"/media/u/", "/media/u/STICK", std::nullopt},
+        {"/home/u/Fotos/", "/", "home/u/Fotos"},
+        {"/", "/", ""},
+        {"E:\\Urlaub\\Tag1\\", "E:\\", "Urlaub/Tag1"},
+        {"e:\\Urlaub\\", "E:\\", "Urlaub"},
+        {"E:\\", "E:\\", ""},
+        {"F:\\Urlaub\\", "E:\\", std::nullopt},
+        {"/Media/u/STICK/x", "/media/u/STICK", std::nullopt},  // POSIX names keep their case
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pathBelowMountPoint(c.folder, c.mount), c.path) << c.folder << " " << c.mount;
+}
 
 // With details off the walk writes the names-only catalogue; with them on, the same bytes
 // once the new lines are taken out.
