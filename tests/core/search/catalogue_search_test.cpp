@@ -219,6 +219,48 @@ TEST(CatalogueSearch, FileHitsCarryTheDetailsOfTheLineAfterTheirEntry) {
     }
 }
 
+// Whatever form an "[I] " line has, a hit takes from it what the format's reader reads.
+TEST(CatalogueSearch, HitDetailsAreWhatTheDetailLineReaderReads) {
+    const char* const infos[] = {
+        "[I] 123 2024-03-05T13:07:00Z",
+        "[I] 0 1970-01-01T00:00:00Z",
+        "[I] - -",
+        "[I] 7 2024-02-29T23:59:59Z",
+        "[I] 7 2023-02-29T00:00:00Z",
+        "[I] 7 1969-12-31T23:59:59Z",
+        "[I] 7 0000-03-01T00:00:00Z",
+        "[I] 7 9999-12-31T23:59:59Z",
+        "[I] 7 2024-13-01T00:00:00Z",
+        "[I] 7 2024-03-05t13:07:00Z",
+        "[I] 7 2024-03-05T13:07:00z",
+        "[I] 7 2024-03-05T24:00:00Z",
+        "[I] 18446744073709551615 -",
+        "[I] 18446744073709551616 -",
+        "[I] 12345678901234567890 -",
+        "[I]  7 -",
+        "[I] 7  -",
+        "[I] 7 - x",
+        "[I] x -",
+        "[I] 7",
+        "[I] -7 -",
+    };
+    for (const char* info : infos) {
+        const std::string catalogue =
+            std::string("[Drive] E: X\r\n[Root] E:\\\r\n[D] a.txt\r\n") + info + "\r\n";
+        HitList hits;
+        searchCatalogueBytes(catalogue, SearchQuery("a", false), {kOff, kOff}, hits);
+        ASSERT_EQ(hits.size(), 1u) << info;
+        HitList::Details want;
+        if (const auto d = parseInfoLine(info)) {
+            if (d->bytes)
+                want.bytes = *d->bytes;
+            if (d->modified)
+                want.modified = *d->modified;
+        }
+        EXPECT_EQ(hits.details(0), want) << info;
+    }
+}
+
 TEST(CatalogueSearch, CancelIsSeenWhileLongStretchesHoldNoCandidate) {
     std::string catalogue = "[Drive] D: X\r\n[Root] D:\\\r\n";
     while (catalogue.size() < (std::size_t{4} << 20))
