@@ -2,13 +2,16 @@
 // folder, as the command line runs them. Made for the search benchmark's data with sizes
 // and dates (~10,000,000 entries: `search_bench --details --only qzxj --runs 1` makes it
 // in /tmp/sorvinex-search-bench-details). The goal: 10 M entries within 1 GB.
-//   duplicates_bench [folder] [--min-groesse BYTES]
+// --copies N first writes two catalogues of the same N files into the folder (a medium and
+// its backup: every file a duplicate).
+//   duplicates_bench [folder] [--min-groesse BYTES] [--copies N]
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/catalogue/catalogue_export.h"
@@ -35,13 +38,36 @@ double seconds(F&& f) {
 
 int main(int argc, char** argv) {
     std::string folder = "/tmp/sorvinex-search-bench-details";
-    std::uint64_t minBytes = 0;
+    std::uint64_t minBytes = 0, copies = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--min-groesse" && i + 1 < argc)
             minBytes = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--copies" && i + 1 < argc)
+            copies = std::strtoull(argv[++i], nullptr, 10);
         else
             folder = a;
+    }
+    if (copies > 0) {
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"Platte", "Sicherung"}) {
+            std::ofstream out(std::filesystem::path(folder) / (std::string(name) + ".sorvx"),
+                              std::ios::binary);
+            out << "[Drive] E: " << name << "\r\n[Root] E:\\\r\n\r\n";
+            std::string buf;
+            for (std::uint64_t k = 0; k < copies; ++k) {
+                if (k % 1000 == 0)
+                    buf += "[V] Ordner " + std::to_string(k / 1000) + "\r\n[I] - -\r\n";
+                buf += "[D] Ordner " + std::to_string(k / 1000) + "\\IMG_" + std::to_string(k) +
+                       ".jpg\r\n[I] " + std::to_string(100000 + k % 5000000) +
+                       " 2024-03-05T13:07:00Z\r\n";
+                if (buf.size() > (1u << 20)) {
+                    out << buf;
+                    buf.clear();
+                }
+            }
+            out << buf;
+        }
     }
     const std::vector<NamedCatalogue> cats = cataloguesIn(folder);
     if (cats.empty()) {
@@ -59,7 +85,7 @@ int main(int argc, char** argv) {
     const double dup = seconds([&] { report = findDuplicates(cats, minBytes); });
     std::size_t files = 0;
     for (const DuplicateGroup& g : report.groups)
-        files += g.files.size();
+        files += g.count;
     std::printf("catalogues %zu, entries %llu\n", cats.size(),
                 static_cast<unsigned long long>(entries));
     std::printf(

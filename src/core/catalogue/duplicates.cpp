@@ -83,20 +83,21 @@ DuplicateReport findDuplicates(const std::vector<NamedCatalogue>& catalogues,
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::uint64_t> twice;
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (keys[i] == keys[i - 1] && (twice.empty() || twice.back() != keys[i]))
+    std::size_t candidates = 0;
+    for (std::size_t i = 0, j; i < keys.size(); i = j) {
+        for (j = i + 1; j < keys.size() && keys[j] == keys[i];)
+            ++j;
+        if (j - i >= 2) {
             twice.push_back(keys[i]);
+            candidates += j - i;
+        }
+    }
     std::vector<std::uint64_t>().swap(keys);
 
-    // Second pass: the files whose key came twice.
-    struct Candidate {
-        std::uint64_t key;
-        std::string name;
-        std::uint64_t bytes;
-        std::size_t order;
-        DuplicateFile file;
-    };
-    std::vector<Candidate> found;
+    // Second pass: the files whose key came twice, room for exactly those.
+    std::vector<DuplicateFile>& found = report.files;
+    found.reserve(candidates);
+    report.lines.reserve(candidates);
     for (std::size_t ci = 0; ci < catalogues.size() && !twice.empty(); ++ci) {
         const NamedCatalogue& c = catalogues[ci];
         readCatalogueEntries(
@@ -106,40 +107,48 @@ DuplicateReport findDuplicates(const std::vector<NamedCatalogue>& catalogues,
                     return !stop;
                 const std::string_view name = nameOf(e.relativePath);
                 const std::uint64_t key = keyOf(name, *e.details.bytes);
-                if (std::binary_search(twice.begin(), twice.end(), key))
-                    found.push_back(
-                        {key,
-                         std::string(name),
-                         *e.details.bytes,
-                         found.size(),
-                         {ci, std::string(e.drive), entryPath(e.root, e.relativePath), e.details}});
+                if (found.size() >= candidates ||
+                    !std::binary_search(twice.begin(), twice.end(), key))
+                    return !stop;
+                const std::string path = entryPath(e.root, e.relativePath);
+                DuplicateFile f;
+                f.bytes = *e.details.bytes;
+                f.key = key;
+                if (e.details.modified)
+                    f.modified = *e.details.modified;
+                f.line = static_cast<std::uint32_t>(report.lines.size());
+                f.nameBytes = static_cast<std::uint32_t>(name.size());
+                report.lines.appendResult(e.drive, path);
+                found.push_back(f);
                 return !stop;
             },
             tell);
         done += fileBytes(c.path);
         if (stop) {
+            report = {};
             report.cancelled = true;
             return report;
         }
     }
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+    std::vector<std::uint64_t>().swap(twice);
+    // Numbers first: names are compared only where a key is shared, which two different
+    // names do once in billions.
+    std::sort(found.begin(), found.end(), [&](const DuplicateFile& a, const DuplicateFile& b) {
         if (a.bytes != b.bytes)
             return a.bytes > b.bytes;
-        if (a.name != b.name)
-            return a.name < b.name;
-        return a.order < b.order;
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (const int c = report.name(a).compare(report.name(b)); c != 0)
+            return c < 0;
+        return a.line < b.line;
     });
     for (std::size_t i = 0; i < found.size();) {
         std::size_t j = i + 1;
         while (j < found.size() && found[j].bytes == found[i].bytes &&
-               found[j].name == found[i].name)
+               found[j].key == found[i].key && report.name(found[j]) == report.name(found[i]))
             ++j;
-        if (j - i >= 2) {
-            DuplicateGroup g{found[i].name, found[i].bytes, {}};
-            for (std::size_t k = i; k < j; ++k)
-                g.files.push_back(std::move(found[k].file));
-            report.groups.push_back(std::move(g));
-        }
+        if (j - i >= 2)
+            report.groups.push_back({found[i].bytes, i, j - i});
         i = j;
     }
     if (progress)
@@ -147,17 +156,17 @@ DuplicateReport findDuplicates(const std::vector<NamedCatalogue>& catalogues,
     return report;
 }
 
-std::string duplicateGroupLine(const DuplicateGroup& group) {
-    return std::to_string(group.files.size()) + " \xC3\x97 " + group.name + ", je " +
+std::string duplicateGroupLine(const DuplicateReport& report, const DuplicateGroup& group) {
+    return std::to_string(group.count) + " \xC3\x97 " + std::string(report.name(group)) + ", je " +
            germanSize(group.bytes);
 }
 
 std::vector<std::string> duplicateLines(const DuplicateReport& report) {
     std::vector<std::string> lines;
     for (const DuplicateGroup& g : report.groups) {
-        lines.push_back(duplicateGroupLine(g));
-        for (const DuplicateFile& f : g.files)
-            lines.push_back("[\"" + f.drive + "\"] " + f.path);
+        lines.push_back(duplicateGroupLine(report, g));
+        for (std::size_t k = g.first; k < g.first + g.count; ++k)
+            lines.emplace_back(report.line(report.files[k]));
         lines.emplace_back();
     }
     return lines;

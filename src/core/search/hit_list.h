@@ -47,6 +47,8 @@ public:
         }
     }
 
+    // Room for the positions of `lines` lines in all.
+    void reserve(std::size_t lines) { starts_.reserve(lines); }
     void append(std::string_view line);
     // Appends the lines of `other` and empties it. Its text blocks are moved, not copied,
     // unless it has only one.

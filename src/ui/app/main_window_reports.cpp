@@ -73,14 +73,11 @@ void TfrmMain::mnuDoppelteDateienClick() {
     // filter and its columns serve them as they serve hits.
     slRohTreffer.clear();
     for (const DuplicateGroup& g : report.groups) {
-        slRohTreffer.append(duplicateGroupLine(g));
-        for (const DuplicateFile& f : g.files) {
-            slRohTreffer.appendResult(f.drive, f.path);
-            HitList::Details d;
-            d.bytes = g.bytes;
-            if (f.details.modified)
-                d.modified = *f.details.modified;
-            slRohTreffer.setLastDetails(d);
+        slRohTreffer.append(duplicateGroupLine(report, g));
+        for (std::size_t k = g.first; k < g.first + g.count; ++k) {
+            const DuplicateFile& f = report.files[k];
+            slRohTreffer.append(report.line(f));
+            slRohTreffer.setLastDetails({f.bytes, f.modified});
         }
         slRohTreffer.append("");
     }

@@ -98,7 +98,7 @@ TEST(CatalogueReport, ACancelledExportLeavesTheOldFileAndNoTemporary) {
     });
     EXPECT_EQ(all.groups.size(), 60000u);
     EXPECT_EQ(permille, 1000);
-    EXPECT_EQ(all.groups.front().files.size(), 2u);
+    EXPECT_EQ(all.groups.front().count, 2u);
     calls = 0;
     const DuplicateReport stopped = findDuplicates(cats, 0, [&](int) { return ++calls < 2; });
     EXPECT_TRUE(stopped.cancelled);
