@@ -3,12 +3,14 @@
 // run; then expanding one folder of 100,000 and one of 1,000,000 children.
 //   browser_bench [catalogues] [entries per catalogue] [browser: leave out the QTreeWidget]
 // Prints times (ms), their ratio and the peak memory growth per entry. Run under Xvfb or
-// with QT_QPA_PLATFORM=offscreen.
+// with QT_QPA_PLATFORM=offscreen. BENCH_DETAILS=1 writes the catalogues with an "[I] " line
+// after every entry and a "[Medium] " line, as a read-in with sizes and dates does.
 #include <QApplication>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,18 @@ struct Gen {
     std::mt19937 rng{42};
     int left = 0;
     std::string out;
+    bool details = false;
+
+    void info(bool folder) {
+        if (!details)
+            return;
+        char t[32];
+        std::snprintf(t, sizeof t, "%04u-%02u-%02uT%02u:%02u:%02uZ", 1995 + rng() % 30,
+                      1 + rng() % 12, 1 + rng() % 28, rng() % 24, rng() % 60, rng() % 60);
+        out += folder ? std::string("[I] - ") : "[I] " + std::to_string(rng() % 50000000) + " ";
+        out += t;
+        out += "\r\n";
+    }
 
     std::string word() { return kWords[rng() % std::size(kWords)]; }
     std::string fileName() {
@@ -110,6 +124,7 @@ struct Gen {
             --left;
             const std::string path = rel.empty() ? e.name : rel + "\\" + e.name;
             out += (e.folder ? "[V] " : "[D] ") + path + "\r\n";
+            info(e.folder);
             if (e.folder)
                 folder(path, depth + 1);
         }
@@ -120,6 +135,9 @@ struct Gen {
         left = entries;
         while (left > 0)
             folder("Teil" + std::to_string(left), 0), out += "";
+        if (details)
+            out +=
+                "[Medium] fs=ext4 size=64000000000 free=12000000000 read=2024-03-05T13:07:00Z\r\n";
         return out;
     }
 };
@@ -219,6 +237,7 @@ int main(int argc, char** argv) {
     fs::create_directories(base / "wide");
     fs::create_directories(base / "widest");
     Gen gen;
+    gen.details = std::getenv("BENCH_DETAILS") != nullptr;
     std::uintmax_t bytes = 0;
     for (int i = 0; i < catalogues; ++i) {
         const std::string cat = gen.catalogue(i, perCatalogue);
@@ -228,12 +247,16 @@ int main(int argc, char** argv) {
     for (auto [folder, count] :
          {std::pair<const char*, int>{"wide", 100000}, {"widest", 1000000}}) {
         std::string cat = "[Drive] E: X\r\n[Root] E:\\\r\n[V] gross\r\n";
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             cat += "[D] gross\\" + gen.fileName() + std::to_string(i) + "\r\n";
+            if (gen.details)
+                cat += "[I] " + std::to_string(i * 7) + " 2020-01-01T00:00:00Z\r\n";
+        }
         write(base / folder / "breit.sorvx", cat);
     }
-    std::printf("data: %d catalogues x %d entries = %ld entries, %.1f MB\n", catalogues,
-                perCatalogue, entries, static_cast<double>(bytes) / 1e6);
+    std::printf("data: %d catalogues x %d entries = %ld entries, %.1f MB%s\n", catalogues,
+                perCatalogue, entries, static_cast<double>(bytes) / 1e6,
+                gen.details ? ", with sizes and dates" : "");
 
     // Warm the file cache and the style once.
     {
@@ -305,10 +328,16 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             w->repaint();
         });
+        // A click on the size header: every level sorted, the view laid out and painted.
+        const auto [sorted, sortedCpu] = wallAndCpu([&] {
+            v->sortByColumn(BrowserTreeModel::SizeColumn, Qt::DescendingOrder);
+            QApplication::processEvents();
+            w->repaint();
+        });
         std::printf(
             "folder of %d children (ms wall/cpu): open %.0f/%.0f, expand + paint "
-            "%.0f/%.0f, scroll to end + paint %.0f/%.0f\n",
-            count, open, openCpu, expand, expandCpu, scroll, scrollCpu);
+            "%.0f/%.0f, scroll to end + paint %.0f/%.0f, sort by size + paint %.0f/%.0f\n",
+            count, open, openCpu, expand, expandCpu, scroll, scrollCpu, sorted, sortedCpu);
     }
     fs::remove_all(base);
     return 0;

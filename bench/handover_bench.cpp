@@ -3,7 +3,8 @@
 // and the longest stretch in which the window could not answer input.
 //   handover_bench [hits...]     (default: 100000 1000000)
 // BENCH_ACCESSIBLE=1 times it with assistive technology listening (accessibility active and
-// the results view's accessible object made), BENCH_HIDDEN=1 with the window hidden.
+// the results view's accessible object made), BENCH_HIDDEN=1 with the window hidden,
+// BENCH_DETAILS=1 with a size and date for every hit.
 #include <QAccessible>
 #include <QApplication>
 #include <QTimer>
@@ -31,10 +32,13 @@ double ms(Clock::duration d) {
 
 void fillHits(sorvinex::HitList& hits, std::size_t n) {
     hits.clear();
+    const bool details = std::getenv("BENCH_DETAILS") != nullptr;
     char name[64];
     for (std::size_t i = 0; i < n; ++i) {
         std::snprintf(name, sizeof name, "E:\\Bilder\\Italien %zu\\strand_%07zu.jpg", i % 97, i);
         hits.appendResult("E: Urlaub", name);
+        if (details)
+            hits.setLastDetails({i * 4099 % 50000000, 1600000000 + static_cast<std::int64_t>(i)});
     }
 }
 
@@ -76,7 +80,8 @@ int main(int argc, char** argv) {
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] { shots.push_back(Clock::now()); });
 
-    std::printf("%10s %12s %14s %14s\n", "hits", "hand-over ms", "max gap ms", "lines shown");
+    std::printf("%10s %12s %14s %14s %14s\n", "hits", "hand-over ms", "max gap ms", "lines shown",
+                "size sort ms");
     for (const std::size_t n : sizes) {
         fillHits(window.slRohTreffer, n);
         window.searchResultsModel->clear();
@@ -93,10 +98,15 @@ int main(int argc, char** argv) {
         double gap = 0;
         for (std::size_t i = 1; i < shots.size(); ++i)
             gap = std::max(gap, ms(shots[i] - shots[i - 1]));
-        std::printf("%10zu %12.1f %14.2f %14d\n", n, ms(t1 - t0), gap,
-                    window.searchResultsModel->rowCount());
         // Paint the full view once, as the user would see it.
         QApplication::processEvents();
+        // A click on the size header: the rows sorted and painted.
+        const auto s0 = Clock::now();
+        window.searchResultsModel->sortRows(sorvinex::SearchResultsModel::SizeColumn, true);
+        window.memSearchResults->repaint();
+        const auto s1 = Clock::now();
+        std::printf("%10zu %12.1f %14.2f %14d %14.1f\n", n, ms(t1 - t0), gap,
+                    window.searchResultsModel->rowCount(), ms(s1 - s0));
     }
     return 0;
 }

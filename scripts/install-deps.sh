@@ -11,7 +11,7 @@ packages=("$@")
   xvfb xauth xdotool fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   trayer twm xfonts-base xclip
-  dbus at-spi2-core python3-dbus
+  dbus at-spi2-core python3-dbus python3
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,8 +14,10 @@
 #include "core/app/program_info.h"
 #include "core/backup/backup_container.h"
 #include "core/catalogue/catalogue_details.h"
+#include "core/catalogue/catalogue_export.h"
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/duplicates.h"
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/medium_place.h"
 #include "core/catalogue/read_in_plan.h"
@@ -58,8 +61,11 @@ constexpr const char* kUsage =
     "  einlesen ORDNER NAME  Einen Ordner als neues Archiv einlesen\n"
     "  sichern DATEI         Alle Archive in eine Sicherungsdatei schreiben\n"
     "  wiederherstellen DATEI  Archive aus einer Sicherungsdatei wiederherstellen\n"
+    "  doppelte              Dateien gleichen Namens und gleicher Größe auflisten\n"
+    "  export [ARCHIV...] DATEI  Alle Einträge als CSV- oder EFU-Datei schreiben\n"
     "\n"
-    "Die englischen Befehle search, list, read, backup und restore gelten ebenso.\n"
+    "Die englischen Befehle search, list, read, backup, restore, duplicates und export\n"
+    "gelten ebenso.\n"
     "\n"
     "Optionen:\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n"
@@ -106,6 +112,29 @@ constexpr const char* kReadUsage =
     "  --ueberschreiben      Ein vorhandenes Archiv gleichen Namens ersetzen\n"
     "  --nur-namen           Nur die Namen speichern, ohne Größe und Datum der\n"
     "                        Einträge (sonst wie in den Programm-Optionen eingestellt)\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+constexpr const char* kDuplicatesUsage =
+    "Aufruf: sorvinex-cli doppelte [--min-groesse N] [--daten ORDNER]\n"
+    "\n"
+    "Listet Dateien, die mit gleichem Namen und gleicher Größe mehrmals in den Archiven\n"
+    "stehen, die größten zuerst: je Gruppe eine Zeile mit Anzahl, Name und Größe, dann\n"
+    "eine Zeile je Fundort wie in der Ergebnisliste und eine Leerzeile. Dateien ohne\n"
+    "gespeicherte Größe bleiben außen vor. Rückgabewert: 0 mit Funden, 1 ohne, 2 bei\n"
+    "einem Fehler.\n"
+    "\n"
+    "  --min-groesse N       Nur Dateien ab N Bytes (auch mit K, M oder G)\n"
+    "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
+
+constexpr const char* kExportUsage =
+    "Aufruf: sorvinex-cli export [--format csv|efu] [--ja] [ARCHIV...] DATEI\n"
+    "\n"
+    "Schreibt alle Einträge der genannten Archive (ohne ARCHIV: aller Archive) in DATEI.\n"
+    "CSV: UTF-8 mit Byte-Order-Mark, Spalten Archiv, Laufwerk, Pfad, Art, Größe (Bytes)\n"
+    "und Geändert. EFU: die Dateiliste, die Desktop-Suchprogramme einlesen.\n"
+    "\n"
+    "  --format csv|efu      Das Format (Vorgabe: csv)\n"
+    "  --ja                  Eine vorhandene DATEI ersetzen\n"
     "  --daten ORDNER        Dieser Archivordner statt des eingestellten\n";
 
 constexpr const char* kBackupUsage =
@@ -704,6 +733,153 @@ void requestStop() noexcept {
     stopFlag.store(true, std::memory_order_relaxed);
 }
 
+// "1500", "64K", "2M", "1G" (units of 1024); nullopt for anything else.
+std::optional<std::uint64_t> byteCount(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t unit = 1;
+    std::string digits = text;
+    switch (digits.back()) {
+        case 'k':
+        case 'K':
+            unit = 1ull << 10;
+            break;
+        case 'm':
+        case 'M':
+            unit = 1ull << 20;
+            break;
+        case 'g':
+        case 'G':
+            unit = 1ull << 30;
+            break;
+        default:
+            break;
+    }
+    if (unit != 1)
+        digits.pop_back();
+    if (digits.empty() || digits.size() > 19 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::uint64_t n = std::stoull(digits);
+    if (n > UINT64_MAX / unit)
+        return std::nullopt;
+    return n * unit;
+}
+
+// The catalogue folder of a command that reads catalogues; nullopt (and said why) when it
+// does not exist.
+std::optional<std::string> existingFolder(const Parsed& p,
+                                          const std::optional<std::string>& globalData,
+                                          std::FILE* err) {
+    const std::string folder = catalogueFolder(p, globalData).path;
+    if (folderExists(folder))
+        return folder;
+    say(err, "Der Archivordner wurde nicht gefunden: " + folder);
+    return std::nullopt;
+}
+
+int duplicates(const std::vector<std::string>& words, const std::optional<std::string>& globalData,
+               std::FILE* out, std::FILE* err) {
+    const Parsed p = parse(words, {kHelp, kData, {nullptr, "--min-groesse", true}});
+    if (p.has("--help")) {
+        std::fputs(kDuplicatesUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty() || !p.positional.empty()) {
+        say(err, !p.error.empty() ? p.error : "Unerwartetes Argument: " + p.positional.front());
+        return kExitError;
+    }
+    std::uint64_t minBytes = 0;
+    if (const auto v = p.value("--min-groesse")) {
+        const auto n = byteCount(*v);
+        if (!n) {
+            say(err, "Keine Größe in Bytes: " + *v);
+            return kExitError;
+        }
+        minBytes = *n;
+    }
+    const auto folder = existingFolder(p, globalData, err);
+    if (!folder)
+        return kExitError;
+    const DuplicateReport report = findDuplicates(cataloguesIn(*folder), minBytes, [](int) {
+        return !stopFlag.load(std::memory_order_relaxed);
+    });
+    for (const std::string& path : report.unreadable)
+        say(err, "Nicht ganz lesbar: " + path);
+    if (report.cancelled) {
+        say(err, "Abgebrochen.");
+        return kExitError;
+    }
+    Output o(out);
+    for (const std::string& line : duplicateLines(report)) {
+        o.line(line);
+        if (o.closed())
+            break;
+    }
+    return report.groups.empty() ? kExitNoHits : kExitHits;
+}
+
+int exportCommand(const std::vector<std::string>& words,
+                  const std::optional<std::string>& globalData, std::FILE* out, std::FILE* err) {
+    const Parsed p =
+        parse(words, {kHelp, kData, {nullptr, "--format", true}, {nullptr, "--ja", false}});
+    if (p.has("--help")) {
+        std::fputs(kExportUsage, out);
+        return kExitHits;
+    }
+    if (!p.error.empty() || p.positional.empty()) {
+        say(err, !p.error.empty() ? p.error : "Bitte die Zieldatei angeben.");
+        return kExitError;
+    }
+    ExportFormat format = ExportFormat::Csv;
+    if (const auto f = p.value("--format")) {
+        if (equalsIgnoreAsciiCase(*f, "efu"))
+            format = ExportFormat::Efu;
+        else if (!equalsIgnoreAsciiCase(*f, "csv")) {
+            say(err, "Unbekanntes Format: " + *f + " (csv oder efu)");
+            return kExitError;
+        }
+    }
+    const auto folder = existingFolder(p, globalData, err);
+    if (!folder)
+        return kExitError;
+    const std::string& file = p.positional.back();
+    std::vector<NamedCatalogue> all = cataloguesIn(*folder), chosen;
+    for (std::size_t i = 0; i + 1 < p.positional.size(); ++i) {
+        const std::string& name = p.positional[i];
+        const auto it = std::find_if(all.begin(), all.end(),
+                                     [&](const NamedCatalogue& c) { return c.name == name; });
+        if (it == all.end()) {
+            say(err, "Kein Archiv dieses Namens: " + name);
+            return kExitError;
+        }
+        chosen.push_back(*it);
+    }
+    if (p.positional.size() == 1)
+        chosen = std::move(all);
+    std::error_code ec;
+    if (fs::exists(toPath(file), ec) && !p.has("--ja")) {
+        say(err, "Die Datei " + file + " ist schon vorhanden! Zum Ersetzen --ja angeben.");
+        return kExitError;
+    }
+    const ExportReport report = exportCatalogues(
+        chosen, file, format, [](int) { return !stopFlag.load(std::memory_order_relaxed); });
+    for (const std::string& path : report.unreadable)
+        say(err, "Nicht ganz lesbar: " + path);
+    if (report.cancelled) {
+        say(err, "Abgebrochen; die Datei wurde nicht geschrieben.");
+        return kExitError;
+    }
+    if (!report.ok) {
+        say(err, "Die Datei " + file + " konnte nicht geschrieben werden: " + report.error);
+        return kExitError;
+    }
+    Output o(out);
+    o.line("Exportiert: " + file + " (" + std::to_string(report.rows) +
+           (report.rows == 1 ? " Eintrag)" : " Einträge)"));
+    return kExitHits;
+}
+
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::optional<std::string> globalData;
     std::size_t i = 0;
@@ -745,7 +921,9 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                     {"liste", "list", list},
                     {"einlesen", "read", readIn},
                     {"sichern", "backup", backup},
-                    {"wiederherstellen", "restore", restore}};
+                    {"wiederherstellen", "restore", restore},
+                    {"doppelte", "duplicates", duplicates},
+                    {"export", "export", exportCommand}};
     for (const auto& c : commands)
         if (command == c.german || command == c.english)
             return c.run(rest, globalData, out, err);

@@ -110,14 +110,15 @@ shot 04-search-results
 echo "ok: search with Enter finds the file"
 
 # 3. Browser: Ctrl+B, the tree opened with the keys, a double-click on the file's row (the
-#    sixth: catalogue, drive, root, Liesmich.txt, Strand, Muschel.jpg; rows of 18 pixels).
+#    sixth: catalogue, drive, root, Liesmich.txt, Strand, Muschel.jpg; rows of 18 pixels
+#    below the column header, which takes some 20).
 point "$main" 400 300
 xdotool key ctrl+b
 browser=$(wait_window '^Archiv Browser$' 15) || fail "the browser did not open"
-point "$browser" 150 17
+point "$browser" 150 $((17 + 22))
 xdotool click 1 key Home asterisk
 sleep 0.3
-point "$browser" 150 $((17 + 5 * 18))
+point "$browser" 150 $((17 + 22 + 5 * 18))
 xdotool click --repeat 2 --delay 80 1
 for _ in $(seq 50); do
   [ ! -s "$work/opened" ] || break

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/medium_line.h"
 #include "core/util/fs_path.h"
 
 namespace sorvinex {
@@ -116,6 +117,23 @@ public:
     // False once the tree is full; nothing more is added.
     bool full() const { return full_; }
 
+    // Size and time of item `i` from its "[I] " line.
+    void setDetails(std::uint32_t i, const EntryDetails& d) {
+        if (bytes_.empty()) {
+            bytes_.assign(items_.capacity(), kUnknownBytes);
+            times_.assign(items_.capacity(), kUnknownTime);
+        }
+        if (bytes_.size() <= i) {
+            bytes_.resize(std::max<std::size_t>(i + 1, bytes_.size() * 2), kUnknownBytes);
+            times_.resize(bytes_.size(), kUnknownTime);
+        }
+        if (d.bytes && items_[i].kind == BrowserNodeKind::File)
+            bytes_[i] = std::min(*d.bytes, kUnknownBytes - 1);
+        if (d.modified)
+            times_[i] = *d.modified;
+    }
+    bool hasDetails() const { return !bytes_.empty(); }
+
     std::uint32_t add(std::uint32_t parent, std::string_view text, std::uint32_t line,
                       BrowserNodeKind kind, bool misplaced = false) {
         std::string& arena = tree_.arena_;
@@ -175,10 +193,55 @@ public:
             nodes.push_back({i == 0 ? kNone : placed[it.parent], count > 0 ? firstChild[i] : 0,
                              count, it.textOffset, it.textLength, it.line, it.kind, it.misplaced});
         }
+        if (hasDetails())
+            placeDetails(order, base);
+        else if (!tree_.bytes_.empty())
+            extendDetails(base + n);
         return base;
     }
 
 private:
+    // Earlier catalogues without sizes: unknown for their nodes.
+    void extendDetails(std::size_t size) {
+        tree_.bytes_.resize(size, kUnknownBytes);
+        tree_.times_.resize(size, kUnknownTime);
+    }
+    // The items' sizes and times in placed order, and every container's total made once:
+    // breadth-first order puts children after their parent, so one pass from the end adds
+    // each node into its parent after all of its own children were added into it.
+    void placeDetails(const std::vector<std::uint32_t>& order, std::uint32_t base) {
+        const std::size_t n = items_.size();
+        extendDetails(base);
+        std::vector<std::uint64_t>& bytes = tree_.bytes_;
+        std::vector<std::int64_t>& times = tree_.times_;
+        bytes.reserve(std::max<std::size_t>(base + n, tree_.nodes_.capacity()));
+        times.reserve(bytes.capacity());
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = order[k];
+            const bool known = i < bytes_.size();
+            const BrowserNodeKind kind = items_[i].kind;
+            if (kind == BrowserNodeKind::File)
+                bytes.push_back(known ? bytes_[i] : kUnknownBytes);
+            else if (kind == BrowserNodeKind::Folder || kind == BrowserNodeKind::Catalogue)
+                bytes.push_back(0);
+            else  // drive, root and comment hold no entries
+                bytes.push_back(kUnknownBytes);
+            times.push_back(known ? times_[i] : kUnknownTime);
+        }
+        const std::vector<Node>& nodes = tree_.nodes_;
+        for (std::size_t k = n; k-- > 1;) {
+            const std::size_t at = base + k;
+            if (bytes[at] != kUnknownBytes) {
+                std::uint64_t& sum = bytes[nodes[at].parent];
+                sum = kUnknownBytes - 1 - sum < bytes[at] ? kUnknownBytes - 1 : sum + bytes[at];
+            }
+        }
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        times_.clear();
+        times_.shrink_to_fit();
+    }
+
     // Sorts each parent's run kids[start[p], start[p + 1]) by text (byte order, stable).
     void sortSiblingGroups(const std::vector<std::uint32_t>& start,
                            std::vector<std::uint32_t>& kids) const {
@@ -225,6 +288,8 @@ private:
 
     BrowserTree& tree_;
     std::vector<Item> items_;
+    std::vector<std::uint64_t> bytes_;  // by item, while the catalogue is read
+    std::vector<std::int64_t> times_;
     bool full_ = false;
 };
 
@@ -233,6 +298,12 @@ void BrowserTree::clear() {
     arena_.clear();
     topLevel_.clear();
     catalogues_.clear();
+    bytes_.clear();
+    times_.clear();
+    order_.clear();
+    rowOf_.clear();
+    treeTopLevel_.clear();
+    sortOrder_ = BrowserOrder::Tree;
 }
 
 void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const std::string& path,
@@ -247,10 +318,27 @@ void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const s
     DepthStack stack;
     stack.set(0, catalogueNode);
     std::uint32_t currentRoot = kNone;
+    std::optional<MediumInfo> medium;
 
     std::string_view line;
     std::uint32_t lineNo = 0;
+    // The entry of the line before, which an "[I] " line belongs to.
+    std::uint32_t lastEntry = kNone;
     for (; !b.full() && lines.next(line); lineNo = lineNo == kNone ? kNone : lineNo + 1) {
+        const std::uint32_t entryBefore = lastEntry;
+        lastEntry = kNone;
+        if (line.starts_with("[")) {
+            if (line.starts_with(kInfoPrefix)) {
+                if (entryBefore != kNone)
+                    if (const auto d = parseInfoLine(line))
+                        b.setDetails(entryBefore, *d);
+                continue;
+            }
+            if (line.starts_with(kMediumPrefix)) {
+                medium = parseMediumLine(line);
+                continue;
+            }
+        }
         const ClassifiedLine c = classifyForBrowserTree(line);
         switch (c.kind) {
             case LineKind::Drive:
@@ -286,6 +374,7 @@ void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const s
                 const std::uint32_t added =
                     b.add(parent, lastPathComponent(c.value), lineNo,
                           folder ? BrowserNodeKind::Folder : BrowserNodeKind::File, misplaced);
+                lastEntry = added;
                 if (folder)
                     stack.setFolder(depth + 1, added, c.value);
                 break;
@@ -296,8 +385,13 @@ void BrowserTree::addCatalogue(LineReader& lines, std::string_view name, const s
     }
     if (b.full() || lines.failed())
         complete = false;
+    const bool details = b.hasDetails();
     const std::uint32_t node = b.place();
-    catalogues_.push_back({path, node, 0});
+    Catalogue& added = catalogues_.emplace_back(Catalogue{path, node, 0, details, {}, {}});
+    if (medium) {
+        added.mediumSize = medium->size;
+        added.mediumFree = medium->free;
+    }
     topLevel_.push_back(node);
 }
 
@@ -320,6 +414,56 @@ void BrowserTree::finish() {
                      [&](std::uint32_t a, std::uint32_t b) { return text(a) < text(b); });
     for (std::size_t r = 0; r < topLevel_.size(); ++r)
         catalogues_[nodes_[topLevel_[r]].line].row = static_cast<std::uint32_t>(r);
+    order_.clear();
+    rowOf_.clear();
+    treeTopLevel_.clear();
+    sortOrder_ = BrowserOrder::Tree;
+}
+
+void BrowserTree::sortBy(BrowserOrder order, bool descending) {
+    if (sortOrder_ == BrowserOrder::Tree)
+        treeTopLevel_ = topLevel_;
+    else
+        topLevel_ = treeTopLevel_;
+    sortOrder_ = order;
+    if (order == BrowserOrder::Tree) {
+        order_.clear();
+        order_.shrink_to_fit();
+        rowOf_.clear();
+        rowOf_.shrink_to_fit();
+        treeTopLevel_.clear();
+    } else {
+        // Unknown values last in both directions; equal values keep the tree's order.
+        auto key = [&](std::uint32_t n) -> std::pair<bool, std::int64_t> {
+            if (order == BrowserOrder::Size) {
+                const std::uint64_t b = bytes(n);
+                if (b == kUnknownBytes)
+                    return {true, 0};
+                // Sizes below 2^63 keep their order as signed numbers; larger ones are clamped.
+                const auto v = static_cast<std::int64_t>(
+                    std::min<std::uint64_t>(b, std::numeric_limits<std::int64_t>::max()));
+                return {false, descending ? -v : v};
+            }
+            const std::int64_t t = modified(n);
+            if (t == kUnknownTime)
+                return {true, 0};
+            return {false, descending ? -t : t};
+        };
+        auto less = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
+        order_.resize(nodes_.size());
+        for (std::uint32_t n = 0; n < order_.size(); ++n)
+            order_[n] = n;
+        for (const Node& p : nodes_)
+            if (p.childCount > 1)
+                std::stable_sort(order_.begin() + p.firstChild,
+                                 order_.begin() + p.firstChild + p.childCount, less);
+        rowOf_.resize(nodes_.size());
+        for (std::uint32_t k = 0; k < order_.size(); ++k)
+            rowOf_[order_[k]] = k;
+        std::stable_sort(topLevel_.begin(), topLevel_.end(), less);
+    }
+    for (std::size_t r = 0; r < topLevel_.size(); ++r)
+        catalogues_[nodes_[topLevel_[r]].line].row = static_cast<std::uint32_t>(r);
 }
 
 const BrowserTree::Catalogue& BrowserTree::catalogueOf(std::uint32_t n) const {
@@ -329,9 +473,11 @@ const BrowserTree::Catalogue& BrowserTree::catalogueOf(std::uint32_t n) const {
 }
 
 std::size_t BrowserTree::memoryBytes() const {
-    std::size_t bytes = nodes_.size() * sizeof(Node) + arena_.size() +
-                        topLevel_.size() * sizeof(std::uint32_t) +
-                        catalogues_.size() * sizeof(Catalogue);
+    std::size_t bytes =
+        nodes_.size() * sizeof(Node) + arena_.size() + topLevel_.size() * sizeof(std::uint32_t) +
+        catalogues_.size() * sizeof(Catalogue) + bytes_.size() * sizeof(std::uint64_t) +
+        times_.size() * sizeof(std::int64_t) +
+        (order_.size() + rowOf_.size() + treeTopLevel_.size()) * sizeof(std::uint32_t);
     for (const Catalogue& c : catalogues_)
         bytes += c.path.capacity();
     return bytes;

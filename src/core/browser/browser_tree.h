@@ -4,6 +4,8 @@
 // texts in one UTF-8 arena, and the siblings of every node stored next to each other in
 // sorted order, so a view finds a child by index and a node's row by subtraction.
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@ enum class BrowserNodeKind : std::uint8_t {
     Comment = 5,
 };
 inline constexpr int kBrowserNodeKinds = 6;
+
+// The orders a view can ask for; every level of the tree is sorted alike.
+enum class BrowserOrder : std::uint8_t { Tree, Size, Modified };
 
 class BrowserTree {
 public:
@@ -42,10 +47,14 @@ public:
         bool misplaced = false;
     };
     struct Catalogue {
-        std::string path;        // the catalogue file
-        std::uint32_t node = 0;  // its catalogue node
-        std::uint32_t row = 0;   // position among the catalogue nodes
+        std::string path;                                     // the catalogue file
+        std::uint32_t node = 0;                               // its catalogue node
+        std::uint32_t row = 0;                                // position among the catalogue nodes
+        bool details = false;                                 // the catalogue has sizes and dates
+        std::optional<std::uint64_t> mediumSize, mediumFree;  // bytes of its volume
     };
+    static constexpr std::uint64_t kUnknownBytes = ~std::uint64_t{0};
+    static constexpr std::int64_t kUnknownTime = std::numeric_limits<std::int64_t>::min();
 
     // Drops every node.
     void clear();
@@ -78,13 +87,33 @@ public:
         const Node& x = nodes_[n];
         return std::string_view(arena_.data() + x.textOffset, x.textLength);
     }
-    // Position of `n` among its siblings.
+    // Position of `n` among its siblings in the current order.
     std::uint32_t row(std::uint32_t n) const {
         const Node& x = nodes_[n];
         if (x.parent == kNone)
             return catalogues_[x.line].row;
-        return n - nodes_[x.parent].firstChild;
+        return (rowOf_.empty() ? n : rowOf_[n]) - nodes_[x.parent].firstChild;
     }
+    // The child of `parent` at `row` in the current order.
+    std::uint32_t child(std::uint32_t parent, std::uint32_t row) const {
+        const std::uint32_t at = nodes_[parent].firstChild + row;
+        return order_.empty() ? at : order_[at];
+    }
+
+    // A file's size, the total of the files below a folder, catalogue, drive or root;
+    // kUnknownBytes in a catalogue without sizes (and for a file without its "[I] " line).
+    std::uint64_t bytes(std::uint32_t n) const {
+        return n < bytes_.size() ? bytes_[n] : kUnknownBytes;
+    }
+    // A file's or folder's last modification (seconds since 1970 UTC), or kUnknownTime.
+    std::int64_t modified(std::uint32_t n) const {
+        return n < times_.size() ? times_[n] : kUnknownTime;
+    }
+
+    // Puts every level in `order` (unknown values last, equal ones in the tree's order);
+    // BrowserOrder::Tree brings the tree's own order back.
+    void sortBy(BrowserOrder order, bool descending);
+    BrowserOrder order() const { return sortOrder_; }
     // The catalogue a node belongs to.
     const Catalogue& catalogueOf(std::uint32_t n) const;
 
@@ -105,6 +134,15 @@ private:
     std::string arena_;
     std::vector<std::uint32_t> topLevel_;
     std::vector<Catalogue> catalogues_;
+    // Filled only once a catalogue with sizes and dates was added; shorter than nodes_
+    // means unknown for the nodes beyond.
+    std::vector<std::uint64_t> bytes_;
+    std::vector<std::int64_t> times_;
+    // A sorted view: order_[firstChild + row] is the node at that row, rowOf_ the reverse;
+    // both empty in the tree's own order.
+    std::vector<std::uint32_t> order_, rowOf_;
+    std::vector<std::uint32_t> treeTopLevel_;
+    BrowserOrder sortOrder_ = BrowserOrder::Tree;
 };
 
 // ---- opening a node -------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/medium_line.h"
 #include "core/util/atomic_file.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
@@ -40,6 +42,46 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
         out.push_back(std::move(e));
     });
     return out;
+}
+
+std::optional<std::uint64_t> countCatalogueEntries(const std::string& path) {
+    LineReader lines;
+    if (!lines.openFile(path))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    std::string_view line;
+    while (lines.next(line)) {
+        const LineKind k = classifyForSearch(line).kind;
+        n += k == LineKind::Folder || k == LineKind::File;
+    }
+    if (lines.failed())
+        return std::nullopt;
+    return n;
+}
+
+std::string catalogueRowTip(std::optional<std::uint64_t> entries, const MediumInfo* medium,
+                            std::string_view lineBreak) {
+    std::string tip;
+    auto line = [&](const std::string& text) {
+        if (!tip.empty())
+            tip += lineBreak;
+        tip += text;
+    };
+    if (entries)
+        line("Einträge: " + germanCount(*entries));
+    if (!medium)
+        return tip;
+    if (medium->files)
+        line("Dateien: " + germanCount(*medium->files) +
+             (medium->bytes ? ", zusammen " + germanSize(*medium->bytes) : std::string()));
+    if (medium->size)
+        line("Datenträger: " + germanSize(*medium->size) +
+             (medium->free ? ", davon frei: " + germanSize(*medium->free) : std::string()));
+    else if (medium->free)
+        line("Frei auf dem Datenträger: " + germanSize(*medium->free));
+    if (const auto read = parseUtcTime(medium->read))
+        line("Zuletzt eingelesen: " + germanDateTime(*read));
+    return tip;
 }
 
 std::string catalogueDateText(std::time_t modified) {

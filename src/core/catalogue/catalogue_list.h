@@ -1,14 +1,18 @@
 #pragma once
 // The catalogue files of the catalogue folder, as the main window lists them.
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace sorvinex {
+
+struct MediumInfo;
 
 inline constexpr const char* kCatalogueExtension = ".sorvx";
 
@@ -35,5 +39,15 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder);
 // "dd.mm.yyyy hh:nn:ss" in local time at the 2-second resolution of packed file times;
 // the time is left out at exactly midnight.
 std::string catalogueDateText(std::time_t modified);
+
+// The number of entries ("[V] " and "[D] " lines) of a catalogue file; nullopt when it
+// cannot be read to its end. Reads the whole file.
+std::optional<std::uint64_t> countCatalogueEntries(const std::string& path);
+
+// The catalogue list's tooltip for a row: its entries, its files with their total size, the
+// medium's size and free space and when it was last read, each on its own line; what is
+// unknown is left out.
+std::string catalogueRowTip(std::optional<std::uint64_t> entries, const MediumInfo* medium,
+                            std::string_view lineBreak);
 
 }  // namespace sorvinex

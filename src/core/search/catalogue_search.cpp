@@ -9,6 +9,7 @@
 
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/medium_line.h"
 #include "core/util/fs_path.h"
 #include "core/util/text.h"
 #include "platform/file_io.h"
@@ -140,6 +141,9 @@ private:
     // its path: written where it is kept, and taken back with dropLast() when it is no hit.
     std::string_view writeResultPath(std::string_view relativePath, bool folder);
     void updateMode();
+    // Gives the file hit just added the size and time of the "[I] " line at `start`, when
+    // that is one.
+    void detailsFrom(const char* b, std::size_t start, std::size_t len);
 
     const SearchQuery& query_;
     const SearchControl& control_;
@@ -161,7 +165,85 @@ private:
     std::string drive_;
     std::string root_;
     std::uint64_t stoppedAt_ = 0;
+    // A file hit was added and its "[I] " line is still to be read: next in this region
+    // (detailsWanted_) or the first line of the next one (detailsPending_).
+    bool detailsWanted_ = false;
+    bool detailsPending_ = false;
 };
+
+// The "[I] " line as the read-in writes it, "<digits or -> <yyyy-mm-ddThh:mm:ssZ or ->",
+// read without the general parser: a search of a million hits reads a million of them.
+// False for any other form, which the general parser then reads.
+bool quickDetails(std::string_view v, HitList::Details& out) noexcept {
+    std::size_t i = 0;
+    if (i < v.size() && v[i] == '-') {
+        ++i;
+    } else {
+        std::uint64_t n = 0;
+        const std::size_t from = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9' && i - from < 19)
+            n = n * 10 + static_cast<std::uint64_t>(v[i++] - '0');
+        if (i == from)
+            return false;
+        out.bytes = n;
+    }
+    if (i >= v.size() || v[i] != ' ')
+        return false;
+    const std::string_view t = v.substr(i + 1);
+    if (t == "-")
+        return true;
+    if (t.size() != kUtcTimeBytes || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+        t[16] != ':' || t[19] != 'Z')
+        return false;
+    auto num = [&](std::size_t at, std::size_t digits, int& value) {
+        value = 0;
+        for (std::size_t k = at; k < at + digits; ++k) {
+            if (t[k] < '0' || t[k] > '9')
+                return false;
+            value = value * 10 + (t[k] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) ||
+        !num(17, 2, se) || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || se > 59)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return false;
+    // Days since 1970-01-01 of a proleptic Gregorian date.
+    const int yy = y - (mo <= 2 ? 1 : 0);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = std::int64_t{era} * 146097 + doe - 719468;
+    out.modified = days * 86400 + h * 3600 + mi * 60 + se;
+    return true;
+}
+
+void CatalogueScanner::detailsFrom(const char* b, std::size_t start, std::size_t len) {
+    if (len - start < kInfoPrefix.size() || std::memcmp(b + start, "[I] ", 4) != 0)
+        return;
+    const void* lf = std::memchr(b + start, '\n', len - start);
+    std::size_t e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : len;
+    if (e > start && b[e - 1] == '\r')
+        --e;
+    const std::string_view line(b + start, e - start);
+    HitList::Details hd;
+    if (!quickDetails(line.substr(kInfoPrefix.size()), hd)) {
+        const auto d = parseInfoLine(line);
+        if (!d)
+            return;
+        hd = {};
+        if (d->bytes)
+            hd.bytes = *d->bytes;
+        if (d->modified)
+            hd.modified = *d->modified;
+    }
+    hits_.setLastDetails(hd);
+}
 
 void CatalogueScanner::updateMode() {
     if (!scannable_) {
@@ -231,8 +313,11 @@ void CatalogueScanner::processLine(std::string_view line, std::size_t term) {
         const std::string_view path = writeResultPath(c.value, false);
         if (!hit && !query_.fileMatches(path, from))
             hits_.dropLast();
+        else
+            detailsWanted_ = true;
     } else if (hit || query_.fileMatches(text, from)) {
         hits_.appendResult(drive_, text);
+        detailsWanted_ = true;
     }
 }
 
@@ -251,6 +336,13 @@ bool CatalogueScanner::lineAt(const char* b, std::size_t start, std::size_t term
         return true;
     processLine(std::string_view(b + start, e - start),
                 term == std::string_view::npos ? term : term - start);
+    if (detailsWanted_) {
+        detailsWanted_ = false;
+        if (end + 1 < len)
+            detailsFrom(b, end + 1, len);
+        else
+            detailsPending_ = end < len;
+    }
     return true;
 }
 
@@ -271,6 +363,10 @@ bool CatalogueScanner::reachedLine(const char* b, std::size_t start, std::size_t
 }
 
 bool CatalogueScanner::scanRegion(const char* b, std::size_t len, std::uint64_t base) {
+    if (detailsPending_) {
+        detailsPending_ = false;
+        detailsFrom(b, 0, len);
+    }
     std::size_t pos = 0;   // start of the first line not yet looked at
     std::size_t from = 0;  // where the byte scan goes on
     std::size_t end = 0;

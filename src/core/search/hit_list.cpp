@@ -113,11 +113,21 @@ char* HitList::startResult(std::string_view drive, std::size_t pathBytes) {
     return at + 3;
 }
 
+void HitList::setLastDetails(const Details& d) {
+    if (starts_.empty())
+        return;
+    if (details_.size() < starts_.size())
+        details_.resize(starts_.size());
+    details_[starts_.size() - 1] = d;
+}
+
 void HitList::dropLast() noexcept {
     if (countOnly_) {
         --counted_;
         return;
     }
+    if (details_.size() == starts_.size())
+        details_.pop_back();
     Block& b = blocks_.back();
     const std::size_t start = offsetOf(starts_.back());
     textBytes_ -= b.used - start - 1;
@@ -132,6 +142,10 @@ void HitList::takeAll(HitList& other) {
         counted_ += other.size();
         other.clear();
         return;
+    }
+    if (!other.details_.empty()) {
+        details_.resize(starts_.size());
+        details_.insert(details_.end(), other.details_.begin(), other.details_.end());
     }
     const std::size_t spare = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
     // Grown by doubling: reserving the exact size would copy all positions at every call.
@@ -171,12 +185,15 @@ void HitList::truncate(std::size_t n) {
     while (blocks_.size() > block + 1)
         blocks_.pop_back();
     starts_.resize(n);
+    if (details_.size() > n)
+        details_.resize(n);
     textBytes_ -= removed;
 }
 
 void HitList::clear() noexcept {
     blocks_.clear();
     starts_.clear();
+    details_.clear();
     textBytes_ = 0;
     counted_ = 0;
 }

@@ -16,6 +16,15 @@ namespace sorvinex {
 
 class HitList {
 public:
+    // The size and last modification of a hit's entry, from the catalogue's "[I] " line.
+    struct Details {
+        static constexpr std::uint64_t kUnknownBytes = ~std::uint64_t{0};
+        static constexpr std::int64_t kUnknownTime = -0x7FFFFFFFFFFFFFFF - 1;
+        std::uint64_t bytes = kUnknownBytes;
+        std::int64_t modified = kUnknownTime;
+        bool operator==(const Details&) const = default;
+    };
+
     std::size_t size() const noexcept { return starts_.size() + counted_; }
     bool empty() const noexcept { return size() == 0; }
     // Line i (i < size()). Stays valid while lines are appended, until truncate() or clear()
@@ -38,6 +47,8 @@ public:
         }
     }
 
+    // Room for the positions of `lines` lines in all.
+    void reserve(std::size_t lines) { starts_.reserve(lines); }
     void append(std::string_view line);
     // Appends the lines of `other` and empties it. Its text blocks are moved, not copied,
     // unless it has only one.
@@ -57,6 +68,14 @@ public:
     // list.
     void setCountOnly() noexcept { countOnly_ = true; }
     bool countOnly() const noexcept { return countOnly_; }
+
+    // Line i's details; unknown when none were given. Only lines given details cost memory
+    // for them, and only once some line of the list has them.
+    Details details(std::size_t i) const noexcept {
+        return i < details_.size() ? details_[i] : Details{};
+    }
+    void setLastDetails(const Details& d);
+    bool hasDetails() const noexcept { return !details_.empty(); }
 
     // Bytes of all lines together, line feeds not counted (0 when only counting).
     std::size_t textBytes() const noexcept { return textBytes_; }
@@ -92,6 +111,7 @@ private:
 
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> starts_;  // block index << kOffsetBits | offset in the block
+    std::vector<Details> details_;       // by line; shorter: unknown for the lines beyond
     std::size_t textBytes_ = 0;
     bool countOnly_ = false;
     std::size_t counted_ = 0;  // lines only counted

@@ -60,6 +60,47 @@ std::string trim(std::string_view s) {
     return std::string(trimView(s));
 }
 
+std::string germanSize(std::uint64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " Byte" : " Bytes");
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Tenths of the unit, rounded; a value shown as 1024 or more moves to the next unit.
+    std::size_t unit = 0;
+    unsigned long long scale = 1024;
+    for (;;) {
+        const unsigned long long tenths = (static_cast<unsigned long long>(bytes / scale) * 10 +
+                                           ((bytes % scale) * 10 + scale / 2) / scale);
+        if (tenths >= 10235 && unit + 1 < std::size(kUnits)) {
+            ++unit;
+            scale *= 1024;
+            continue;
+        }
+        std::string out;
+        if (tenths < 1000) {
+            out = std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+        } else {
+            out = std::to_string((tenths + 5) / 10);
+        }
+        return out + " " + kUnits[unit];
+    }
+}
+
+std::string germanDateTime(std::int64_t unixSeconds) {
+    return formatDateTime(platform::localTimeOf(static_cast<std::time_t>(unixSeconds)),
+                          "dd.mm.yyyy hh:nn");
+}
+
+std::string germanCount(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::string formatDateTime(const platform::LocalTime& t, std::string_view pattern) {
     std::string out;
     auto put = [&out](int v, size_t width) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small byte-level text helpers. Case rules map only ASCII A-Z.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ std::string trim(std::string_view s);
 // Formats a time with the tokens yyyy, mm (month), dd, hh, nn (minutes), ss; every other
 // character is copied.
 std::string formatDateTime(const platform::LocalTime& t, std::string_view pattern);
+
+// Sizes and times as the windows show them, German forms whatever the system's locale:
+// "0 Bytes", "532 Bytes", "1,2 KB", "12,5 MB", "532 GB" (units of 1024, one decimal below
+// 100), and "05.03.2024 14:07" in local time.
+std::string germanSize(std::uint64_t bytes);
+std::string germanDateTime(std::int64_t unixSeconds);
+// "1.234.567": thousands separated by dots.
+std::string germanCount(std::uint64_t n);
 
 // Parses a whole decimal 32-bit integer (optional sign); false on anything else.
 bool parseInt32(std::string_view s, int& out);

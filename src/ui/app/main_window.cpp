@@ -132,7 +132,8 @@ void TfrmMain::FormCreate() {
     LoadSORVXFiles(OptPfadDatenbank);
 
     const int inner = lvDatabases->width() - 2 * lvDatabases->frameWidth();
-    lvDatabases->setColumnWidth(0, inner - lvDatabases->columnWidth(1));
+    lvDatabases->setColumnWidth(0,
+                                inner - lvDatabases->columnWidth(1) - lvDatabases->columnWidth(2));
 
     CheckCommandLineParameter();
 

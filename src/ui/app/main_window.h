@@ -162,6 +162,8 @@ public:
     QMenu* menuArchive = nullptr;
     QAction* mnuArchivBrowser = nullptr;
     QAction* mnuRefreshArchivList = nullptr;
+    QAction* mnuDoppelteDateien = nullptr;
+    QAction* mnuExportieren = nullptr;
     QMenu* mnuBackup_Restore = nullptr;
     QAction* mnuSorvXBackup = nullptr;
     QAction* mnuSorvXRestore = nullptr;
@@ -233,6 +235,9 @@ public slots:
     void mnuArchivBrowserClick();
     void pomnuArchivBrowserClick();
     void bitbtnArchivBrowserClick();
+    // Duplicates and export (main_window_reports.cpp).
+    void mnuDoppelteDateienClick();
+    void mnuExportierenClick();
     // Backup and restore (main_window_backup.cpp).
     void mnuSorvXBackupClick();
     void mnuSorvXRestoreClick();

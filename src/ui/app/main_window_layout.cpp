@@ -21,6 +21,7 @@
 
 #include "core/search/type_filter.h"
 #include "ui/app/main_window.h"
+#include "ui/catalogue/catalogue_list_tips.h"
 #include "ui/catalogue/catalogue_row_delegate.h"
 #include "ui/kit/form_kit.h"
 #include "ui/kit/logo.h"
@@ -34,6 +35,7 @@ namespace {
 // Left area (search box, list) and the blue command panel on the right.
 constexpr int kMargin = 10;
 constexpr int kButtonPanelWidth = 210;
+constexpr int kSizeColumnWidth = 90;
 constexpr int kLeftWidth = TfrmMain::ClientWidth - kButtonPanelWidth - 2 * kMargin;
 constexpr int kListTop = 94;
 constexpr int kBackPanelHeight = 32;
@@ -93,6 +95,12 @@ void TfrmMain::buildMainMenu() {
     mnuRefreshArchivList = addItem(menuArchive, "mnuRefreshArchivList", "Archivliste neu &einlesen",
                                    "Ctrl+R", "Liest die Archivliste neu ein");
     menuArchive->addSeparator();
+    mnuDoppelteDateien =
+        addItem(menuArchive, "mnuDoppelteDateien", "&Doppelte Dateien suchen...", nullptr,
+                "Sucht Dateien gleichen Namens und gleicher Größe in den Archiven");
+    mnuExportieren = addItem(menuArchive, "mnuExportieren", "E&xportieren...", nullptr,
+                             "Schreibt die Einträge der Archive in eine CSV- oder EFU-Datei");
+    menuArchive->addSeparator();
     mnuBackup_Restore = addMenu(this, menuArchive, bar, "mnuBackup_Restore", "sorvx-Sicherung");
     mnuSorvXBackup = addItem(mnuBackup_Restore, "mnuSorvXBackup", "&Sicherung", "Ctrl+Shift+B",
                              "Startet das Backup der Archive");
@@ -119,6 +127,8 @@ void TfrmMain::buildMainMenu() {
     connect(mnuCloseProgram, &QAction::triggered, this, &TfrmMain::mnuCloseProgramClick);
     connect(mnuArchivBrowser, &QAction::triggered, this, &TfrmMain::mnuArchivBrowserClick);
     connect(mnuRefreshArchivList, &QAction::triggered, this, &TfrmMain::mnuRefreshArchivListClick);
+    connect(mnuDoppelteDateien, &QAction::triggered, this, &TfrmMain::mnuDoppelteDateienClick);
+    connect(mnuExportieren, &QAction::triggered, this, &TfrmMain::mnuExportierenClick);
     connect(mnuSorvXBackup, &QAction::triggered, this, &TfrmMain::mnuSorvXBackupClick);
     connect(mnuSorvXRestore, &QAction::triggered, this, &TfrmMain::mnuSorvXRestoreClick);
     connect(mnuAnleitung, &QAction::triggered, this, &TfrmMain::mnuAnleitungClick);
@@ -239,10 +249,13 @@ void TfrmMain::buildCatalogueList(QWidget* client, int listHeight) {
 
     lvDatabases = named(new QTreeWidget(client), "lvDatabases");
     lblUsedDB->setBuddy(lvDatabases);
-    lvDatabases->setHeaderLabels({toQ("Dateiname"), toQ("Erstellt am")});
-    lvDatabases->setColumnCount(2);
+    lvDatabases->setHeaderLabels({toQ("Dateiname"), toQ("Erstellt am"), toQ("Größe")});
+    lvDatabases->setColumnCount(3);
     lvDatabases->setColumnWidth(0, 500);
     lvDatabases->setColumnWidth(1, 200);
+    lvDatabases->setColumnWidth(2, kSizeColumnWidth);
+    lvDatabases->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    new CatalogueListTips(lvDatabases, RowPathRole);
     lvDatabases->header()->setStretchLastSection(false);
     lvDatabases->header()->setSectionsMovable(false);
     lvDatabases->setRootIsDecorated(false);

@@ -6,7 +6,9 @@
 #include <QTreeWidget>
 
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/medium_line.h"
 #include "core/config/options_store.h"
+#include "core/util/text.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/form_kit.h"
 #include "ui/kit/qt_text.h"
@@ -47,6 +49,11 @@ void TfrmMain::LoadSORVXFiles(const std::string& dir) {
     rows.reserve(static_cast<qsizetype>(found.size()));
     for (const CatalogueFileEntry& e : found) {
         auto* row = new QTreeWidgetItem();
+        // The files' total, from the catalogue's medium line.
+        if (const auto medium = e.regularFile ? readMediumInfo(e.path) : std::nullopt;
+            medium && medium->bytes)
+            row->setText(2, toQ(germanSize(*medium->bytes)));
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignTop);
         // Commands act on the file as listed, not on caption + ".sorvx".
         setCatalogueRow(*row, e.name, e.path);
         row->setText(1, e.modified ? toQ(catalogueDateText(*e.modified)) : QString());

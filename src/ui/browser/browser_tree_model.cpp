@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "core/util/text.h"
+
 namespace sorvinex {
 
 namespace {
@@ -57,18 +59,19 @@ QModelIndex BrowserTreeModel::indexOf(std::uint32_t node) const {
 }
 
 QModelIndex BrowserTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column != 0)
+    if (row < 0 || column < 0 || column >= ColumnCount)
         return {};
     if (!parent.isValid()) {
         const auto& top = tree_->topLevel();
         if (static_cast<std::size_t>(row) >= top.size())
             return {};
-        return createIndex(row, 0, static_cast<quintptr>(top[static_cast<std::size_t>(row)]));
+        return createIndex(row, column, static_cast<quintptr>(top[static_cast<std::size_t>(row)]));
     }
-    const BrowserTree::Node& p = tree_->node(nodeOf(parent));
-    if (static_cast<std::uint32_t>(row) >= p.childCount)
+    const std::uint32_t p = nodeOf(parent);
+    if (parent.column() != 0 || static_cast<std::uint32_t>(row) >= tree_->node(p).childCount)
         return {};
-    return createIndex(row, 0, static_cast<quintptr>(p.firstChild + static_cast<quint32>(row)));
+    return createIndex(row, column,
+                       static_cast<quintptr>(tree_->child(p, static_cast<std::uint32_t>(row))));
 }
 
 QModelIndex BrowserTreeModel::parent(const QModelIndex& child) const {
@@ -86,7 +89,7 @@ int BrowserTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int BrowserTreeModel::columnCount(const QModelIndex&) const {
-    return 1;
+    return ColumnCount;
 }
 
 bool BrowserTreeModel::hasChildren(const QModelIndex& parent) const {
@@ -97,9 +100,28 @@ QVariant BrowserTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const std::uint32_t n = nodeOf(index);
+    if (index.column() != NameColumn) {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        if (role == Qt::ToolTipRole)
+            return data(index.siblingAtColumn(NameColumn), role);
+        if (role != Qt::DisplayRole)
+            return {};
+        if (index.column() == SizeColumn) {
+            const std::uint64_t b = tree_->bytes(n);
+            return b == BrowserTree::kUnknownBytes ? QString()
+                                                   : QString::fromStdString(germanSize(b));
+        }
+        const std::int64_t t = tree_->modified(n);
+        return t == BrowserTree::kUnknownTime ? QString()
+                                              : QString::fromStdString(germanDateTime(t));
+    }
     switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole: {
+        case Qt::ToolTipRole:
+            if (tree_->node(n).kind == BrowserNodeKind::Catalogue)
+                return catalogueTip(n);
+            [[fallthrough]];
+        case Qt::DisplayRole: {
             const std::string_view s = tree_->text(n);
             const std::size_t shown = cutAtCharacter(s, kMaxShownBytes);
             QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(shown));
@@ -112,6 +134,67 @@ QVariant BrowserTreeModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QString BrowserTreeModel::catalogueTip(std::uint32_t n) const {
+    QString tip = data(indexOf(n), Qt::DisplayRole).toString();
+    const std::uint64_t b = tree_->bytes(n);
+    if (b != BrowserTree::kUnknownBytes)
+        tip += QStringLiteral("\nGröße der Dateien: ") + QString::fromStdString(germanSize(b));
+    const BrowserTree::Catalogue& c = tree_->catalogueOf(n);
+    if (c.mediumSize)
+        tip +=
+            QStringLiteral("\nDatenträger: ") + QString::fromStdString(germanSize(*c.mediumSize));
+    if (c.mediumFree)
+        tip += QStringLiteral("\nFrei: ") + QString::fromStdString(germanSize(*c.mediumFree));
+    return tip;
+}
+
+QVariant BrowserTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section != NameColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    // Largest and newest first on the first click.
+    if (role == Qt::InitialSortOrderRole && section != NameColumn)
+        return static_cast<int>(Qt::DescendingOrder);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+        case NameColumn:
+            return QStringLiteral("Name");
+        case SizeColumn:
+            return QStringLiteral("Größe");
+        case ModifiedColumn:
+            return QStringLiteral("Geändert");
+        default:
+            return {};
+    }
+}
+
+void BrowserTreeModel::sort(int column, Qt::SortOrder order) {
+    const BrowserOrder wanted = column == SizeColumn       ? BrowserOrder::Size
+                                : column == ModifiedColumn ? BrowserOrder::Modified
+                                                           : BrowserOrder::Tree;
+    if (wanted == BrowserOrder::Tree && tree_->order() == BrowserOrder::Tree)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The view's expanded folders and selection are persistent indexes: they follow their
+    // nodes to the new rows.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<std::uint32_t, int>> nodes;
+    nodes.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& i : before)
+        nodes.emplace_back(nodeOf(i), i.column());
+    tree_->sortBy(wanted, order == Qt::DescendingOrder);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, col] : nodes) {
+        const QModelIndex i = indexOf(node);
+        after.push_back(i.isValid() ? i.siblingAtColumn(col) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 Qt::ItemFlags BrowserTreeModel::flags(const QModelIndex& index) const {

@@ -13,6 +13,8 @@ namespace sorvinex {
 class BrowserTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    enum Column { NameColumn = 0, SizeColumn = 1, ModifiedColumn = 2, ColumnCount = 3 };
+
     // Names longer than this many bytes are shown cut short (the node keeps its whole name).
     static constexpr std::size_t kMaxShownBytes = 4096;
 
@@ -36,8 +38,15 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Size and date sort every level; the name column brings the tree's own order back.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    // A catalogue node's name with its files' total and its medium's size and free space.
+    QString catalogueTip(std::uint32_t n) const;
+
     std::unique_ptr<BrowserTree> tree_;
     std::array<QIcon, kBrowserNodeKinds> icons_;
 };

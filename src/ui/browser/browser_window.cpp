@@ -58,7 +58,7 @@ TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDa
     setWindowTitle(toQ("Archiv Browser"));
 
     TreeView = named(new QTreeView(this), "TreeView");
-    TreeView->setHeaderHidden(true);
+    TreeView->setHeaderHidden(false);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView->setRootIsDecorated(true);
     TreeView->setItemsExpandable(true);
@@ -69,7 +69,15 @@ TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDa
     model_ = new BrowserTreeModel(this);
     TreeView->setModel(model_);
     TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TreeView->header()->setStretchLastSection(false);
+    // The date column takes what the names leave; long names scroll.
+    TreeView->header()->setStretchLastSection(true);
+    TreeView->header()->setSortIndicator(BrowserTreeModel::NameColumn, Qt::AscendingOrder);
+    TreeView->setSortingEnabled(true);
+    // The tree's own order shows no arrow.
+    TreeView->header()->setSortIndicatorShown(false);
+    connect(TreeView->header(), &QHeaderView::sortIndicatorChanged, this, [this](int section) {
+        TreeView->header()->setSortIndicatorShown(section != BrowserTreeModel::NameColumn);
+    });
     TreeView->viewport()->installEventFilter(this);
 
     pomnuArchivBrowser = named(new QMenu(this), "pomnuArchivBrowser");
@@ -95,6 +103,15 @@ TfrmArchivBrowser::TfrmArchivBrowser(QWidget* mainWindow, std::string standardDa
 
     connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmArchivBrowser::TreeViewChange);
+    // A click on a size or date cell makes its name the current item: the tree's keys (the
+    // asterisk, left and right) expand and collapse by the name column's item.
+    connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.column() != BrowserTreeModel::NameColumn)
+                    TreeView->selectionModel()->setCurrentIndex(
+                        current.siblingAtColumn(BrowserTreeModel::NameColumn),
+                        QItemSelectionModel::NoUpdate);
+            });
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex at = TreeView->indexAt(pos);
         if (at.isValid())
@@ -138,6 +155,10 @@ void TfrmArchivBrowser::LoadTreeFromSORVXFiles(QTreeView* target, const std::str
     auto tree = std::make_unique<BrowserTree>();
     tree->loadFolder(directory);
     model->setTree(std::move(tree));
+    // A new tree comes in its own order; the order the header shows applies to it too.
+    if (target->isSortingEnabled())
+        model->sort(target->header()->sortIndicatorSection(),
+                    target->header()->sortIndicatorOrder());
     QApplication::restoreOverrideCursor();
 }
 

@@ -35,7 +35,13 @@ void CatalogueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(option.font);
     const QRect textRect = option.rect.adjusted(leftMargin(index), kTextTop, 0, 0);
     painter->setClipRect(option.rect);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    const QVariant align = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment a = align.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                ? align.value<Qt::Alignment>()
+                                : Qt::Alignment(align.toInt());
+    const int horizontal = (a & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
+    painter->drawText(textRect.adjusted(0, 0, horizontal == Qt::AlignRight ? -6 : 0, 0),
+                      horizontal | Qt::AlignTop | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

@@ -3,16 +3,20 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/search/search_match.h"
+#include "core/util/text.h"
 #include "ui/kit/qt_text.h"
 #include "ui/search/search_results_accessible.h"
 
@@ -63,6 +67,9 @@ void SearchResultsModel::appendSourceLines(const HitList& source, std::size_t fr
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(to - from) - 1);
     for (std::size_t i = from; i < to; ++i)
         rows_.push_back(i);
+    if (sortColumn_ != LineColumn)
+        for (std::size_t i = from; i < to; ++i)
+            unsorted_.push_back(i);
     endInsertRows();
 }
 
@@ -70,6 +77,10 @@ void SearchResultsModel::setSourceLines(const HitList& source, std::vector<std::
     beginResetModel();
     source_ = &source;
     rows_ = std::move(lines);
+    if (sortColumn_ != LineColumn) {
+        unsorted_ = rows_;
+        applySort();
+    }
     endResetModel();
 }
 
@@ -77,7 +88,80 @@ void SearchResultsModel::clear() {
     beginResetModel();
     source_ = nullptr;
     rows_.clear();
+    unsorted_.clear();
+    sortColumn_ = LineColumn;
+    descending_ = false;
     endResetModel();
+}
+
+HitList::Details SearchResultsModel::details(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+        return {};
+    return source_->details(rows_[static_cast<std::size_t>(row)]);
+}
+
+QString SearchResultsModel::sizeText(int row) const {
+    const HitList::Details d = details(row);
+    return d.bytes == HitList::Details::kUnknownBytes ? QString() : toQ(germanSize(d.bytes));
+}
+
+QString SearchResultsModel::modifiedText(int row) const {
+    const HitList::Details d = details(row);
+    return d.modified == HitList::Details::kUnknownTime ? QString()
+                                                        : toQ(germanDateTime(d.modified));
+}
+
+void SearchResultsModel::sortRows(int column, bool descending) {
+    if (column != SizeColumn && column != ModifiedColumn)
+        column = LineColumn;
+    if (column == LineColumn && sortColumn_ == LineColumn)
+        return;
+    beginResetModel();
+    if (sortColumn_ == LineColumn)
+        unsorted_ = rows_;
+    sortColumn_ = column;
+    descending_ = descending && column != LineColumn;
+    if (column == LineColumn) {
+        rows_ = std::move(unsorted_);
+        unsorted_ = {};
+    } else {
+        rows_ = unsorted_;
+        applySort();
+    }
+    endResetModel();
+}
+
+void SearchResultsModel::applySort() {
+    if (!source_)
+        return;
+    // Unknown values last in both directions; the key is taken once per row.
+    struct Keyed {
+        bool unknown;
+        std::int64_t key;
+        std::size_t line;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows_.size());
+    for (const std::size_t line : rows_) {
+        const HitList::Details d = source_->details(line);
+        Keyed k{false, 0, line};
+        if (sortColumn_ == SizeColumn) {
+            k.unknown = d.bytes == HitList::Details::kUnknownBytes;
+            k.key = static_cast<std::int64_t>(
+                std::min<std::uint64_t>(d.bytes, std::numeric_limits<std::int64_t>::max()));
+        } else {
+            k.unknown = d.modified == HitList::Details::kUnknownTime;
+            k.key = d.modified;
+        }
+        if (descending_ && !k.unknown)
+            k.key = -k.key;
+        keyed.push_back(k);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.unknown != b.unknown ? b.unknown : a.key < b.key;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows_[i] = keyed[i].line;
 }
 
 SearchResultsView::SearchResultsView(QWidget* parent) : QAbstractItemView(parent) {
@@ -89,6 +173,20 @@ SearchResultsView::SearchResultsView(QWidget* parent) : QAbstractItemView(parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     updateRowHeight();
+    headerModel_ = new QStandardItemModel(0, 3, this);
+    headerModel_->setHorizontalHeaderLabels({toQ("Treffer"), toQ("Größe"), toQ("Geändert")});
+    for (int c = 1; c < 3; ++c)
+        headerModel_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setObjectName(QStringLiteral("memSearchResultsHeader"));
+    header_->setModel(headerModel_);
+    header_->setSectionsClickable(true);
+    header_->setSortIndicator(SearchResultsModel::LineColumn, Qt::AscendingOrder);
+    headerModel_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header_->setSectionResizeMode(QHeaderView::Fixed);
+    header_->setStretchLastSection(false);
+    connect(header_, &QHeaderView::sectionClicked, this, &SearchResultsView::headerClicked);
+    layoutHeader();
     geometryTimer_.setSingleShot(true);
     geometryTimer_.setInterval(kGeometryDelayMs);
     connect(&geometryTimer_, &QTimer::timeout, this, &SearchResultsView::updateGeometries);
@@ -250,8 +348,9 @@ void SearchResultsView::updateGeometries() {
     QScrollBar* h = horizontalScrollBar();
     h->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
     h->setPageStep(viewport()->width());
-    h->setRange(0, std::max(0, contentWidth_ - viewport()->width()));
+    h->setRange(0, std::max(0, contentWidth_ - (viewport()->width() - detailsWidth())));
     QAbstractItemView::updateGeometries();
+    layoutHeader();
 }
 
 // The vertical bar counts rows, the horizontal one pixels.
@@ -288,6 +387,7 @@ void SearchResultsView::rowsInserted(const QModelIndex& parent, int start, int e
 void SearchResultsView::reset() {
     contentWidth_ = 0;
     widestBytes_ = 0;
+    showSortIndicator();
     if (accessible_)
         accessible_->dropRows();
     QAbstractItemView::reset();
@@ -315,7 +415,12 @@ void SearchResultsView::paintEvent(QPaintEvent* event) {
             option.state |= QStyle::State_Selected;
         if (focus && index == current)
             option.state |= QStyle::State_HasFocus;
+        // The line gives way to the size and date columns at the right edge.
+        painter.setClipRect(
+            QRect(0, option.rect.y(), viewport()->width() - detailsWidth(), option.rect.height()));
         itemDelegate()->paint(&painter, option, index);
+        painter.setClipping(false);
+        paintDetails(painter, option, row);
         widest = std::max(
             widest, option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) +
                         margins + 2);
@@ -397,6 +502,69 @@ void SearchResultsView::selectionChanged(const QItemSelection& selected,
         QAccessible::updateAccessibility(&event);
     }
     QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void SearchResultsView::layoutHeader() {
+    const QFontMetrics fm = fontMetrics();
+    const int pad = 2 * fm.averageCharWidth();
+    sizeWidth_ = fm.horizontalAdvance(toQ("1023,9 MB")) + pad;
+    dateWidth_ = fm.horizontalAdvance(toQ("00.00.0000 00:00")) + pad;
+    const int h = header_->sizeHint().height();
+    if (viewportMargins().top() != h)
+        setViewportMargins(0, h, 0, 0);
+    const QRect vp = viewport()->geometry();
+    header_->setGeometry(vp.x(), vp.y() - h, vp.width(), h);
+    header_->resizeSection(SearchResultsModel::LineColumn,
+                           std::max(0, vp.width() - detailsWidth()));
+    header_->resizeSection(SearchResultsModel::SizeColumn, sizeWidth_);
+    header_->resizeSection(SearchResultsModel::ModifiedColumn, dateWidth_);
+}
+
+void SearchResultsView::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    layoutHeader();
+}
+
+void SearchResultsView::headerClicked(int section) {
+    auto* m = qobject_cast<SearchResultsModel*>(model());
+    if (!m)
+        return;
+    // Largest and newest first on the first click, then the other way round.
+    const bool descending = section == m->sortColumn() ? !m->sortDescending() : true;
+    m->sortRows(section, descending);
+    showSortIndicator();
+}
+
+// The search's own order shows no arrow.
+void SearchResultsView::showSortIndicator() {
+    if (!header_)
+        return;
+    const auto* m = qobject_cast<const SearchResultsModel*>(model());
+    const int column = m ? m->sortColumn() : SearchResultsModel::LineColumn;
+    header_->setSortIndicator(column,
+                              m && m->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header_->setSortIndicatorShown(column != SearchResultsModel::LineColumn);
+}
+
+void SearchResultsView::paintDetails(QPainter& painter, const QStyleOptionViewItem& option,
+                                     int row) const {
+    const auto* m = qobject_cast<const SearchResultsModel*>(model());
+    if (!m)
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const int right = viewport()->width();
+    const QRect area(right - detailsWidth(), option.rect.y(), detailsWidth(), option.rect.height());
+    painter.fillRect(area,
+                     option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    painter.setPen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setFont(option.font);
+    const int pad = option.fontMetrics.averageCharWidth();
+    const QRect sizeRect(area.x(), area.y(), sizeWidth_ - pad, area.height());
+    const QRect dateRect(area.x() + sizeWidth_, area.y(), dateWidth_ - pad, area.height());
+    painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, m->sizeText(row));
+    painter.drawText(dateRect, Qt::AlignRight | Qt::AlignVCenter, m->modifiedText(row));
 }
 
 }  // namespace sorvinex

@@ -5,10 +5,15 @@
 #include <QAbstractListModel>
 #include <QTimer>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "core/search/hit_list.h"
+
+class QHeaderView;
+class QPainter;
+class QStandardItemModel;
 
 namespace sorvinex {
 
@@ -33,9 +38,27 @@ public:
     void setSourceLines(const HitList& source, std::vector<std::size_t> lines);
     void clear();
 
+    // The size and last modification of a row's entry ("" when unknown), as shown.
+    QString sizeText(int row) const;
+    QString modifiedText(int row) const;
+    HitList::Details details(int row) const;
+
+    // Sorts the rows by SizeColumn or ModifiedColumn (unknown values last, equal ones in
+    // the search's order); LineColumn brings the search's order back. Rows added later come
+    // after the sorted ones. A new search starts in the search's order.
+    enum Column { LineColumn = 0, SizeColumn = 1, ModifiedColumn = 2 };
+    void sortRows(int column, bool descending);
+    int sortColumn() const { return sortColumn_; }
+    bool sortDescending() const { return descending_; }
+
 private:
+    void applySort();
+
     const HitList* source_ = nullptr;
-    std::vector<std::size_t> rows_;  // source line of each row
+    std::vector<std::size_t> rows_;      // source line of each row
+    std::vector<std::size_t> unsorted_;  // rows_ in the search's order while sorted
+    int sortColumn_ = LineColumn;
+    bool descending_ = false;
 };
 
 // A list of lines of one height for millions of rows: adding rows costs no work per row
@@ -55,6 +78,11 @@ public:
     void copySelection() const;
 
     int rowHeight() const { return rowHeight_; }
+    // The header above the rows: the result line, "Größe" and "Geändert"; a click on one
+    // sorts the rows.
+    QHeaderView* header() const { return header_; }
+    // Width of the size and date columns at the viewport's right edge.
+    int detailsWidth() const { return sizeWidth_ + dateWidth_; }
     // The row shown at the top.
     int topRow() const;
 
@@ -75,6 +103,7 @@ protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Tell assistive technology about the focused row and a changed selection.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -91,6 +120,13 @@ private:
     void updateRowHeight();
     // Applies scroll bar ranges that rows added since the last one have changed.
     void flushGeometries();
+    // The header's place and sections for the viewport's width, the detail columns' widths
+    // for the font.
+    void layoutHeader();
+    void headerClicked(int section);
+    void showSortIndicator();
+    // Size and date of the row in `rect` (the whole row), right-aligned in their columns.
+    void paintDetails(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
 
     // Rows arrive hundreds of times a second; the scroll bars follow at most this often,
     // as every change repaints them.
@@ -99,6 +135,10 @@ private:
     int rowHeight_ = 1;
     int contentWidth_ = 0;
     std::size_t widestBytes_ = 0;  // longest line measured so far
+    QHeaderView* header_ = nullptr;
+    QStandardItemModel* headerModel_ = nullptr;
+    int sizeWidth_ = 0;
+    int dateWidth_ = 0;
 
     // Its accessible object, while one exists: row objects refer to row numbers and go
     // when the rows are replaced.

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/catalogue/medium_line.h"
+#include "core/util/text.h"
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 
@@ -79,6 +81,51 @@ TEST(CatalogueList, DateTextHasTwoSecondStepsAndDropsMidnight) {
     EXPECT_EQ(texts[2], "07.03.2026 00:00:02");
 }
 #endif
+
+TEST(CatalogueRowTip, LeavesOutWhatIsUnknown) {
+    MediumInfo full;
+    full.files = 1234;
+    full.bytes = 1288490189;
+    full.size = 64000000000;
+    full.free = 12000000000;
+    full.read = "2024-03-05T13:07:00Z";
+    const std::string read = germanDateTime(parseUtcTime(full.read).value());
+    MediumInfo freeOnly;
+    freeOnly.free = 2048;
+    freeOnly.read = "kaputt";
+    MediumInfo filesOnly;
+    filesOnly.files = 0;
+    const struct {
+        std::optional<std::uint64_t> entries;
+        const MediumInfo* medium;
+        std::string tip;
+    } cases[] = {
+        {1500, &full,
+         "Einträge: 1.500|Dateien: 1.234, zusammen 1,2 GB|Datenträger: 59,6 GB, davon frei: "
+         "11,2 GB|Zuletzt eingelesen: " +
+             read},
+        {std::nullopt, &full,
+         "Dateien: 1.234, zusammen 1,2 GB|Datenträger: 59,6 GB, davon frei: 11,2 GB|Zuletzt "
+         "eingelesen: " +
+             read},
+        {7, &freeOnly, "Einträge: 7|Frei auf dem Datenträger: 2,0 KB"},
+        {7, &filesOnly, "Einträge: 7|Dateien: 0"},
+        {7, nullptr, "Einträge: 7"},
+        {std::nullopt, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(catalogueRowTip(c.entries, c.medium, "|"), c.tip);
+}
+
+TEST(CatalogueRowTip, EntriesAreTheFolderAndFileLinesOnly) {
+    TempDir dir;
+    const std::string path =
+        dir.write("a.sorvx",
+                  "[Drive] E: X\r\n[Root] E:\\\r\n[K] [D] kein Eintrag\r\n\r\n[V] A\r\n[I] - -\r\n"
+                  "[D] A\\b\r\n[I] 5 -\r\n[D] c\n[d] klein\r\n[Medium] files=2\r\n");
+    EXPECT_EQ(countCatalogueEntries(path), 3u);
+    EXPECT_EQ(countCatalogueEntries(dir.file("fehlt.sorvx")), std::nullopt);
+}
 
 }  // namespace
 }  // namespace sorvinex

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue_format.h"
+#include "core/catalogue/medium_line.h"
 #include "core/search/ordered_search.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_catalogues.h"
@@ -155,6 +156,109 @@ TEST(CatalogueSearch, CancelStopsBeforeTheNextHit) {
             EXPECT_EQ(hits.toStrings(), std::vector<std::string>(all.begin(), all.begin() + limit));
             EXPECT_LT(r.stoppedAt, catalogue.size());
         }
+    }
+}
+
+// Every file hit takes the size and time of the "[I] " line right after its entry line, in
+// whatever region of the read that line falls; folder hits and entries without one take none.
+TEST(CatalogueSearch, FileHitsCarryTheDetailsOfTheLineAfterTheirEntry) {
+    using D = HitList::Details;
+    std::string catalogue = "[Drive] E: X\r\n[Root] E:\\\r\n\r\n";
+    auto timeOf = [](int i) { return std::int64_t{1600000000} + i * 3600; };
+    for (int i = 0; i < 300; ++i) {
+        const std::string folder = "song dir " + std::to_string(i / 10);
+        if (i % 10 == 0)
+            catalogue += "[V] " + folder + "\r\n[I] - 2020-01-01T00:00:00Z\r\n";
+        catalogue += "[D] " + folder + "\\song_" + std::to_string(i) + ".mp3\r\n";
+        switch (i % 4) {
+            case 0:
+                catalogue += "[I] " + std::to_string(i) + " " + utcTimeText(timeOf(i)) + "\r\n";
+                break;
+            case 1:
+                catalogue += "[I] " + std::to_string(i) + " -\n";
+                break;
+            case 2:
+                break;  // none
+            default:
+                catalogue += "\r\n[I] 999 -\r\n";  // not right after the entry
+        }
+    }
+    catalogue += "[D] song_300.mp3\r\n[I] 300 " + utcTimeText(timeOf(300));  // no line end
+    auto expected = [&](const std::string& hit) -> D {
+        const std::size_t at = hit.rfind("song_");
+        if (hit.back() == '\\' || at == std::string::npos)
+            return {};  // a folder
+        const int i = std::stoi(hit.substr(at + 5));
+        if (i % 4 == 0)
+            return {static_cast<std::uint64_t>(i), timeOf(i)};
+        if (i % 4 == 1)
+            return {static_cast<std::uint64_t>(i), D::kUnknownTime};
+        return {};
+    };
+    for (const bool option : {false, true}) {
+        for (const ScanKernel kernel : availableScanKernels()) {
+            for (const std::size_t chunk : {1, 7, 64, 4096}) {
+                HitList hits;
+                // "dir" finds the folders too when the option is on.
+                ASSERT_EQ(
+                    searchCatalogueBytes(catalogue, SearchQuery(option ? "dir" : "song", false),
+                                         {option ? kOn : kOff, kOff}, hits, {chunk, kernel})
+                        .outcome,
+                    ScanOutcome::Completed);
+                std::size_t folders = 0;
+                for (std::size_t h = 0; h < hits.size(); ++h) {
+                    const std::string line(hits[h]);
+                    folders += line.back() == '\\';
+                    EXPECT_EQ(hits.details(h), expected(line))
+                        << line << ", chunk " << chunk << ", option " << option;
+                }
+                EXPECT_EQ(hits.size() - folders,
+                          option ? 300u : 301u);  // song_300 lies in no folder
+                EXPECT_EQ(folders > 0, option);
+            }
+        }
+    }
+}
+
+// Whatever form an "[I] " line has, a hit takes from it what the format's reader reads.
+TEST(CatalogueSearch, HitDetailsAreWhatTheDetailLineReaderReads) {
+    const char* const infos[] = {
+        "[I] 123 2024-03-05T13:07:00Z",
+        "[I] 0 1970-01-01T00:00:00Z",
+        "[I] - -",
+        "[I] 7 2024-02-29T23:59:59Z",
+        "[I] 7 2023-02-29T00:00:00Z",
+        "[I] 7 1969-12-31T23:59:59Z",
+        "[I] 7 0000-03-01T00:00:00Z",
+        "[I] 7 9999-12-31T23:59:59Z",
+        "[I] 7 2024-13-01T00:00:00Z",
+        "[I] 7 2024-03-05t13:07:00Z",
+        "[I] 7 2024-03-05T13:07:00z",
+        "[I] 7 2024-03-05T24:00:00Z",
+        "[I] 18446744073709551615 -",
+        "[I] 18446744073709551616 -",
+        "[I] 12345678901234567890 -",
+        "[I]  7 -",
+        "[I] 7  -",
+        "[I] 7 - x",
+        "[I] x -",
+        "[I] 7",
+        "[I] -7 -",
+    };
+    for (const char* info : infos) {
+        const std::string catalogue =
+            std::string("[Drive] E: X\r\n[Root] E:\\\r\n[D] a.txt\r\n") + info + "\r\n";
+        HitList hits;
+        searchCatalogueBytes(catalogue, SearchQuery("a", false), {kOff, kOff}, hits);
+        ASSERT_EQ(hits.size(), 1u) << info;
+        HitList::Details want;
+        if (const auto d = parseInfoLine(info)) {
+            if (d->bytes)
+                want.bytes = *d->bytes;
+            if (d->modified)
+                want.modified = *d->modified;
+        }
+        EXPECT_EQ(hits.details(0), want) << info;
     }
 }
 

@@ -107,5 +107,49 @@ TEST(SearchHitList, TakeAllAppendsAnotherListAndEmptiesIt) {
     }
 }
 
+// Details stay with their lines when lines are taken back, cut off or handed to another
+// list, whichever of the two lists had details.
+TEST(SearchHitList, DetailsFollowTheirLines) {
+    using D = HitList::Details;
+    auto detailsOf = [](const HitList& h) {
+        std::vector<D> out;
+        for (std::size_t i = 0; i < h.size(); ++i)
+            out.push_back(h.details(i));
+        return out;
+    };
+    const D a{10, 100}, b{20, D::kUnknownTime}, none{};
+    HitList plain, detailed;
+    plain.append("p0");
+    plain.append("p1");
+    EXPECT_FALSE(plain.hasDetails());
+    detailed.append("d0");
+    detailed.setLastDetails(a);
+    detailed.append("d1");
+    detailed.append("d2");
+    detailed.setLastDetails(b);
+    detailed.appendResult("E:", "weg");
+    detailed.setLastDetails(a);
+    detailed.dropLast();
+    detailed.append("d3");  // takes nothing of the dropped line
+    EXPECT_EQ(detailsOf(detailed), (std::vector<D>{a, none, b, none}));
+
+    HitList all;
+    all.takeAll(plain);
+    all.takeAll(detailed);
+    HitList more;
+    more.append("m0");
+    all.takeAll(more);
+    EXPECT_EQ(all.toStrings(),
+              (std::vector<std::string>{"p0", "p1", "d0", "d1", "d2", "d3", "m0"}));
+    EXPECT_EQ(detailsOf(all), (std::vector<D>{none, none, a, none, b, none, none}));
+    all.truncate(4);
+    all.append("neu");
+    EXPECT_EQ(detailsOf(all), (std::vector<D>{none, none, a, none, none}));
+    all.clear();
+    all.append("x");
+    EXPECT_FALSE(all.hasDetails());
+    EXPECT_EQ(all.details(0), none);
+}
+
 }  // namespace
 }  // namespace sorvinex

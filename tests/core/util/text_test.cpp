@@ -24,6 +24,34 @@ TEST(Text, FormatsDateTokens) {
     EXPECT_EQ(formatDateTime(t, "dd.mm.yyyy hh:nn:ss Uhr"), "07.03.2024 09:05:02 Uhr");
 }
 
+TEST(Text, GermanSizesRoundToOneDecimalAndMoveUpAtTheBoundary) {
+    const struct {
+        std::uint64_t bytes;
+        const char* shown;
+    } cases[] = {
+        {0, "0 Bytes"},         {1, "1 Byte"},
+        {1023, "1023 Bytes"},   {1024, "1,0 KB"},
+        {1280, "1,3 KB"},                            // 1.25 rounds up
+        {102300, "99,9 KB"},    {102350, "100 KB"},  // 99.95 KB
+        {1048524, "1,0 MB"},                         // 1023.95 KB would read "1024 KB"
+        {1288490189, "1,2 GB"}, {532ull << 30, "532 GB"},
+        {5ull << 40, "5,0 TB"}, {UINT64_MAX, "16,0 EB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(germanSize(c.bytes), c.shown) << c.bytes;
+}
+
+TEST(Text, GermanDateTimeAndCount) {
+    const std::time_t t = 1709647620;  // some minute of 2024-03-05
+    const platform::LocalTime l = platform::localTimeOf(t);
+    EXPECT_EQ(germanDateTime(t), formatDateTime(l, "dd.mm.yyyy hh:nn"));
+    EXPECT_EQ(germanDateTime(t).size(), 16u);
+    EXPECT_EQ(germanCount(0), "0");
+    EXPECT_EQ(germanCount(999), "999");
+    EXPECT_EQ(germanCount(1000), "1.000");
+    EXPECT_EQ(germanCount(1234567), "1.234.567");
+}
+
 TEST(Text, ParsesOnlyWhole32BitIntegers) {
     struct Case {
         const char* text;

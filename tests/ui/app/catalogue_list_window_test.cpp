@@ -5,19 +5,26 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 
 #include "core/catalogue/catalogue_list.h"
+#include "core/catalogue/folder_walk.h"
+#include "core/catalogue/medium_line.h"
 #include "core/config/debug_log.h"
 #include "core/config/options_store.h"
+#include "core/util/text.h"
 #include "platform/local_time.h"
 #include "support/sandbox.h"
+#include "support/temp_dir.h"
 #include "ui/app/main_window.h"
+#include "ui/catalogue/catalogue_list_tips.h"
 #include "ui/kit/qt_text.h"
 
 namespace sorvinex {
@@ -159,6 +166,69 @@ TEST_F(CatalogueListWindow, FilterBoxOffersTheSixGroupsWithAllFilesSelected) {
     EXPECT_EQ(groups, (QStringList{toQ("Alle Dateien"), toQ("Texte"), toQ("Bilder"), toQ("Videos"),
                                    toQ("E-Books"), toQ("Musik")}));
     EXPECT_EQ(window->fcbSearchFile->currentIndex(), 0);
+}
+
+class QuietWalk final : public WalkObserver {
+public:
+    bool stopRequested() override { return false; }
+    void enteringFolder(const std::string&) override {}
+    void stoppedBeforeFolder() override {}
+};
+
+// A catalogue read in from a real tree, with sizes and without: the size column holds the
+// files' total as the system counts it, the tooltip the entries, files, medium and last read.
+TEST_F(CatalogueListWindow, SizeColumnAndTooltipFromTheCatalogueOfARealTree) {
+    test::TempDir medium;
+    std::uint64_t total = 0;
+    for (const auto& [path, bytes] : {std::pair<const char*, std::uint64_t>{"a.txt", 1500},
+                                      {"Bilder/b.png", 3 * 1024 * 1024 + 77},
+                                      {"Bilder/Film/c.mov", 5ull << 30}}) {
+        const std::string p = medium.write(path, "");
+        std::filesystem::resize_file(p, bytes);
+        total += std::filesystem::file_size(p);
+    }
+    std::filesystem::create_directories(medium.path() / "leer");
+    for (const auto& [name, details] : {std::pair{"Platte", true}, {"Namen", false}}) {
+        QuietWalk quiet;
+        WalkRequest request{medium.str() + "/", catalogues + "/" + name + ".sorvx", std::nullopt};
+        request.details = details;
+        WalkProbe probe;
+        probe.mediumOf = [](const std::string&) {
+            MediumInfo m;
+            m.size = 64000000000;
+            m.free = 12000000000;
+            return m;
+        };
+        ASSERT_EQ(writeCatalogue(request, quiet, probe).result, WalkResult::Complete);
+    }
+    open();
+    QTreeWidget* lv = window->lvDatabases;
+    ASSERT_EQ(lv->topLevelItemCount(), 2);
+    auto* tips = lv->findChild<CatalogueListTips*>();
+    ASSERT_NE(tips, nullptr);
+    const MediumInfo mi = readMediumInfo(catalogues + "/Platte.sorvx").value();
+    ASSERT_FALSE(mi.read.empty());
+    for (int r = 0; r < 2; ++r) {
+        QTreeWidgetItem* row = lv->topLevelItem(r);
+        const bool detailed = row->text(0) == toQ("Platte");
+        EXPECT_EQ(row->text(2), detailed ? toQ(germanSize(total)) : QString());
+        EXPECT_TRUE(row->textAlignment(2) & Qt::AlignRight);
+        const std::string want =
+            detailed ? "Einträge: 6\nDateien: 3, zusammen " + germanSize(total) +
+                           "\nDatenträger: 59,6 GB, davon frei: 11,2 GB\nZuletzt eingelesen: " +
+                           germanDateTime(parseUtcTime(mi.read).value())
+                     : "Einträge: 6";
+        EXPECT_EQ(fromQ(tips->tipOf(r)), want);
+
+        // The tooltip the list shows when the pointer rests on the row.
+        window->show();
+        const QPoint at = lv->visualItemRect(row).center();
+        QHelpEvent help(QEvent::ToolTip, at, lv->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(lv->viewport(), &help);
+        EXPECT_EQ(fromQ(QToolTip::text()), want);
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(lv->headerItem()->text(2), toQ("Größe"));
 }
 
 }  // namespace

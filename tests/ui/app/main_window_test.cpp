@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsHintsAndStartStates) {
     EXPECT_EQ(lv->headerItem()->text(0), q("Dateiname"));
     EXPECT_EQ(lv->headerItem()->text(1), q("Erstellt am"));
     EXPECT_EQ(lv->columnWidth(1), 200);
+    EXPECT_EQ(lv->headerItem()->text(2), q("Größe"));
     EXPECT_FALSE(lv->rootIsDecorated());
     EXPECT_EQ(lv->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(lv->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -129,7 +130,8 @@ TEST_F(MainWindowTest, WindowIsFixedAndColumnsFillTheList) {
     EXPECT_EQ(frm->centralWidget()->height() + frm->statusBar()->height(), 600);
 
     QTreeWidget* lv = frm->lvDatabases;
-    EXPECT_EQ(lv->columnWidth(0) + lv->columnWidth(1), lv->viewport()->width());
+    EXPECT_EQ(lv->columnWidth(0) + lv->columnWidth(1) + lv->columnWidth(2),
+              lv->viewport()->width());
     EXPECT_EQ(frm->gbSearchFilter->x(),
               frm->coboSearchFile->x() + frm->coboSearchFile->width() + 15);
     EXPECT_LE(frm->gbSearchFilter->geometry().right(), frm->pnlButtonBG->x());
@@ -156,6 +158,7 @@ TEST_F(MainWindowTest, MainMenuHasItsItemsInOrder) {
               (std::vector<std::string>{"mnuOptions", "-", "mnuCloseProgram"}));
     EXPECT_EQ(rowsOf(frm->menuArchive->actions()),
               (std::vector<std::string>{"mnuArchivBrowser", "-", "mnuRefreshArchivList", "-",
+                                        "mnuDoppelteDateien", "mnuExportieren", "-",
                                         "mnuBackup_Restore"}));
     EXPECT_EQ(rowsOf(frm->mnuBackup_Restore->actions()),
               (std::vector<std::string>{"mnuSorvXBackup", "-", "mnuSorvXRestore"}));
@@ -176,6 +179,10 @@ TEST_F(MainWindowTest, MainMenuHasItsItemsInOrder) {
          "Öffnet den Archiv-Browser", std::nullopt},
         {"mnuRefreshArchivList", "Archivliste neu &einlesen", QKeySequence(Qt::CTRL | Qt::Key_R),
          "Liest die Archivliste neu ein", true},
+        {"mnuDoppelteDateien", "&Doppelte Dateien suchen...", QKeySequence(),
+         "Sucht Dateien gleichen Namens und gleicher Größe in den Archiven", true},
+        {"mnuExportieren", "E&xportieren...", QKeySequence(),
+         "Schreibt die Einträge der Archive in eine CSV- oder EFU-Datei", true},
         {"mnuSorvXBackup", "&Sicherung", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
          "Startet das Backup der Archive", true},
         {"mnuSorvXRestore", "&Wiederherstellung", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
