@@ -15,11 +15,12 @@ bool readCatalogueEntries(const std::string& path,
     if (!lines.openFile(path))
         return false;
     std::string drive, root, pending;
-    std::optional<bool> pendingFolder;  // an entry waiting for the line after it
+    // An entry waiting for the line after it, and whether it is a folder.
+    bool waiting = false, pendingFolder = false;
     std::uint64_t bytes = 0, reported = 0;
     auto emit = [&](const EntryDetails& details) {
-        CatalogueEntryView v{drive, root, pending, *pendingFolder, details};
-        pendingFolder.reset();
+        CatalogueEntryView v{drive, root, pending, pendingFolder, details};
+        waiting = false;
         return visit(v);
     };
     std::string_view line;
@@ -29,7 +30,7 @@ bool readCatalogueEntries(const std::string& path,
             reported = bytes;
             read(bytes);
         }
-        if (pendingFolder) {
+        if (waiting) {
             const std::optional<EntryDetails> d = parseInfoLine(line);
             if (!emit(d ? *d : EntryDetails{}))
                 return true;
@@ -47,13 +48,14 @@ bool readCatalogueEntries(const std::string& path,
             case LineKind::Folder:
             case LineKind::File:
                 pending.assign(c.value);
+                waiting = true;
                 pendingFolder = c.kind == LineKind::Folder;
                 break;
             default:
                 break;
         }
     }
-    if (pendingFolder && !emit({}))
+    if (waiting && !emit({}))
         return true;
     if (read)
         read(bytes);
