@@ -25,13 +25,7 @@ namespace {
 // give the same order.
 class LocaleSorter {
 public:
-#ifdef _WIN32
-    // Windows compares and makes keys through two calls of the system, which need not agree
-    // (under Wine they do not for punctuation): keys for every folder there, as always.
-    static constexpr std::size_t kKeysFrom = 2;
-#else
     static constexpr std::size_t kKeysFrom = 4096;
-#endif
 
     LocaleSorter() : collator_(caseInsensitiveCollator()) {}
 

@@ -42,14 +42,17 @@ protected:
             fs::resize_file(medium->write(path, ""), bytes);
         for (const auto& [medium, name] : {std::pair{&first, "Erste"}, {&second, "Zweite"}}) {
             QuietWalk quiet;
-            WalkRequest request{medium->str() + "/", catalogues + "/" + name + ".sorvx",
-                                std::nullopt};
+            WalkRequest request{medium->str() + test::kSep,
+                                catalogues + test::kSep + name + ".sorvx", std::nullopt};
             request.details = true;
             ASSERT_EQ(writeCatalogue(request, quiet).result, WalkResult::Complete);
         }
         open();
         window->show();
     }
+    // The drive text of the catalogues: "/:" here, the letter and colon on Windows (the
+    // temporary folders' volume has no label).
+    std::string drive() const { return walk::volumeOf(first.str() + test::kSep).letter; }
     static std::string readFile(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -59,12 +62,18 @@ protected:
 TEST_F(ArchiveReports, DuplicatesShowTheirGroupsInTheResultsView) {
     EXPECT_EQ(window->mnuDoppelteDateien->text(), toQ("&Doppelte Dateien suchen..."));
     window->mnuDoppelteDateien->trigger();
-    const std::string a = first.str() + "/", b = second.str() + "/";
+    const std::string a = first.str() + test::kSep, b = second.str() + test::kSep;
+    const std::string d = "[\"" + drive() + "\"] ";
+    const auto n = test::nativeSeparators;
     const std::vector<std::string> want = {
-        "2 \xC3\x97 urlaub.mkv, je 2,9 MB",  "[\"/:\"] " + a + "Filme/urlaub.mkv",
-        "[\"/:\"] " + b + "Alt/urlaub.mkv",  "",
-        "2 \xC3\x97 notiz.txt, je 12 Bytes", "[\"/:\"] " + a + "a/notiz.txt",
-        "[\"/:\"] " + b + "b/notiz.txt",     "",
+        "2 \xC3\x97 urlaub.mkv, je 2,9 MB",
+        d + a + n("Filme/urlaub.mkv"),
+        d + b + n("Alt/urlaub.mkv"),
+        "",
+        "2 \xC3\x97 notiz.txt, je 12 Bytes",
+        d + a + n("a/notiz.txt"),
+        d + b + n("b/notiz.txt"),
+        "",
     };
     EXPECT_EQ(shownLines(), want);
     EXPECT_TRUE(window->memSearchResults->isVisible());
@@ -96,9 +105,11 @@ TEST_F(ArchiveReports, ExportAsksForFormatAndFolderAndReplacesOnlyAfterYes) {
                             "Archiv,Laufwerk,Pfad,Art,Größe,Geändert\r\n",
                             0),
               0u);
-    EXPECT_NE(written.find("Erste,/:," + first.str() + "/Filme/urlaub.mkv,Datei,3000000,"),
+    EXPECT_NE(written.find("Erste," + drive() + "," + first.str() + test::kSep +
+                           test::nativeSeparators("Filme/urlaub.mkv") + ",Datei,3000000,"),
               std::string::npos);
-    EXPECT_NE(written.find("Zweite,/:," + second.str() + "/b/einzeln.txt,Datei,5,"),
+    EXPECT_NE(written.find("Zweite," + drive() + "," + second.str() + test::kSep +
+                           test::nativeSeparators("b/einzeln.txt") + ",Datei,5,"),
               std::string::npos);
     EXPECT_EQ(window->statusText(1), "Exportiert: " + file + " (9 Einträge)");
 

@@ -20,6 +20,7 @@
 #include "core/config/options_store.h"
 #include "support/file_rights.h"
 #include "support/sandbox.h"
+#include "support/under_wine.h"
 #include "ui/app/main_window.h"
 
 #ifndef _WIN32
@@ -70,6 +71,9 @@ TEST(LocaleLevelSort, IgnoresCaseUnderEveryLocale) {
 // Small folders are compared directly, large ones through sort keys: a large folder's order,
 // cut into small folders, stays the same in each.
 TEST(LocaleLevelSort, SmallAndLargeFoldersAgreeOnTheOrder) {
+    if (test::underWine())
+        GTEST_SKIP() << "Wine's collation keys and its comparison disagree on punctuation "
+                        "(Windows documents that they agree)";
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const char* const parts[] = {"apfel", "Apfel", "Äpfel",  "IMG_",    "img-",
