@@ -45,8 +45,11 @@ struct CatalogueState {
 struct CatalogueRange {
     std::uint64_t from = 0;
     std::uint64_t to = 0;
-    CatalogueState state;   // in: the state at its first line; out: after its last line
-    std::uint64_t end = 0;  // out, read to its end: the offset after its last line
+    CatalogueState state;  // in: the state at its first line; out: after its last line
+    // Out, read to its end: the offset after its last line. One that ends inside a line (no
+    // line starts in it, or its last line is too long to be searched) gives how far it read
+    // into that line.
+    std::uint64_t end = 0;
 };
 
 // Appends the hits of one catalogue to `hits` in line order. Unreadable (missing, not a

@@ -194,6 +194,16 @@ bool wrongStart(InOrderSlots& slots, std::size_t first, std::size_t u) {
     return u > first && slots.slot(u).assumed != slots.slot(u - 1).range.state;
 }
 
+// A range in which no line starts lies inside the last line of the range before it and can
+// only tell how far it read into that line: it ends where the range before it ends. Ranges
+// are taken in order, so that end is already after a line.
+void endAfterALine(InOrderSlots& slots, std::size_t first, std::size_t u) {
+    if (u > first) {
+        CatalogueRange& r = slots.slot(u).range;
+        r.end = std::max(r.end, slots.slot(u - 1).range.end);
+    }
+}
+
 // After a cancel, with every thread gone: from unit `u` of catalogue `c` on (the units of
 // `c` before it are in its first unit's list, and `unreadable` tells whether one of them
 // could not be read), the catalogues that were read to their end, in order, then
@@ -226,6 +236,7 @@ std::size_t handOverStopped(InOrderSlots& slots, const std::vector<std::size_t>&
                 return c;
             }
             unreadable = s.result.outcome == ScanOutcome::Unreadable;
+            endAfterALine(slots, first, u);
             if (u != first && !unreadable)
                 into.takeAll(s.hits);
         }
@@ -319,6 +330,7 @@ SearchSummary searchCataloguesInOrder(const std::vector<std::string>& paths,
             // Every unit of a catalogue that could not be read to its end is waited for and
             // dropped.
             unreadable = unreadable || s.result.outcome == ScanOutcome::Unreadable;
+            endAfterALine(slots, first, u);
             if (u != first && !unreadable)
                 into.takeAll(s.hits);
             slots.handedOver(u, u == first);

@@ -487,39 +487,54 @@ TEST(OrderedSearch, CataloguesSearchedInRangesGiveTheHitsOfOneThread) {
 }
 
 // A cancel in the middle of a catalogue searched in ranges hands over what the search on
-// one thread leaves when it stops where the summary says.
+// one thread leaves when it stops where the summary says. The file system's order decides
+// which catalogue the cancel meets; with the one whose line spans many ranges first, it
+// meets ranges in which no line starts.
 TEST(OrderedSearch, CancelInRangesKeepsTheHitsBeforeWhereItStopped) {
     RangeFolder f;
     const SearchQuery q("s", false);
     HitList full;
     searchCatalogues(f.paths, q, {kOn, kOff}, full);
-    for (const int stopAt : {1, 40, 150, 400, 900}) {
-        std::atomic<int> probes{0};
-        auto cancel = [&]() noexcept { return ++probes >= stopAt; };
-        std::vector<std::string> got;
-        auto keep = [&](const HitList& hits) {
-            const auto part = hits.toStrings();
-            got.insert(got.end(), part.begin(), part.end());
-        };
-        const SearchSummary s = searchCataloguesInOrder(
-            f.paths, q, {kOn, FlagRef(cancel)},
-            [&](const HitList& hits) {
-                keep(hits);
-                return true;
-            },
-            3, {1024, ScanKernel::Auto, 97}, [&](const HitList& hits) { keep(hits); });
-        ASSERT_TRUE(s.cancelled);
-        const auto in = s.stoppedIn.empty()
-                            ? f.paths.end()
-                            : std::find(f.paths.begin(), f.paths.end(), s.stoppedIn);
-        HitList expected;
-        searchCatalogues(std::vector<std::string>(f.paths.begin(), in), q, {kOn, kOff}, expected);
-        if (in != f.paths.end())
-            searchCatalogueBytes(
-                f.dir.read(fs::path(*in).filename().string()).substr(0, s.stoppedAt), q,
-                {kOn, kOff}, expected);
-        EXPECT_EQ(got, expected.toStrings()) << "stop at probe " << stopAt;
-        EXPECT_LT(got.size(), full.size());
+    std::vector<std::string> longFirst = f.paths;
+    std::stable_partition(longFirst.begin(), longFirst.end(), [](const std::string& p) {
+        return fs::path(p).filename() == "long.sorvx";
+    });
+    // With the long catalogue first, a probe every few throughout it.
+    std::vector<int> dense;
+    for (int stopAt = 1; stopAt < 500; stopAt += 9)
+        dense.push_back(stopAt);
+    const std::vector<int> spread{1, 40, 150, 400, 900};
+    for (const auto& [paths, stops] : {std::pair{&f.paths, &spread}, {&longFirst, &dense}}) {
+        for (const int stopAt : *stops) {
+            std::atomic<int> probes{0};
+            auto cancel = [&]() noexcept { return ++probes >= stopAt; };
+            std::vector<std::string> got;
+            auto keep = [&](const HitList& hits) {
+                const auto part = hits.toStrings();
+                got.insert(got.end(), part.begin(), part.end());
+            };
+            const SearchSummary s = searchCataloguesInOrder(
+                *paths, q, {kOn, FlagRef(cancel)},
+                [&](const HitList& hits) {
+                    keep(hits);
+                    return true;
+                },
+                3, {1024, ScanKernel::Auto, 97}, [&](const HitList& hits) { keep(hits); });
+            ASSERT_TRUE(s.cancelled);
+            const auto in = s.stoppedIn.empty()
+                                ? paths->end()
+                                : std::find(paths->begin(), paths->end(), s.stoppedIn);
+            HitList expected;
+            searchCatalogues(std::vector<std::string>(paths->begin(), in), q, {kOn, kOff},
+                             expected);
+            if (in != paths->end())
+                searchCatalogueBytes(
+                    f.dir.read(fs::path(*in).filename().string()).substr(0, s.stoppedAt), q,
+                    {kOn, kOff}, expected);
+            EXPECT_EQ(got, expected.toStrings())
+                << "stop at probe " << stopAt << " in " << s.stoppedIn << " at " << s.stoppedAt;
+            EXPECT_LT(got.size(), full.size());
+        }
     }
 }
 
