@@ -14,6 +14,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/medium_line.h"
 #include "core/search/catalogue_search.h"
+#include "support/quiet_walk.h"
 #include "support/temp_dir.h"
 
 namespace sorvinex {
@@ -22,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class Quiet final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using Quiet = test::QuietWalk;
 
 std::string withoutDetailLines(const std::string& bytes) {
     std::string out;

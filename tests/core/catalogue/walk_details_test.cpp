@@ -13,6 +13,7 @@
 #include "core/catalogue/folder_walk.h"
 #include "core/catalogue/medium_line.h"
 #include "core/util/fs_path.h"
+#include "support/quiet_walk.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
@@ -30,12 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class Quiet final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using Quiet = test::QuietWalk;
 
 struct WrittenEntry {
     bool folder = false;
@@ -86,13 +82,6 @@ Written readWritten(const std::string& bytes) {
     return w;
 }
 
-std::string nativePath(const std::string& root, const std::string& relative) {
-    std::string p = root;
-    for (const char c : relative)
-        p += c == '\\' ? static_cast<char>(fs::path::preferred_separator) : c;
-    return p;
-}
-
 WalkOutcome walkTree(const std::string& root, const std::string& target, bool details,
                      const WalkProbe& probe = {}) {
     Quiet quiet;
@@ -101,13 +90,19 @@ WalkOutcome walkTree(const std::string& root, const std::string& target, bool de
     return writeCatalogue(request, quiet, probe);
 }
 
+#ifndef _WIN32
+std::string nativePath(const std::string& root, const std::string& relative) {
+    std::string p = root;
+    for (const char c : relative)
+        p += c == '\\' ? static_cast<char>(fs::path::preferred_separator) : c;
+    return p;
+}
+
 std::int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-#ifndef _WIN32
 
 void setTimes(const std::string& path, std::int64_t seconds, bool followLink = false) {
     const timespec t[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};

@@ -21,6 +21,7 @@
 #include "core/config/options_store.h"
 #include "core/util/text.h"
 #include "platform/local_time.h"
+#include "support/quiet_walk.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
 #include "ui/app/main_window.h"
@@ -168,12 +169,7 @@ TEST_F(CatalogueListWindow, FilterBoxOffersTheSixGroupsWithAllFilesSelected) {
     EXPECT_EQ(window->fcbSearchFile->currentIndex(), 0);
 }
 
-class QuietWalk final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using test::QuietWalk;
 
 // A catalogue read in from a real tree, with sizes and without: the size column holds the
 // files' total as the system counts it, the tooltip the entries, files, medium and last read.

@@ -12,6 +12,7 @@
 
 #include "core/catalogue/folder_walk.h"
 #include "core/util/text.h"
+#include "support/quiet_walk.h"
 #include "support/search_window.h"
 #include "support/temp_dir.h"
 
@@ -21,12 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class QuietWalk final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using test::QuietWalk;
 
 class ArchiveReports : public test::SearchWindowTest {
 protected:

@@ -17,6 +17,7 @@
 #include "core/catalogue/medium_line.h"
 #include "core/config/options_store.h"
 #include "core/util/text.h"
+#include "support/quiet_walk.h"
 #include "support/sandbox.h"
 #include "ui/browser/browser_tree_model.h"
 #include "ui/browser/browser_window.h"
@@ -28,12 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class Quiet final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using Quiet = test::QuietWalk;
 
 void setTime(const std::string& path, std::int64_t seconds) {
     const timespec t[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
@@ -281,8 +277,9 @@ TEST_F(BrowserColumnsTest, KeysActOnTheRowOfAClickedSizeCell) {
     EXPECT_TRUE(v->isExpanded(platte));
     for (int r = 0; r < m.rowCount(platte); ++r) {
         const QModelIndex i = m.index(r, 0, platte);
-        if (m.rowCount(i) > 0)
+        if (m.rowCount(i) > 0) {
             EXPECT_TRUE(v->isExpanded(i)) << fromQ(i.data().toString());
+        }
     }
 }
 

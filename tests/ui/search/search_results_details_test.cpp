@@ -13,6 +13,7 @@
 
 #include "core/catalogue/folder_walk.h"
 #include "core/util/text.h"
+#include "support/quiet_walk.h"
 #include "support/search_window.h"
 #include "support/temp_dir.h"
 
@@ -22,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class QuietWalk final : public WalkObserver {
-public:
-    bool stopRequested() override { return false; }
-    void enteringFolder(const std::string&) override {}
-    void stoppedBeforeFolder() override {}
-};
+using test::QuietWalk;
 
 void setTime(const std::string& path, std::int64_t seconds) {
     const timespec t[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
@@ -147,8 +143,9 @@ TEST_F(ResultsDetails, HeaderClicksSortTheRowsAndTheFirstColumnBringsTheSearchOr
             }
             EXPECT_FALSE(unknownSeen) << "a known value after an unknown one, row " << r;
             const std::int64_t key = bySize ? static_cast<std::int64_t>(d.bytes) : d.modified;
-            if (last)
+            if (last) {
                 EXPECT_TRUE(descending ? key <= *last : key >= *last) << "row " << r;
+            }
             last = key;
         }
         std::vector<std::string> now = shownLines(), before = searchOrder;
