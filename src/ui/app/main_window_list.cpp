@@ -15,16 +15,6 @@
 
 namespace sorvinex {
 
-namespace {
-std::string bytesOf(const QVariant& v) {
-    const QByteArray b = v.toByteArray();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-QByteArray rawBytes(const std::string& s) {
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-}  // namespace
-
 void TfrmMain::setCatalogueRow(QTreeWidgetItem& row, const std::string& name,
                                const std::string& path) {
     // A name that is not valid UTF-8 keeps its bytes: the commands must find its file.

@@ -22,7 +22,8 @@ QString CatalogueListTips::tipOf(int row) const {
     const QVariant kept = item->data(0, TipRole);
     if (kept.isValid())
         return kept.toString();
-    const std::string path = fromQ(item->data(0, pathRole_).toString());
+    // The row keeps its path's bytes, which need not be valid UTF-8.
+    const std::string path = bytesOf(item->data(0, pathRole_));
     const std::optional<MediumInfo> medium = readMediumInfo(path);
     const QString tip =
         toQ(catalogueRowTip(countCatalogueEntries(path), medium ? &*medium : nullptr, "\n"));
