@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/catalogue/catalogue_details.h"
 #include "core/catalogue/catalogue_format.h"
 #include "core/catalogue/medium_line.h"
 #include "core/util/atomic_file.h"
@@ -45,18 +46,8 @@ std::vector<CatalogueFileEntry> findCatalogueFiles(const std::string& folder) {
 }
 
 std::optional<std::uint64_t> countCatalogueEntries(const std::string& path) {
-    LineReader lines;
-    if (!lines.openFile(path))
-        return std::nullopt;
-    std::uint64_t n = 0;
-    std::string_view line;
-    while (lines.next(line)) {
-        const LineKind k = classifyForSearch(line).kind;
-        n += k == LineKind::Folder || k == LineKind::File;
-    }
-    if (lines.failed())
-        return std::nullopt;
-    return n;
+    const std::optional<CatalogueSummary> s = summarizeCatalogue(path);
+    return s ? std::optional<std::uint64_t>(s->entries) : std::nullopt;
 }
 
 std::string catalogueRowTip(std::optional<std::uint64_t> entries, const MediumInfo* medium,
