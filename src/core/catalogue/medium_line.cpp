@@ -264,14 +264,19 @@ std::optional<MediumInfo> parseMediumLine(std::string_view line) {
     return info;
 }
 
-std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile) {
-    // The medium line stands after the entries; at most a comment line follows it.
-    static constexpr std::size_t kTail = std::size_t{64} << 10;
+namespace {
+
+// The medium line found in the last `tailBytes` of the file. `decided` is false where those
+// bytes do not tell (a comment longer than them stands after the entries). Nullopt with
+// `decided` set: no such line, or unreadable.
+std::optional<MediumInfo> mediumInTail(const std::string& catalogueFile, std::size_t tailBytes,
+                                       bool& decided) {
+    decided = true;
     platform::File file;
     if (!file.openForReading(catalogueFile).ok())
         return std::nullopt;
     const std::uint64_t size = file.sizeWhenOpened();
-    const std::uint64_t start = size > kTail ? size - kTail : 0;
+    const std::uint64_t start = size > tailBytes ? size - tailBytes : 0;
     if (start > 0 && !file.skip(start).ok())
         return std::nullopt;
     std::string tail(static_cast<std::size_t>(size - start), '\0');
@@ -291,10 +296,24 @@ std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile) {
         const std::size_t lf = view.find('\n');
         view = lf == std::string_view::npos ? std::string_view() : view.substr(lf + 1);
     }
-    bool decided = false;
+    decided = false;
     std::optional<MediumInfo> found = mediumFromEnd(splitLines(view), decided);
-    if (decided || start == 0)
-        return found;
+    decided = decided || start == 0;
+    return found;
+}
+
+}  // namespace
+
+std::optional<MediumInfo> readMediumInfo(const std::string& catalogueFile) {
+    // The medium line stands after the entries; at most a comment line follows it. A few KiB
+    // hold both nearly always (the catalogue list asks this of every catalogue); a long
+    // comment needs more.
+    for (const std::size_t tail : {std::size_t{4} << 10, std::size_t{64} << 10}) {
+        bool decided = false;
+        std::optional<MediumInfo> found = mediumInTail(catalogueFile, tail, decided);
+        if (decided)
+            return found;
+    }
 
     // A comment longer than the tail: look at the whole file.
     LineReader reader;
