@@ -44,28 +44,6 @@
 namespace sorvinex {
 namespace {
 
-// Nothing may wait for an answer while the pictures are made.
-class NoDialogs final : public Dialogs {
-public:
-    TDialogResult startDialog(const std::string&, const std::string&, TDialogIcon,
-                              TDialogButtons) override {
-        return drCancel;
-    }
-    int questionDialog(const std::string&, const std::string&, MessageIcon,
-                       const std::vector<std::string>&) override {
-        return -1;
-    }
-    void messageBox(const std::string&, const std::string&, MessageIcon) override {}
-    void showMessage(const std::string&) override {}
-    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFile(const std::string&, const std::string&,
-                                          const std::string&) override {
-        return std::nullopt;
-    }
-};
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -171,8 +149,8 @@ int run(int argc, char** argv) {
                           "Filme/Am Strand.mp4", "Reiseplan.pdf"})
         writeFile(source + "/" + f, "x");
     setProgramFolder(prog);
-    NoDialogs noDialogs;
-    setDialogs(&noDialogs);
+    // The silent dialogs: nothing may wait for an answer while the pictures are made.
+    setDialogs(nullptr);
 
     std::map<QString, Picture> pictures;
     auto main = std::make_unique<TfrmMain>(std::vector<std::string>{});
@@ -249,7 +227,7 @@ int run(int argc, char** argv) {
         list->topLevelItem(2)->setSelected(true);
         pictures[QStringLiteral("aktualisieren")] = shotOfModal([&] { main->pomnuRefreshClick(); });
         pictures[QStringLiteral("sicherung")] = shotOfModal([&] { main->mnuSorvXBackupClick(); });
-        setDialogs(&noDialogs);
+        setDialogs(nullptr);
     }
     main.reset();
     setDialogs(nullptr);
