@@ -40,24 +40,8 @@ chmod +x "$work/bin/xdg-mime" "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" LANG=C.UTF-8
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 
-printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
-  'IconManagerFont "fixed"' 'RandomPlacement' 'NoTitle' >"$work/twmrc"
-twm -f "$work/twmrc" >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_twm
 
-# twm gives the keys to the window under the pointer: point at a window before typing.
-point() {  # window, [x y]
-  xdotool mousemove --window "$1" "${2:-20}" "${3:-20}"
-  sleep 0.2
-}
-gone() {  # regex, seconds
-  local until=$((SECONDS + $2))
-  while [ -n "$(find_window "$1")" ]; do
-    [ "$SECONDS" -lt "$until" ] || return 1
-    sleep 0.1
-  done
-}
 
 "$work/prog/sorvinex" >"$work/out.log" 2>&1 &
 program=$!

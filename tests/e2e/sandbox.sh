@@ -82,3 +82,28 @@ check_second_start() {  # first pid, command...
   [ "$rc" -eq 0 ] || fail "second start exit code $rc"
   kill -0 "$first" || fail "first instance ended"
 }
+
+# A window manager (twm, no titles) for scripts that type into windows: it gives the keys to
+# the window under the pointer.
+start_twm() {
+  printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
+    'IconManagerFont "fixed"' 'RandomPlacement' 'NoTitle' >"$work/twmrc"
+  twm -f "$work/twmrc" >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+}
+
+# Points at WINDOW (at x y, else 20 20), so that the keys that follow go there.
+point() {  # window, [x y]
+  xdotool mousemove --window "$1" "${2:-20}" "${3:-20}"
+  sleep 0.2
+}
+
+# Waits up to SECONDS until no window's name matches REGEX; fails when one still does.
+gone() {  # regex, seconds
+  local until=$((SECONDS + $2))
+  while [ -n "$(find_window "$1")" ]; do
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}

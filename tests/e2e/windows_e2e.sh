@@ -38,22 +38,7 @@ trap sandbox_stop_wine EXIT
 start_wine
 c="$WINEPREFIX/drive_c"
 
-printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
-  'IconManagerFont "fixed"' 'RandomPlacement' 'NoTitle' >"$work/twmrc"
-twm -f "$work/twmrc" >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-point() {  # window, [x y]
-  xdotool mousemove --window "$1" "${2:-20}" "${3:-20}"
-  sleep 0.2
-}
-gone() {  # regex, seconds
-  local until=$((SECONDS + $2))
-  while [ -n "$(find_window "$1")" ]; do
-    [ "$SECONDS" -lt "$until" ] || return 1
-    sleep 0.1
-  done
-}
+start_twm
 # Starts the Windows program PROGRAM (a C: path) with ARGS; its pid in $program.
 start_program() {  # log name, program, args...
   local log=$1
